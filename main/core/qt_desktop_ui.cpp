@@ -1,0 +1,118 @@
+#include "core/qt_desktop_ui.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QUrl>
+
+namespace zy {
+
+QString DefaultTitle() { return QStringLiteral("稅則通查助理工具"); }
+
+namespace {
+
+QUrl ToUrl(const QString& target)
+{
+    // Files and folders by path; anything with a scheme (http:, mailto:) as written.
+    if (QFileInfo::exists(target))
+        return QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
+    QUrl url(target, QUrl::TolerantMode);
+    if (url.scheme().size() > 1)
+        return url;
+    return QUrl::fromLocalFile(target);
+}
+
+}  // namespace
+
+void QtDesktop::addStatusPanel(QLabel* panel) { panels_ << panel; }
+
+void QtDesktop::message(const QString& title, const QString& text, MessageIcon icon)
+{
+    QMessageBox::Icon i = QMessageBox::NoIcon;
+    switch (icon) {
+    case MessageIcon::Information: i = QMessageBox::Information; break;
+    case MessageIcon::Warning: i = QMessageBox::Warning; break;
+    case MessageIcon::Critical: i = QMessageBox::Critical; break;
+    case MessageIcon::Question: i = QMessageBox::Question; break;
+    case MessageIcon::None: break;
+    }
+    QMessageBox box(i, title.isEmpty() ? DefaultTitle() : title, text, QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+bool QtDesktop::ask(const QString& title, const QString& text)
+{
+    return QMessageBox::question(parent_, title.isEmpty() ? DefaultTitle() : title, text,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<QString> QtDesktop::inputText(const QString& title, const QString& prompt, const QString& initial)
+{
+    bool ok = false;
+    QString v = QInputDialog::getText(parent_, title.isEmpty() ? DefaultTitle() : title, prompt,
+                                      QLineEdit::Normal, initial, &ok);
+    return ok ? std::optional<QString>(v) : std::nullopt;
+}
+
+QString QtDesktop::openFileName(const QString& title, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent_, title, folder, filter);
+}
+
+QString QtDesktop::saveFileName(const QString& title, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent_, title, folder, filter);
+}
+
+std::optional<std::uint32_t> QtDesktop::chooseColor(std::uint32_t initial)
+{
+    const QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
+    const QColor c = QColorDialog::getColor(start, parent_);
+    if (!c.isValid())
+        return std::nullopt;
+    return static_cast<std::uint32_t>(c.red() | (c.green() << 8) | (c.blue() << 16));
+}
+
+bool QtDesktop::openUrl(const QString& target) { return QDesktopServices::openUrl(ToUrl(target)); }
+
+bool QtDesktop::openInSpreadsheet(const QString& path) { return openUrl(path); }
+
+bool QtDesktop::openInWordProcessor(const QString& path) { return openUrl(path); }
+
+QDateTime QtDesktop::now() { return QDateTime::currentDateTime(); }
+
+QSize QtDesktop::screenSize()
+{
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->size() : QSize(1024, 768);
+}
+
+double QtDesktop::logicalDpi()
+{
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->logicalDotsPerInchX() : 96.0;
+}
+
+QString QtDesktop::userName()
+{
+    QString u = qEnvironmentVariable("USER");
+    return u.isEmpty() ? qEnvironmentVariable("USERNAME") : u;
+}
+
+void QtDesktop::processEvents() { QCoreApplication::processEvents(); }
+
+void QtDesktop::setStatusText(const QString& text)
+{
+    for (const auto& p : panels_)
+        if (p)
+            p->setText(text);
+}
+
+}  // namespace zy

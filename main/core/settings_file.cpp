@@ -1,0 +1,208 @@
+#include "core/settings_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <memory>
+
+namespace zy {
+
+namespace {
+
+QStringList ReadLines(const QString& path, bool* exists)
+{
+    QFile f(path);
+    *exists = f.open(QIODevice::ReadOnly);
+    if (!*exists)
+        return {};
+    const QByteArray bytes = f.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) {
+        QStringDecoder big5("Big5");
+        text = big5.isValid() ? big5(bytes) : QString::fromLatin1(bytes);
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& l : lines)
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// Section name of a "[name]" line, or nullopt.
+std::optional<QString> SectionOf(const QString& line)
+{
+    const QString t = line.trimmed();
+    if (!t.startsWith(QLatin1Char('[')))
+        return std::nullopt;
+    const int close = t.indexOf(QLatin1Char(']'));
+    if (close < 0)
+        return std::nullopt;
+    return t.mid(1, close - 1).trimmed();
+}
+
+// Key of a "key=value" line, or nullopt for comments and other lines.
+std::optional<QString> KeyOf(const QString& line)
+{
+    const QString t = line.trimmed();
+    if (t.startsWith(QLatin1Char(';')))
+        return std::nullopt;
+    const int eq = t.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return std::nullopt;
+    return t.left(eq).trimmed();
+}
+
+QString ValueOf(const QString& line)
+{
+    QString v = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
+    if (v.size() >= 2 && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"'))) ||
+                          (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))))
+        v = v.mid(1, v.size() - 2);
+    return v;
+}
+
+bool Same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+}  // namespace
+
+std::optional<QString> ProfileFile::value(const QString& section, const QString& key) const
+{
+    bool exists = false;
+    const QStringList lines = ReadLines(path_, &exists);
+    bool inSection = false;
+    for (const QString& line : lines) {
+        if (auto s = SectionOf(line)) {
+            inSection = Same(*s, section);
+            continue;
+        }
+        if (inSection) {
+            auto k = KeyOf(line);
+            if (k && Same(*k, key))
+                return ValueOf(line);
+        }
+    }
+    return std::nullopt;
+}
+
+bool ProfileFile::write(const QString& section, const QString& key, const QString& value) const
+{
+    bool exists = false;
+    QStringList lines = ReadLines(path_, &exists);
+    const QString entry = key + QLatin1Char('=') + value;
+    int sectionLine = -1;
+    int lastEntry = -1;  // last key line of the section
+    bool done = false;
+    for (int i = 0; i < lines.size() && !done; ++i) {
+        if (auto s = SectionOf(lines[i])) {
+            if (sectionLine >= 0)
+                break;  // past our section
+            if (Same(*s, section))
+                sectionLine = lastEntry = i;
+            continue;
+        }
+        if (sectionLine < 0)
+            continue;
+        if (auto k = KeyOf(lines[i])) {
+            if (Same(*k, key)) {
+                lines[i] = entry;
+                done = true;
+            } else {
+                lastEntry = i;
+            }
+        }
+    }
+    if (!done) {
+        if (sectionLine >= 0) {
+            lines.insert(lastEntry + 1, entry);
+        } else {
+            lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+        }
+    }
+    QSaveFile out(path_);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray bytes;
+    for (const QString& l : lines)
+        bytes += l.toUtf8() + "\r\n";
+    out.write(bytes);
+    return out.commit();
+}
+
+QString CutToProfileBuffer(const QString& text)
+{
+    int bytes = 0;
+    int end = 0;
+    while (end < text.size()) {
+        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size();
+        const int width = text.at(end).unicode() < 0x80 ? 1 : 2;
+        if (bytes + width > 29)
+            break;
+        bytes += width;
+        end += pair ? 2 : 1;
+    }
+    return text.left(end);
+}
+
+QString SettingsPath(const QString& programFolder)
+{
+    return QDir(programFolder).filePath(QStringLiteral("zy2004.ini"));
+}
+
+QString ReadSetting(const QString& programFolder, const QString& section, const QString& key,
+                    const QString& fallback)
+{
+    const auto v = ProfileFile(SettingsPath(programFolder)).value(section, key);
+    return CutToProfileBuffer(v ? *v : fallback);
+}
+
+bool WriteSetting(const QString& programFolder, const QString& section, const QString& key,
+                  const QString& value)
+{
+    return ProfileFile(SettingsPath(programFolder)).write(section, key, value);
+}
+
+namespace {
+// Organisation-less on every platform: the store is named after the program alone.
+std::unique_ptr<QSettings> OpenUserStore(const QString& file)
+{
+    auto s = file.isEmpty() ? std::make_unique<QSettings>(QStringLiteral("zy2004"))
+                            : std::make_unique<QSettings>(file, QSettings::IniFormat);
+    s->beginGroup(QStringLiteral("Options"));
+    return s;
+}
+}  // namespace
+
+QString UserSettings::read(const QString& key, const QString& fallback) const
+{
+    return OpenUserStore(file_)->value(key, fallback).toString();
+}
+
+void UserSettings::write(const QString& key, const QString& value) const
+{
+    OpenUserStore(file_)->setValue(key, value);
+}
+
+DeploymentSettings DeploymentSettings::Read(const QString& programFolder)
+{
+    ProfileFile f(QDir(programFolder).filePath(QStringLiteral("deploy.ini")));
+    const QString section = QStringLiteral("Deployment");
+    auto get = [&](const char* key) { return f.value(section, QLatin1String(key)).value_or(QString()); };
+    DeploymentSettings d;
+    d.webSite = get("webSite");
+    d.supportMail = get("supportMail");
+    d.makerName = get("makerName");
+    d.notice = get("notice");
+    d.databasePassword = get("databasePassword");
+    return d;
+}
+
+}  // namespace zy

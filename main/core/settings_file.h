@@ -1,0 +1,63 @@
+#pragma once
+// The sectioned settings file "zy2004.ini" (profile-file semantics), the per-user store
+// and the deployment settings.
+
+#include <QString>
+#include <optional>
+
+namespace zy {
+
+// A profile file: case-insensitive section and key names; writes create what is missing
+// and keep every other line. UTF-8 with CR LF; a legacy file that is not UTF-8 is read as Big5.
+class ProfileFile {
+public:
+    explicit ProfileFile(QString path) : path_(std::move(path)) {}
+    const QString& path() const { return path_; }
+
+    // The value, or nullopt when the file, the section or the key is absent.
+    std::optional<QString> value(const QString& section, const QString& key) const;
+    // False when the file could not be written.
+    bool write(const QString& section, const QString& key, const QString& value) const;
+
+private:
+    QString path_;
+};
+
+// Cuts text to what a 30-byte buffer holds: 29 bytes counted as the Traditional Chinese
+// code page counts them (1 for ASCII, 2 for any other character), never half a character.
+QString CutToProfileBuffer(const QString& text);
+
+QString SettingsPath(const QString& programFolder);  // the folder's "zy2004.ini"
+
+// Value of section/key of the folder's settings file, `fallback` when absent, cut to 29 bytes.
+QString ReadSetting(const QString& programFolder, const QString& section, const QString& key,
+                    const QString& fallback);
+bool WriteSetting(const QString& programFolder, const QString& section, const QString& key,
+                  const QString& value);
+
+// The per-user store: application "zy2004", section "Options". `file` overrides the
+// platform location (tests).
+class UserSettings {
+public:
+    explicit UserSettings(QString file = QString()) : file_(std::move(file)) {}
+    QString read(const QString& key, const QString& fallback) const;
+    void write(const QString& key, const QString& value) const;
+
+private:
+    QString file_;
+};
+
+inline const QString kShowTipsKey = QStringLiteral("在啟動時顯示提示");
+
+// Supplied at installation in the program folder's "deploy.ini", section "Deployment".
+struct DeploymentSettings {
+    QString webSite;
+    QString supportMail;
+    QString makerName;
+    QString notice;
+    QString databasePassword;
+
+    static DeploymentSettings Read(const QString& programFolder);
+};
+
+}  // namespace zy

@@ -1,0 +1,65 @@
+#include "core/tariff_schema.h"
+
+#include <QString>
+
+
+
+namespace zy {
+
+namespace {
+constexpr ColumnType T = ColumnType::Text;
+constexpr ColumnType N = ColumnType::Number;
+}  // namespace
+
+const std::vector<TableDef>& TariffTables()
+{
+    static const std::vector<TableDef> tables = {
+        {"zy",
+         {{"codehs", T}, {"code_s", T}, {"name", T}, {"low_rate", N}, {"HIGH_RATE", N}, {"TAX_RATE", N},
+          {"reg_rate", N}, {"out_rate", N}, {"control_ma", T}, {"addmark", T}, {"unit_1", T}},
+         {"codehs,code_s", "name"}},
+        {"class1", {{"codehs", T}, {"code_s", T}, {"name", T}}, {"codehs"}},
+        {"catalog1", {{"catalogno", T}, {"catach", T}, {"catana", T}}, {"catalogno"}},
+        {"session1", {{"codehs", T}, {"name", T}}, {"codehs"}},
+        {"note1", {{"catalogno", T}, {"note", T}}, {"catalogno"}},
+        {"country1", {{"namech", T}, {"high", T}}, {"namech"}},
+        {"trade", {{"code", T}, {"trade", T}, {"ind", N}}, {"ind"}},
+        {"dzb", {{"code", T}, {"area", T}, {"import", T}, {"export", T}}, {"code,area"}},
+        {"list8", {{"code", T}, {"listtxt", T}}, {}},
+        {"origin8", {{"code", T}, {"co", T}, {"txt", T}}, {}},
+        {"Ciqlice", {{"co", T}}, {"co"}},
+        {"Ciqliceout", {{"co", T}}, {"co"}},
+        {"temptax",
+         {{"codehs", T}, {"lowrate", N}, {"highrate", N}, {"addtax", N}, {"xf", N}, {"outtax", N}},
+         {"codehs"}},
+        {"numbertax", {{"codehs", T}, {"lowtax", N}, {"hightax", N}}, {"codehs"}},
+        {"doubletax",
+         {{"codehs", T}, {"price", N}, {"lowrate", N}, {"highrate", N}, {"lowoverrate", N},
+          {"highoverrate", N}, {"lowtax", N}, {"hightax", N}},
+         {"codehs"}},
+        {"bankonTax", {{"codehs", T}, {"low_rate", N}}, {"codehs"}},
+        {"mjlTax", {{"codehs", T}, {"low_rate", N}}, {"codehs"}},
+        {"zhongba", {{"code", T}, {"rate", N}}, {"code"}},
+        {"Thainland", {{"codehs", T}, {"tax", N}}, {"codehs"}},
+        {"CEpatax", {{"codehs", T}, {"tax", N}}, {"codehs"}},
+        {"CEPAAM", {{"code", T}, {"rate", N}}, {"code"}},
+        {"tehui", {{"code", T}, {"rate", N}}, {"code"}},
+        {"dmOTHER", {{"code", T}, {"rate", N}}, {"code"}},
+        {"cm2003",
+         {{"codehs", T}, {"name1", T}, {"tsrate", N}, {"unit1", T}, {"taxtype", T}, {"taxrate", N},
+          {"xf", N}, {"xfrate", N}, {"bs", T}},
+         {"codehs"}},
+        {"meta", {{"key", T}, {"value", T}}, {}},
+    };
+    return tables;
+}
+
+const TableDef* FindTable(const std::string& name)
+{
+    for (const auto& t : TariffTables())
+        if (QString::fromStdString(name).compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+}  // namespace zy

@@ -1,0 +1,27 @@
+#pragma once
+// The tables of the tariff database as the program reads them, and the indexes its
+// lookups need. zytool build-db loads the CSV folder against this list.
+
+#include <string>
+#include <vector>
+
+namespace zy {
+
+enum class ColumnType { Text, Number };
+
+struct ColumnDef {
+    const char* name;
+    ColumnType type;
+};
+
+struct TableDef {
+    const char* name;
+    std::vector<ColumnDef> columns;
+    // Each entry is one index: a comma-separated column list.
+    std::vector<const char*> indexes;
+};
+
+const std::vector<TableDef>& TariffTables();
+const TableDef* FindTable(const std::string& name);  // case-insensitive
+
+}  // namespace zy

@@ -1,0 +1,21 @@
+#pragma once
+// Small text helpers shared by the engines.
+
+#include <QString>
+
+namespace zy {
+
+// The general number format: the shortest decimal form with up to 15 significant digits,
+// no grouping, no padding; scientific only for very large or very small magnitudes.
+QString FormatNumber(double value);
+
+// Removes every occurrence of each character of `chars`.
+QString RemoveChars(QString text, const QString& chars);
+
+// Commodity codes lose full stops, blanks and apostrophes before a lookup.
+inline QString CleanCode(const QString& code) { return RemoveChars(code, QStringLiteral(".' ")); }
+
+// Round half to even at `places` decimals, decided on the exact binary value.
+double RoundHalfEven(double value, int places);
+
+}  // namespace zy

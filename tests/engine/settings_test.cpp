@@ -1,0 +1,135 @@
+#include "core/settings_file.h"
+#include "support/test_support.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace zy;
+using zytest::TempFolder;
+
+namespace {
+
+QByteArray Crlf(const char* text) { return QByteArray(text).replace("\n", "\r\n"); }
+
+TEST(ReadSetting, RulesOfTheProfileReader)
+{
+    TempFolder dir;
+    zytest::WriteBytes(dir.file(QStringLiteral("zy2004.ini")),
+                       Crlf("; a comment\n"
+                            "[form]\n"
+                            "LEFT=120\n"
+                            "wide=\n"
+                            "  top = 45  \n"
+                            "[RESult]\n"
+                            "o=美國\n"
+                            "t=\"0110一般貿易\"\n"
+                            "long=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN\n"
+                            "chinese=一二三四五六七八九十一二三四五六七八九十\n"
+                            "mixed=ab一二三四五六七八九十一二三四五六七八九十\n"));
+    struct Case { const char* section; const char* key; const char* fallback; const char* expected; };
+    const Case cases[] = {
+        {"Form", "left", "0", "120"},                 // section and key case ignored
+        {"FORM", "Left", "0", "120"},
+        {"Form", "wide", "10000", ""},                // present but empty: empty, not the default
+        {"Form", "top", "0", "45"},                   // blanks around the value trimmed
+        {"Form", "height", "7200", "7200"},           // absent key: default
+        {"Nope", "left", "9", "9"},                   // absent section: default
+        {"RESult", "o", "x", "美國"},
+        {"RESult", "t", "", "0110一般貿易"},
+        {"RESult", "long", "", "abcdefghijklmnopqrstuvwxyzABC"},  // 29 bytes
+        {"RESult", "chinese", "", "一二三四五六七八九十一二三四"},  // 14 characters = 28 bytes
+        {"RESult", "mixed", "", "ab一二三四五六七八九十一二三"},  // 2 + 26 bytes: a 14th would need 30
+        {"Nope", "x", "abcdefghijklmnopqrstuvwxyz0123456789", "abcdefghijklmnopqrstuvwxyz012"},  // default cut too
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadSetting(dir.path(), QString::fromUtf8(c.section), QString::fromUtf8(c.key),
+                              QString::fromUtf8(c.fallback)).toStdString(),
+                  c.expected)
+            << c.section << "/" << c.key;
+}
+
+TEST(ReadSetting, UnreadableFilesGiveDefaults)
+{
+    struct Case { const char* name; QByteArray content; };
+    const Case cases[] = {
+        {"garbage", QByteArray("\x00\xff\xfe\x81[Form\x00]\nleft=\x80\x81", 20)},
+        {"long line", QByteArray(100000, 'x') + "\r\n[Form]\r\nleft=5\r\n"},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        zytest::WriteBytes(dir.file(QStringLiteral("zy2004.ini")), c.content);
+        EXPECT_EQ(ReadSetting(dir.path(), QStringLiteral("Form"), QStringLiteral("top"), QStringLiteral("0")),
+                  QStringLiteral("0")) << c.name;
+    }
+    TempFolder empty;
+    EXPECT_EQ(ReadSetting(empty.path(), QStringLiteral("Form"), QStringLiteral("wide"), QStringLiteral("10000")),
+              QStringLiteral("10000"));
+    EXPECT_EQ(ReadSetting(empty.path() + QStringLiteral("/missing-folder"), QStringLiteral("Form"),
+                          QStringLiteral("wide"), QStringLiteral("10000")),
+              QStringLiteral("10000"));
+}
+
+TEST(ReadSetting, LegacyBig5File)
+{
+    TempFolder dir;
+    // "[RESult]\r\no=美國\r\n" in Big5
+    zytest::WriteBytes(dir.file(QStringLiteral("zy2004.ini")), QByteArray("[RESult]\r\no=\xac\xfc\xb0\xea\r\n"));
+    EXPECT_EQ(ReadSetting(dir.path(), QStringLiteral("RESult"), QStringLiteral("o"), QString()), QStringLiteral("美國"));
+}
+
+TEST(WriteSetting, CreatesReplacesAndKeepsEverythingElse)
+{
+    TempFolder dir;
+    EXPECT_TRUE(WriteSetting(dir.path(), QStringLiteral("Form"), QStringLiteral("left"), QStringLiteral("0")));
+    EXPECT_TRUE(WriteSetting(dir.path(), QStringLiteral("Form"), QStringLiteral("top"), QStringLiteral("15")));
+    EXPECT_TRUE(WriteSetting(dir.path(), QStringLiteral("RESult"), QStringLiteral("o"), QStringLiteral("中國香港")));
+    EXPECT_EQ(zytest::ReadBytes(dir.file(QStringLiteral("zy2004.ini"))),
+              Crlf("[Form]\nleft=0\ntop=15\n[RESult]\no=中國香港\n"));
+
+    zytest::WriteBytes(dir.file(QStringLiteral("zy2004.ini")),
+                       Crlf("; keep me\n[form]\nLeft=1\n\n; inside\nwide=3\n[Other]\nx=y\n"));
+    EXPECT_TRUE(WriteSetting(dir.path(), QStringLiteral("Form"), QStringLiteral("left"), QStringLiteral("99")));
+    EXPECT_TRUE(WriteSetting(dir.path(), QStringLiteral("FORM"), QStringLiteral("height"), QStringLiteral("7200")));
+    EXPECT_TRUE(WriteSetting(dir.path(), QStringLiteral("other"), QStringLiteral("X"), QStringLiteral("z")));
+    EXPECT_EQ(zytest::ReadBytes(dir.file(QStringLiteral("zy2004.ini"))),
+              Crlf("; keep me\n[form]\nleft=99\n\n; inside\nwide=3\nheight=7200\n[Other]\nX=z\n"));
+}
+
+TEST(WriteSetting, ReadOnlyFileIsLeftAlone)
+{
+    TempFolder dir;
+    const QString path = dir.file(QStringLiteral("zy2004.ini"));
+    zytest::WriteBytes(path, "[Form]\r\nleft=1\r\n");
+    QFile::setPermissions(path, QFile::ReadOwner);
+    if (QFile(path).open(QIODevice::WriteOnly))
+        GTEST_SKIP() << "running with rights that ignore file permissions";
+    EXPECT_FALSE(WriteSetting(dir.path(), QStringLiteral("Form"), QStringLiteral("left"), QStringLiteral("2")));
+    EXPECT_EQ(ReadSetting(dir.path(), QStringLiteral("Form"), QStringLiteral("left"), QString()), QStringLiteral("1"));
+}
+
+TEST(UserSettings, TipSwitchDefaultsAndPersists)
+{
+    TempFolder dir;
+    UserSettings store(dir.file(QStringLiteral("user.conf")));
+    EXPECT_EQ(store.read(kShowTipsKey, QStringLiteral("1")), QStringLiteral("1"));
+    store.write(kShowTipsKey, QStringLiteral("0"));
+    EXPECT_EQ(UserSettings(dir.file(QStringLiteral("user.conf"))).read(kShowTipsKey, QStringLiteral("1")),
+              QStringLiteral("0"));
+}
+
+TEST(DeploymentSettings, ReadFromDeployIniOrEmpty)
+{
+    TempFolder dir;
+    EXPECT_TRUE(DeploymentSettings::Read(dir.path()).webSite.isEmpty());
+    zytest::WriteBytes(dir.file(QStringLiteral("deploy.ini")),
+                       Crlf("[Deployment]\nwebSite=http://example.invalid/zy\nsupportMail=help@example.invalid\n"
+                            "makerName=某某軟體公司\nnotice=本軟體僅供參考\ndatabasePassword=abc123456789012345/\n"));
+    DeploymentSettings d = DeploymentSettings::Read(dir.path());
+    EXPECT_EQ(d.webSite, QStringLiteral("http://example.invalid/zy"));
+    EXPECT_EQ(d.supportMail, QStringLiteral("help@example.invalid"));
+    EXPECT_EQ(d.makerName, QStringLiteral("某某軟體公司"));
+    EXPECT_EQ(d.notice, QStringLiteral("本軟體僅供參考"));
+    EXPECT_EQ(d.databasePassword, QStringLiteral("abc123456789012345/"));  // longer than 29 bytes is fine here
+}
+
+}  // namespace

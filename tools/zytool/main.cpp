@@ -1,0 +1,124 @@
+// zytool: the command line over the engine.
+
+#include "zytool.h"
+
+#include "core/settings_file.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <map>
+
+namespace zytool {
+
+bool Context::openDatabase()
+{
+    if (!QFileInfo(dbPath).isFile()) {
+        std::fprintf(stderr, "zytool: %s: no such database\n", U8(QDir::toNativeSeparators(dbPath)));
+        return false;
+    }
+    if (!db.openFile(dbPath)) {
+        std::fprintf(stderr, "zytool: %s\n", U8(db.lastError()));
+        return false;
+    }
+    try {
+        db.query(QStringLiteral("select count(*) from zy"));
+    } catch (const zy::DbError& e) {
+        std::fprintf(stderr, "zytool: %s: %s\n", U8(QDir::toNativeSeparators(dbPath)),
+                     U8(e.description()));
+        return false;
+    }
+    return true;
+}
+
+int Usage(const QString& text)
+{
+    std::fprintf(stderr, "zytool: %s\n", U8(text));
+    return kUsage;
+}
+
+void Print(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+std::optional<QString> TakeOption(QStringList& args, const QString& name, bool* bad)
+{
+    const int i = args.indexOf(name);
+    if (i < 0)
+        return std::nullopt;
+    if (i + 1 >= args.size()) {
+        *bad = true;
+        args.removeAt(i);
+        return std::nullopt;
+    }
+    QString v = args.at(i + 1);
+    args.remove(i, 2);
+    return v;
+}
+
+bool TakeFlag(QStringList& args, const QString& name) { return args.removeAll(name) > 0; }
+
+}  // namespace zytool
+
+namespace {
+
+const char* kHelp =
+    "usage: zytool [--folder DIR] [--db FILE] COMMAND ...\n"
+    "  build-db DATA_DIR OUT_FILE\n"
+    "  make-workbooks DIR\n";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    using namespace zytool;
+    QStringList args = app.arguments().mid(1);
+
+    Context ctx;
+    ctx.folder = QCoreApplication::applicationDirPath();
+    bool bad = false;
+    // Global options stand before the command.
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString opt = args.takeFirst();
+        if ((opt == QLatin1String("--folder") || opt == QLatin1String("--db")) && !args.isEmpty()) {
+            (opt == QLatin1String("--folder") ? ctx.folder : ctx.dbPath) = args.takeFirst();
+        } else if (opt == QLatin1String("--help")) {
+            std::fputs(kHelp, stdout);
+            return kOk;
+        } else {
+            bad = true;
+            break;
+        }
+    }
+    if (bad || args.isEmpty()) {
+        std::fputs(kHelp, stderr);
+        return kUsage;
+    }
+    if (ctx.dbPath.isEmpty())
+        ctx.dbPath = QDir(ctx.folder).filePath(zy::TariffConnection::fileName());
+    bool colorOk = false;
+    const uint color = zy::ReadSetting(ctx.folder, QStringLiteral("TXTfont"), QStringLiteral("txtcolor"),
+                                       QStringLiteral("0")).toUInt(&colorOk);
+    ctx.reportColor = colorOk ? color : 0;
+    ctx.desktop.onMessage = [](const zy::RecordedMessage& m) {
+        std::fprintf(stderr, "%s: %s\n", U8(m.title), U8(m.text));
+    };
+
+    static const std::map<QString, Command> commands = {
+        {QStringLiteral("build-db"), &BuildDb},
+        {QStringLiteral("make-workbooks"), &MakeWorkbooks},
+    };
+    const QString name = args.takeFirst();
+    auto it = commands.find(name);
+    if (it == commands.end()) {
+        std::fprintf(stderr, "zytool: unknown command \"%s\"\n%s", U8(name), kHelp);
+        return kUsage;
+    }
+    return it->second(ctx, args);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Shared state of one zytool run and the commands it dispatches to.
+
+#include "core/recording_desktop.h"
+#include "core/records.h"
+#include "core/tariff_db.h"
+
+#include <QString>
+#include <QStringList>
+
+// UTF-8 for printf, whatever the locale.
+#define U8(s) (s).toUtf8().constData()
+
+namespace zytool {
+
+struct Context {
+    QString folder;  // program folder
+    QString dbPath;  // tariff database
+    zy::Records records;
+    zy::RecordingDesktop desktop;
+    zy::TariffConnection db;
+    std::uint32_t reportColor = 0;  // the configured report text colour
+
+    // Opens the database; prints the reason and returns false when it cannot.
+    bool openDatabase();
+};
+
+// Exit status of a command: 0 ran (also when it reported a message), 2 bad usage or no database.
+constexpr int kOk = 0;
+constexpr int kUsage = 2;
+
+// Prints a usage error to standard error and returns kUsage.
+int Usage(const QString& text);
+// Writes UTF-8 text to standard output exactly as given.
+void Print(const QString& text);
+// Takes "--name VALUE" out of args; nullopt when absent. Sets *bad when the value is missing.
+std::optional<QString> TakeOption(QStringList& args, const QString& name, bool* bad);
+bool TakeFlag(QStringList& args, const QString& name);
+
+using Command = int (*)(Context&, QStringList);
+int BuildDb(Context&, QStringList args);
+int MakeWorkbooks(Context&, QStringList args);
+
+}  // namespace zytool
