@@ -167,9 +167,20 @@ def to_traditional(texts):
     out = out[:len(uniq)]
     if len(out) != len(uniq):
         raise RuntimeError('opencc returned %d lines for %d' % (len(out), len(uniq)))
-    table = dict(zip(uniq, out))
+    table = {k: fix_conversion(v) for k, v in zip(uniq, out)}
     table[''] = ''
     return table
+
+
+# Single characters that s2t picks wrongly in tariff wording: "酸麻" in
+# 盐酸麻黄碱 is read as the phrase 痠麻, and a clock is 鐘, never 鍾.
+CONVERSION_FIXES = [('痠', '酸'), ('鍾', '鐘')]
+
+
+def fix_conversion(text):
+    for a, b in CONVERSION_FIXES:
+        text = text.replace(a, b)
+    return text
 
 
 def write_csv(outdir, table, header, rows):
@@ -537,7 +548,8 @@ def catalogue_marks(ln):
         marks.append('4')
     if any(x in c for x in '23G'):
         marks.append('E')
-        if any(p in name for p in PRECURSORS):
+        # G is the directed export licence, issued for precursor chemicals only.
+        if 'G' in c or any(p in name for p in PRECURSORS):
             marks.append('b')
     if ('1' in c and h4 in ('2903', '3827')) or '受控用途' in name:
         marks.append('c')
@@ -671,7 +683,7 @@ def mode_sets(code):
         return gen_imp, (gen_exp - {'4'}) | {'y'}
     if kind == 'processing':
         # Licences of the processing-trade variety replace the general ones; no CCC for re-export.
-        imp = (gen_imp - {'1', '7', 'O', 'K', 't', 'q', 'e'}) | {'u', 'v'}
+        imp = (gen_imp - {'1', '7', 'O', 'N', 'Y', 'K', 't', 'q', 'e'}) | {'u', 'v'}
         exp = (gen_exp - {'4'}) | {'x'}
         return imp, exp
     if kind == 'domestic_sale':
@@ -745,7 +757,93 @@ class Notes:
 
 
 def write_notes(outdir, notes):
-    pass
+    """data/NOTES.md = the prose of NOTES.in.md with the generated tables filled in."""
+    n = notes.counts
+    zy = read_csv(os.path.join(outdir, 'zy.csv'))
+    mark_count = {}
+    for r in zy:
+        for ch in r['addmark']:
+            mark_count[ch] = mark_count.get(ch, 0) + 1
+    list8 = read_csv(os.path.join(outdir, 'list8.csv'))
+    blocks = {}
+    blocks['COUNTS'] = md_table(['table', 'rows'], [[t, str(c)] for t, c in sorted(n.items(), key=lambda x: x[0].lower())])
+    blocks['CATALOGUES'] = md_table(
+        ['mark', 'catalogue', 'lines', 'rule'],
+        [[r['code'], r['listtxt'], str(mark_count.get(r['code'], 0)), CATALOGUE_RULES[r['code']]] for r in list8])
+    blocks['FAMILIES'] = md_table(
+        ['mark', 'table', 'lines'],
+        [[m, FAMILY_TABLE[m], str(mark_count.get(m, 0))] for m in FAMILY_MARKS if m != '8'])
+    blocks['SPECIAL'] = md_table(['code', 'column', 'source text', 'stored as'],
+                                 [[c, k, t.replace('|', '\\|'), v] for c, k, t, v in notes.special])
+    unus = {}
+    for code, tag, v in notes.unusable:
+        unus.setdefault(tag, []).append('%s `%s`' % (code, v))
+    blocks['UNUSABLE'] = '\n'.join('- %s (%d): %s' % (tag, len(v), '; '.join(v)) for tag, v in unus.items())
+    blocks['REBATE'] = md_table(['source cell', 'lines', 'tsrate'],
+                                [[k, str(v), max(k.replace('%', '').split(','), key=float)]
+                                 for k, v in sorted(notes.rebate_multi.items())])
+    empty_rebate = sum(1 for ln in notes.lines if not ln.rebate)
+    blocks['EMPTY_REBATE'] = str(empty_rebate)
+    dz = read_csv(os.path.join(outdir, 'dzb.csv'))
+    tr_rows = {r['code']: r['trade'] for r in read_csv(os.path.join(outdir, 'trade.csv'))}
+    kinds = {}
+    for code in sorted(tr_rows):
+        kinds.setdefault(MODE_KIND.get(code, 'general'), []).append(code)
+    sets = {}
+    for r in dz:
+        if r['area'] == 'o':
+            sets[MODE_KIND.get(r['code'], 'general')] = (r['import'], r['export'])
+    blocks['DZB'] = md_table(['kind', 'modes', 'import letters', 'export letters'],
+                             [[k, ' '.join(v), sets[k][0] or '(none)', sets[k][1] or '(none)']
+                              for k, v in kinds.items()])
+    with open(os.path.join(HERE, 'NOTES.in.md'), encoding='utf-8') as f:
+        text = f.read()
+    for k, v in blocks.items():
+        text = text.replace('@' + k + '@', v)
+    left = re.findall(r'@[A-Z_]+@', text)
+    if left:
+        raise ValueError('unfilled NOTES blocks: %s' % left)
+    with open(os.path.join(outdir, 'NOTES.md'), 'w', encoding='utf-8', newline='\n') as f:
+        f.write(text)
+
+
+def md_table(header, rows):
+    out = ['| ' + ' | '.join(header) + ' |', '|' + '---|' * len(header)]
+    out += ['| ' + ' | '.join(r) + ' |' for r in rows]
+    return '\n'.join(out)
+
+
+FAMILY_TABLE = {
+    'W': 'temptax (import)', 'w': 'temptax (export)', 'V': 'numbertax', 'v': 'doubletax',
+    'M': 'bankonTax', 'A': 'zhongba', 'm': 'Thainland', 'n': 'CEpatax', 'S': 'CEPAAM',
+    'a': 'tehui (柬埔寨)', 'B': 'tehui (緬甸)', 'C': 'tehui (老撾)', 'D': 'tehui (孟加拉國)',
+    'F': 'dmOTHER (汶萊)', 'G': 'dmOTHER (柬埔寨)', 'I': 'dmOTHER (印度尼西亞)', 'J': 'dmOTHER (老撾)',
+    'N': 'dmOTHER (馬來西亞)', 'O': 'dmOTHER (緬甸)', 'P': 'dmOTHER (新加坡)', 'Q': 'dmOTHER (泰國)',
+    'r': 'dmOTHER (越南)',
+}
+
+CATALOGUE_RULES = {
+    'K': 'inspection categories contain L (compulsory certification check on entry)',
+    'g': 'supervision letters contain 7, O or v (automatic import licence)',
+    'Y': 'supervision letters contain 1 (import licence)',
+    '4': 'supervision letters contain 4, x or y (export licence, any variety)',
+    'E': 'supervision letters contain 2, 3 or G (dual-use import / export licence)',
+    'b': 'letter G (directed export licence), or a dual-use line (2 or 3) whose name holds a substance of the public precursor list',
+    'c': 'letter 1 in headings 2903 / 3827, or the name says 受控用途 (controlled use)',
+    'X': 'supervision letters contain X (toxic chemicals release notice)',
+    'T': 'supervision letters contain t (tariff quota certificate)',
+    '9': 'supervision letters contain 9 (import prohibited)',
+    'z': 'supervision letters contain 8 (export prohibited)',
+    'o': 'supervision letters contain 6 (used machinery import prohibited)',
+    '6': 'import prohibited (9) and the name is a waste, scrap, residue or ash',
+    'p': 'supervision letters contain E or F (endangered species certificates)',
+    'h': 'supervision letters contain I or W (psychotropic / narcotic permits)',
+    's': 'supervision letters contain S (pesticide registration)',
+    'j': 'heading 8506 or 8507 (primary cells, accumulators)',
+    'f': 'heading 3208, 3209 or 3210 (paints and varnishes)',
+    'u': 'inspection categories contain R or S (food hygiene on import / export)',
+    'R': 'any inspection category at all',
+}
 
 
 def main(argv):

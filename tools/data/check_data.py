@@ -1,0 +1,388 @@
+#!/usr/bin/python3
+"""Check the invariants of the bundled tariff tables.
+
+Usage: check_data.py DATA_DIR [SOURCES_DIR]
+
+Without SOURCES_DIR (or when it does not exist) the comparison with the
+source tariff is skipped.  Prints one line per check and a last line
+"N passed, M failed"; exits 1 when anything failed.
+"""
+
+import csv
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+
+TABLES = {
+    'zy': 'codehs,code_s,name,low_rate,HIGH_RATE,TAX_RATE,reg_rate,out_rate,control_ma,addmark,unit_1',
+    'class1': 'codehs,code_s,name',
+    'catalog1': 'catalogno,catach,catana',
+    'session1': 'codehs,name',
+    'note1': 'catalogno,note',
+    'country1': 'namech,high',
+    'trade': 'code,trade,ind',
+    'dzb': 'code,area,import,export',
+    'list8': 'code,listtxt',
+    'origin8': 'code,co,txt',
+    'Ciqlice': 'co',
+    'Ciqliceout': 'co',
+    'temptax': 'codehs,lowrate,highrate,addtax,xf,outtax',
+    'numbertax': 'codehs,lowtax,hightax',
+    'doubletax': 'codehs,price,lowrate,highrate,lowoverrate,highoverrate,lowtax,hightax',
+    'bankonTax': 'codehs,low_rate',
+    'mjlTax': 'codehs,low_rate',
+    'zhongba': 'code,rate',
+    'Thainland': 'codehs,tax',
+    'CEpatax': 'codehs,tax',
+    'CEPAAM': 'code,rate',
+    'tehui': 'code,rate',
+    'dmOTHER': 'code,rate',
+    'cm2003': 'codehs,name1,tsrate,unit1,taxtype,taxrate,xf,xfrate,bs',
+    'meta': 'key,value',
+}
+# Numeric columns; those in NULLABLE may also be NULL.
+NUMERIC = {
+    'zy': 'low_rate HIGH_RATE TAX_RATE reg_rate out_rate', 'trade': 'ind',
+    'temptax': 'lowrate highrate addtax xf outtax', 'numbertax': 'lowtax hightax',
+    'doubletax': 'price lowrate highrate lowoverrate highoverrate lowtax hightax',
+    'bankonTax': 'low_rate', 'mjlTax': 'low_rate', 'zhongba': 'rate', 'Thainland': 'tax',
+    'CEpatax': 'tax', 'CEPAAM': 'rate', 'tehui': 'rate', 'dmOTHER': 'rate',
+    'cm2003': 'tsrate taxrate xf xfrate',
+}
+NULLABLE = {('zy', 'reg_rate'), ('temptax', 'xf'), ('cm2003', 'tsrate'), ('cm2003', 'xf'),
+            ('cm2003', 'xfrate')}
+
+# Mark -> the table that must hold the line (the tax engine stops when it does not).
+FAMILY = {
+    'W': ['temptax'], 'w': ['temptax'], 'V': ['numbertax'], 'v': ['doubletax'],
+    'M': ['bankonTax', 'mjlTax'], 'A': ['zhongba'], 'm': ['Thainland'], 'n': ['CEpatax'],
+    'S': ['CEPAAM'], 'a': ['tehui'], 'B': ['tehui'], 'C': ['tehui'], 'D': ['tehui'],
+    'F': ['dmOTHER'], 'G': ['dmOTHER'], 'I': ['dmOTHER'], 'J': ['dmOTHER'], 'N': ['dmOTHER'],
+    'O': ['dmOTHER'], 'P': ['dmOTHER'], 'Q': ['dmOTHER'], 'r': ['dmOTHER'], '8': [],
+}
+# The names the tax and document rules compare with.
+RULE_COUNTRIES = ['美國', '韓國', '斯里蘭卡', '印度', '孟加拉國', '巴基斯坦', '泰國', '中國香港',
+                  '中國澳門', '柬埔寨', '緬甸', '老撾', '汶萊', '印度尼西亞', '馬來西亞', '新加坡',
+                  '越南', '日本']
+NUM_RE = re.compile(r'-?\d+(\.\d+)?\Z')
+
+
+class Table:
+    def __init__(self, header, rows):
+        self.header = header
+        self.rows = rows      # dicts; NULL is None
+
+
+def read_table(path):
+    """RFC 4180 reader that tells NULL (unquoted empty) from "" (quoted empty)."""
+    with open(path, 'rb') as f:
+        raw = f.read()
+    if raw.startswith(b'\xef\xbb\xbf'):
+        raise ValueError('byte order mark')
+    text = raw.decode('utf-8')
+    records, fields, cur, quoted, i, n = [], [], [], False, 0, len(text)
+    at_start = True
+    while i < n:
+        ch = text[i]
+        if at_start and ch == '"':
+            quoted, at_start = True, False
+            i += 1
+            while True:
+                if i >= n:
+                    raise ValueError('unterminated quote')
+                if text[i] == '"':
+                    if i + 1 < n and text[i + 1] == '"':
+                        cur.append('"')
+                        i += 2
+                        continue
+                    i += 1
+                    break
+                cur.append(text[i])
+                i += 1
+            continue
+        if ch == ',':
+            fields.append(''.join(cur) if (cur or quoted) else None)
+            cur, quoted, at_start = [], False, True
+        elif ch in '\r\n':
+            fields.append(''.join(cur) if (cur or quoted) else None)
+            records.append(fields)
+            fields, cur, quoted, at_start = [], [], False, True
+            if ch == '\r' and i + 1 < n and text[i + 1] == '\n':
+                i += 1
+        else:
+            if quoted:
+                raise ValueError('text after closing quote')
+            cur.append(ch)
+            at_start = False
+        i += 1
+    if cur or fields or quoted:
+        fields.append(''.join(cur) if (cur or quoted) else None)
+        records.append(fields)
+    header = records[0]
+    rows = []
+    for k, r in enumerate(records[1:], 2):
+        if len(r) != len(header):
+            raise ValueError('line %d has %d fields, header %d' % (k, len(r), len(header)))
+        rows.append(dict(zip(header, r)))
+    return Table(header, rows)
+
+
+class Checker:
+    def __init__(self):
+        self.passed = self.failed = 0
+
+    def check(self, name, problems):
+        problems = list(problems)
+        if problems:
+            self.failed += 1
+            print('FAIL %s: %d problem(s)' % (name, len(problems)))
+            for p in problems[:8]:
+                print('     ' + str(p))
+        else:
+            self.passed += 1
+            print('ok   ' + name)
+
+
+def num(v):
+    return float(v) if v is not None and NUM_RE.match(v) else None
+
+
+def run(datadir, srcdir):
+    ck = Checker()
+    t = {}
+    problems = []
+    for name, header in TABLES.items():
+        path = os.path.join(datadir, name + '.csv')
+        try:
+            t[name] = read_table(path)
+        except (OSError, ValueError, UnicodeDecodeError) as e:
+            problems.append('%s: %s' % (name, e))
+            continue
+        if t[name].header != header.split(','):
+            problems.append('%s: header %s' % (name, ','.join(t[name].header)))
+    ck.check('every table present and readable, headers exact', problems)
+    if problems:
+        return ck
+
+    zy = t['zy'].rows
+    ck.check('zy has 12030 lines', [] if len(zy) == 12030 else ['%d lines' % len(zy)])
+    keys = [(r['codehs'] or '') + (r['code_s'] or '') for r in zy]
+    ck.check('zy keys are ten digits (8 + 2)',
+             [k for k, r in zip(keys, zy)
+              if not (re.fullmatch(r'\d{8}', r['codehs'] or '') and re.fullmatch(r'\d{2}', r['code_s'] or ''))])
+    ck.check('zy keys unique', sorted({k for k in keys if keys.count(k) > 1}) if len(set(keys)) != len(keys) else [])
+    ck.check('zy in code order', [] if keys == sorted(keys) else ['not sorted'])
+    ck.check('zy names present', [k for k, r in zip(keys, zy) if not r['name']])
+
+    bad = []
+    for table, cols in NUMERIC.items():
+        for i, r in enumerate(t[table].rows, 2):
+            for c in cols.split():
+                v = r[c]
+                if v is None and (table, c) in NULLABLE:
+                    continue
+                if num(v) is None:
+                    bad.append('%s line %d %s=%r' % (table, i, c, v))
+    ck.check('every rate numeric (NULL only where allowed)', bad)
+
+    list8 = {r['code'] for r in t['list8'].rows}
+    ck.check('list8 codes are single characters',
+             [c for c in list8 if c is None or len(c) != 1])
+    ck.check('catalogue marks do not reuse rate-family letters', sorted(list8 & set(FAMILY)))
+    known = list8 | set(FAMILY)
+    ck.check('every addmark character known to list8 or a rate family',
+             sorted({'%s:%s' % (k, ch) for k, r in zip(keys, zy) for ch in (r['addmark'] or '')
+                     if ch not in known})[:20])
+
+    zykeys = set(keys)
+    fam_keys = {}
+    bad = []
+    for table in ('temptax', 'numbertax', 'doubletax', 'bankonTax', 'mjlTax', 'zhongba',
+                  'Thainland', 'CEpatax', 'CEPAAM', 'tehui', 'dmOTHER', 'cm2003'):
+        col = TABLES[table].split(',')[0]
+        ks = [r[col] for r in t[table].rows]
+        fam_keys[table] = set(ks)
+        bad += ['%s: %s not in zy' % (table, k) for k in ks if k not in zykeys]
+        if len(set(ks)) != len(ks):
+            bad.append('%s: duplicate keys' % table)
+    ck.check('every family and rebate row names a zy line, once', bad)
+
+    bad = []
+    marks = dict(zip(keys, (r['addmark'] or '' for r in zy)))
+    for k, am in marks.items():
+        for ch in am:
+            need = FAMILY.get(ch)
+            if need and not any(k in fam_keys[tb] for tb in need):
+                bad.append('%s mark %s without a row in %s' % (k, ch, '/'.join(need)))
+    for mark_set, table in (('Ww', 'temptax'), ('V', 'numbertax'), ('v', 'doubletax'),
+                            ('M', 'bankonTax'), ('A', 'zhongba'), ('m', 'Thainland'),
+                            ('n', 'CEpatax'), ('S', 'CEPAAM'), ('aBCD', 'tehui'),
+                            ('FGIJNOPQr', 'dmOTHER')):
+        for k in fam_keys[table]:
+            if not any(ch in marks.get(k, '') for ch in mark_set):
+                bad.append('%s row %s without mark %s' % (table, k, mark_set))
+    ck.check('rate-family marks and family rows agree', bad)
+    ck.check('cm2003 covers every line', sorted(zykeys - fam_keys['cm2003'])[:10])
+
+    names = [r['namech'] for r in t['country1'].rows]
+    ck.check('countries the rules spell are present', [c for c in RULE_COUNTRIES if c not in names])
+    ck.check('a contains-lookup of each country finds that country first',
+             ['%s -> %s' % (c, next(n for n in names if c in n)) for c in names
+              if next(n for n in names if c in n) != c])
+    ck.check('country1 high is L or H', [r for r in t['country1'].rows if r['high'] not in ('L', 'H')])
+    ck.check('country1 names unique', [] if len(set(names)) == len(names) else ['duplicates'])
+    bad = [('Ciqlice', r['co']) for r in t['Ciqlice'].rows if r['co'] not in names]
+    bad += [('Ciqliceout', r['co']) for r in t['Ciqliceout'].rows if r['co'] not in names]
+    bad += [('origin8', r['co']) for r in t['origin8'].rows
+            if not any(n in (r['co'] or '') for n in names)]
+    bad += [('origin8 mark', r['code']) for r in t['origin8'].rows
+            if not r['code'] or any(ch not in list8 for ch in r['code'])]
+    ck.check('country tables name known countries and marks', bad)
+
+    cat = {r['catalogno']: r for r in t['catalog1'].rows}
+    bad = [c for c in cat if not re.fullmatch(r'\d{4}', c or '')]
+    sections = {c[:2] for c in cat if c.endswith('00')}
+    bad += ['chapter %s without its section' % c for c in cat if not c.endswith('00') and c[:2] not in sections]
+    chapters = {c[2:]: c[:2] for c in cat if not c.endswith('00')}
+    bad += ['chapter %s of line %s missing' % (k[:2], k) for k in keys if k[:2] not in chapters][:5]
+    bad += ['empty title %s' % c for c, r in cat.items() if not r['catana'] or not r['catach']]
+    ck.check('catalog1 holds every section and the chapter of every line', bad)
+    ck.check('catalog1 has 22 sections, 97 chapters, 77 reserved',
+             [] if (len(sections), len(chapters), '77' in chapters) == (22, 97, False)
+             else ['%d sections, %d chapters' % (len(sections), len(chapters))])
+    heads = {r['codehs'] for r in t['session1'].rows}
+    ck.check('session1 holds every heading a line uses',
+             sorted({k[:4] for k in keys} - heads)[:10] + [h for h in heads if not re.fullmatch(r'\d{4}', h or '')])
+    ck.check('session1 names present', [r['codehs'] for r in t['session1'].rows if not r['name']])
+    ck.check('note1 rows belong to catalog1 rows', [r['catalogno'] for r in t['note1'].rows if r['catalogno'] not in cat])
+
+    trade = t['trade'].rows
+    codes = [r['code'] for r in trade]
+    bad = [c for c in codes if not re.fullmatch(r'\d{4}', c or '')]
+    inds = [num(r['ind']) for r in trade]
+    if len(set(inds)) != len(inds):
+        bad.append('ind not unique')
+    first = min(trade, key=lambda r: float(r['ind']))['code'] if trade else None
+    if first != '0110':
+        bad.append('first in display order is %s' % first)
+    ck.check('trade codes four digits, display order unique, general trade first', bad)
+    dz = [(r['code'], r['area']) for r in t['dzb'].rows]
+    bad = ['%s not in trade' % c for c, a in dz if c not in codes]
+    bad += ['%s/%s missing' % (c, a) for c in codes for a in ('1', 'o') if (c, a) not in dz]
+    bad += ['bad area %r' % a for c, a in dz if a not in ('1', 'o')]
+    bad += ['duplicate %s/%s' % k for k in set(dz) if dz.count(k) > 1]
+    ck.check('dzb: every trade mode in both areas, every code in trade', bad)
+
+    cls = t['class1'].rows
+    ck.check('class1 has at least 1000 names', [] if len(cls) >= 1000 else ['%d names' % len(cls)])
+    ck.check('class1 codes are zy lines',
+             [(r['codehs'], r['code_s'], r['name']) for r in cls
+              if (r['codehs'] or '') + (r['code_s'] or '') not in zykeys])
+
+    meta = {r['key']: r['value'] for r in t['meta'].rows}
+    ck.check('meta names source and vintage 2026',
+             [k for k in ('source', 'vintage') if not meta.get(k)] +
+             ([] if meta.get('vintage') == '2026' else ['vintage %r' % meta.get('vintage')]))
+
+    if srcdir and os.path.isfile(os.path.join(srcdir, 'china-tariff-2026.csv')):
+        compare_sources(ck, t, srcdir)
+    else:
+        print('skip comparison with the sources (no sources folder given or found)')
+    return ck
+
+
+def pct(s):
+    m = re.fullmatch(r'(\d+(?:\.\d+)?)%', (s or '').strip())
+    return float(m.group(1)) if m else None
+
+
+def converter():
+    exe = shutil.which('opencc')
+    if not exe:
+        return None
+
+    def conv(texts):
+        r = subprocess.run([exe, '-c', 's2t.json'], input='\n'.join(texts) + '\n',
+                           capture_output=True, text=True, check=True)
+        # The same two corrections the derivation applies after s2t.
+        return [x.replace('痠', '酸').replace('鍾', '鐘') for x in r.stdout.split('\n')[:len(texts)]]
+    return conv
+
+
+def compare_sources(ck, t, srcdir):
+    with open(os.path.join(srcdir, 'china-tariff-2026.csv'), encoding='utf-8-sig', newline='') as f:
+        src = {r['商品编码'].strip(): r for r in csv.DictReader(f)}
+    zy = {r['codehs'] + r['code_s']: r for r in t['zy'].rows}
+    ck.check('zy and the source hold the same codes',
+             sorted(set(src) ^ set(zy))[:10])
+    temp = {r['codehs']: r for r in t['temptax'].rows}
+    agree_tables = {'亚太': 'bankonTax', '巴基斯坦': 'zhongba', '香港': 'CEpatax',
+                    '澳门': 'CEPAAM', '东盟': 'dmOTHER'}
+    fam = {}
+    for tb in agree_tables.values():
+        col = TABLES[tb].split(',')
+        fam[tb] = {r[col[0]]: r[col[1]] for r in t[tb].rows}
+    cm = {r['codehs']: r for r in t['cm2003'].rows}
+
+    rng = random.Random(os.environ.get('CHECK_SEED', '2026'))
+    sample = rng.sample(sorted(src), 10)
+    conv = converter()
+    texts = []
+    for code in sample:
+        texts += [' '.join(src[code]['商品名称'].split()).strip('"'), src[code]['法定单位'].strip()]
+    conv_texts = conv(texts) if conv else None
+
+    def same(a, b):
+        return a is not None and b is not None and abs(float(a) - float(b)) < 1e-9
+
+    for n, code in enumerate(sample):
+        s, z, bad = src[code], zy[code], []
+        if conv_texts:
+            if z['name'] != conv_texts[2 * n]:
+                bad.append('name %r vs %r' % (z['name'], conv_texts[2 * n]))
+            if (z['unit_1'] or '') != conv_texts[2 * n + 1]:
+                bad.append('unit %r' % z['unit_1'])
+        elif len(z['name'] or '') != len(' '.join(s['商品名称'].split()).strip('"')):
+            bad.append('name length differs')
+        for col, field in (('low_rate', '进口最惠国税率'), ('HIGH_RATE', '进口普通税率'),
+                           ('TAX_RATE', '进口增值税率'), ('reg_rate', '进口消费税率')):
+            p = pct(s[field])
+            if p is not None and not same(z[col], p):
+                bad.append('%s %s vs %s' % (col, z[col], s[field]))
+        out = pct(s['出口关税率']) if s['出口关税率'].strip() else 0.0
+        if not same(z['out_rate'], out):
+            bad.append('out_rate %s vs %r' % (z['out_rate'], s['出口关税率']))
+        if (z['control_ma'] or '') != s['通关监管代码'].strip():
+            bad.append('control_ma %r vs %r' % (z['control_ma'], s['通关监管代码']))
+        am = z['addmark'] or ''
+        tp = pct(s['进口暂定税率'])
+        if tp is not None and not ('W' in am and same(temp[code]['lowrate'], tp)):
+            bad.append('temporary rate %s' % s['进口暂定税率'])
+        ep = pct(s['出口暂定税率'])
+        if ep is not None and not ('w' in am and same(temp[code]['outtax'], ep)):
+            bad.append('export temporary rate %s' % s['出口暂定税率'])
+        tags = dict(re.findall(r'<([^>/]+)>(.*?)</\1>', s['协定税率'], re.S))
+        for tag, tb in agree_tables.items():
+            v = ''.join(tags.get(tag, '').split())
+            if NUM_RE.match(v) and not same(fam[tb].get(code), v):
+                bad.append('%s rate %s vs %s' % (tag, fam[tb].get(code), v))
+        rb = [pct(x) for x in s['出口退税率'].split(',') if x.strip()]
+        if rb and not same(cm[code]['tsrate'], max(rb)):
+            bad.append('rebate %s vs %s' % (cm[code]['tsrate'], s['出口退税率']))
+        ck.check('line %s agrees with the source' % code, bad)
+
+
+def main(argv):
+    if len(argv) < 2:
+        print(__doc__)
+        return 2
+    ck = run(argv[1], argv[2] if len(argv) > 2 else None)
+    print('%d passed, %d failed' % (ck.passed, ck.failed))
+    return 1 if ck.failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
