@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QWidget>
 
 class QLabel;
 class QWidget;

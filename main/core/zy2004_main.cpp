@@ -1,9 +1,20 @@
-// zy2004: start-up of the main program.
+// zy2004: the main program.
+
+#include "core/main_ui.h"
+#include "core/qt_desktop_ui.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("zy2004"));
+    zy::QtDesktop desktop;
+    zy::MainProgram program(QCoreApplication::applicationDirPath(), desktop);
+    if (!program.start())
+        return 0;
+    program.context().endProgram = [] { QCoreApplication::exit(0); };
+    // Closing a main window must not end the run by itself: the unload handler does.
+    app.setQuitOnLastWindowClosed(false);
+    return app.exec();
 }

@@ -1,0 +1,36 @@
+#pragma once
+// What the windows of one run share: the program folder, the records, the one database
+// connection with the catalogue cursor, and the desktop. Owned by Main.
+
+#include "core/desktop.h"
+#include "core/records.h"
+#include "core/settings_file.h"
+#include "core/tariff_db.h"
+
+#include <QString>
+#include <functional>
+
+namespace zy {
+
+class FrmMainhs;
+class FrmMainn;
+
+struct AppContext {
+    QString programFolder;
+    Records records;
+    TariffConnection db;
+    QueryCursor categoryList;  // all rows of list8, for the run
+    Desktop* desktop = nullptr;
+    DeploymentSettings deployment;
+    UserSettings userSettings;
+
+    FrmMainhs* mainhs = nullptr;
+    FrmMainn* mainn = nullptr;
+
+    // While the main windows load they report progress to the splash window.
+    std::function<void(const QString&)> splashStatus;
+    // Ends the program at once (after the audit window's unload handler has saved).
+    std::function<void()> endProgram;
+};
+
+}  // namespace zy

@@ -1,0 +1,110 @@
+#include "core/main_ui.h"
+
+#include "codequery/frm_mainn_ui.h"
+#include "core/qt_desktop_ui.h"
+#include "core/splash_ui.h"
+#include "core/startup.h"
+#include "core/twips.h"
+#include "windows/frm_mainhs_ui.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLabel>
+
+namespace zy {
+
+QString MainProgram::LockPath(const QString& programFolder)
+{
+    const QByteArray key = QCryptographicHash::hash(QDir(programFolder).canonicalPath().toUtf8(),
+                                                    QCryptographicHash::Sha1).toHex().left(16);
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("zy2004-%1.lock").arg(QString::fromLatin1(key)));
+}
+
+MainProgram::MainProgram(QString programFolder, Desktop& desktop, QString userSettingsFile)
+{
+    app_.programFolder = QDir(programFolder).absolutePath() + QLatin1Char('/');
+    app_.desktop = &desktop;
+    app_.userSettings = UserSettings(std::move(userSettingsFile));
+}
+
+MainProgram::~MainProgram()
+{
+    // Windows first: they refer to the context.
+    delete app_.mainn;
+    delete app_.mainhs;
+}
+
+bool MainProgram::start()
+{
+    // 1. One instance per program folder; a second one ends silently.
+    lock_ = std::make_unique<QLockFile>(LockPath(app_.programFolder));
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(0))
+        return false;
+
+    Desktop& desktop = *app_.desktop;
+    app_.deployment = DeploymentSettings::Read(app_.programFolder);
+
+    // 3. The splash, painted at once.
+    splash_ = std::make_unique<FrmS>(app_.deployment.webSite, app_.deployment.supportMail, desktop.logicalDpi(),
+                                     desktop.screenSize());
+    splash_->show();
+    desktop.processEvents();
+    app_.splashStatus = [this](const QString& text) {
+        if (splash_)
+            splash_->setStatus(text);
+    };
+
+    // 4. Required files, first missing one only, then end at once.
+    if (auto missing = MissingRequiredFile(app_.programFolder)) {
+        desktop.message(kAppTitle, *missing, MessageIcon::Critical);
+        splash_.reset();
+        return false;
+    }
+
+    // 5. Window geometry in twips, limited by the screen.
+    const double dpi = desktop.logicalDpi();
+    const QSize screen = desktop.screenSize();
+    app_.records.windowGeometry = ReadWindowGeometry(
+        app_.programFolder, QSize(PixelsToTwips(screen.width(), dpi), PixelsToTwips(screen.height(), dpi)));
+
+    // 6, 7. The connection and the catalogue cursor; failures show up at the first query.
+    app_.db.open(app_.programFolder, app_.deployment.databasePassword);
+    try {
+        app_.categoryList = app_.db.query(QStringLiteral("select * from list8"));
+    } catch (const DbError&) {
+    }
+    app_.records.auditChoices = ReadAuditChoices(app_.programFolder);
+
+    // 8. Both main windows, loaded but hidden.
+    app_.mainhs = new FrmMainhs(app_);
+    app_.mainn = new FrmMainn(app_);
+    if (auto* qt = dynamic_cast<QtDesktop*>(&desktop)) {
+        qt->addStatusPanel(app_.mainhs->statusPanel(0));
+        qt->addStatusPanel(app_.mainn->statusPanel(0));
+        qt->setParentWindow(app_.mainhs);
+    }
+    app_.mainhs->load();
+    app_.mainn->load();
+
+    // 9. Ready in both status bars.
+    app_.mainhs->statusPanel(0)->setText(QStringLiteral("Ready..."));
+    app_.mainn->statusPanel(0)->setText(QStringLiteral("Ready..."));
+
+    // 10, 11. Display settings.
+    app_.records.displaySettings = ReadDisplaySettings(app_.programFolder);
+    app_.mainhs->applyDisplaySettings();
+    app_.mainn->applyDisplaySettings();
+
+    // 12, 13.
+    app_.mainhs->show();
+    splash_.reset();
+    app_.splashStatus = nullptr;
+
+    // 14. The tip of the day comes with its own dialog; the switch is read here already.
+    (void)app_.userSettings.read(kShowTipsKey, QStringLiteral("1"));
+    return true;
+}
+
+}  // namespace zy
