@@ -1,9 +1,0 @@
-// rezy: the restart helper.
-
-#include <QApplication>
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    return 0;
-}
