@@ -4,8 +4,9 @@
 Usage: check_data.py DATA_DIR [SOURCES_DIR]
 
 Without SOURCES_DIR (or when it does not exist) the comparison with the
-source tariff is skipped.  Prints one line per check and a last line
-"N passed, M failed"; exits 1 when anything failed.
+source tariff is skipped.  The sample of ten lines compared field by field
+is drawn with a fixed seed; set CHECK_SEED to draw another.  Prints one line
+per check and a last line "N passed, M failed"; exits 1 when anything failed.
 """
 
 import csv
@@ -327,6 +328,23 @@ def compare_sources(ck, t, srcdir):
         fam[tb] = {r[col[0]]: r[col[1]] for r in t[tb].rows}
     cm = {r['codehs']: r for r in t['cm2003'].rows}
 
+    # Every plain percentage and every letter string must agree, not only the sample.
+    bad = []
+    for code, s in src.items():
+        z = zy.get(code)
+        if z is None:
+            continue
+        for col, field in (('low_rate', '进口最惠国税率'), ('HIGH_RATE', '进口普通税率'),
+                           ('TAX_RATE', '进口增值税率'), ('reg_rate', '进口消费税率'),
+                           ('out_rate', '出口关税率')):
+            p = pct(s[field])
+            if p is not None and (num(z[col]) is None or abs(num(z[col]) - p) > 1e-9):
+                bad.append('%s %s %s vs %s' % (code, col, z[col], s[field]))
+        if (z['control_ma'] or '') != s['通关监管代码'].strip():
+            bad.append('%s control_ma %r vs %r' % (code, z['control_ma'], s['通关监管代码']))
+    ck.check('every percentage and supervision string of zy agrees with the source', bad)
+
+    # A fixed default seed keeps the run repeatable; CHECK_SEED picks another sample.
     rng = random.Random(os.environ.get('CHECK_SEED', '2026'))
     sample = rng.sample(sorted(src), 10)
     conv = converter()

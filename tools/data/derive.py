@@ -319,17 +319,17 @@ def derive(srcdir, outdir):
         high = pct(ln.gen) if 'gen' not in fix else fix['gen']
         if fix:
             notes.missing.append((code, fix))
-        spec_low, spec_high = specific(ln.mfn), specific(ln.gen)
+        unit_low, unit_high = specific(ln.mfn), specific(ln.gen)
         comp_low, comp_high = compound(ln.mfn), compound(ln.gen)
         nt = None
-        if low is None and spec_low:
-            if not spec_high:
+        if low is None and unit_low:
+            if not unit_high:
                 raise ValueError('%s: specific MFN with non-specific general duty' % code)
             low, high = 0.0, 0.0
-            nt = [code, spec_low[0], spec_high[0]]
+            nt = [code, unit_low[0], unit_high[0]]
             fam_marks += 'V'
             notes.special.append((code, 'MFN / general', ln.mfn + ' / ' + ln.gen,
-                                  'numbertax %s / %s, ad valorem 0' % (fmt(spec_low[0]), fmt(spec_high[0]))))
+                                  'numbertax %s / %s, ad valorem 0' % (fmt(unit_low[0]), fmt(unit_high[0]))))
         elif low is None and comp_low:
             if not comp_high:
                 raise ValueError('%s: compound MFN with non-compound general duty' % code)
@@ -349,9 +349,9 @@ def derive(srcdir, outdir):
             raise ValueError('%s: no VAT' % code)
 
         if 'cons' in fix:
-            reg, reg_spec, rule = fix['cons'], None, None
+            reg, reg_amount, rule = fix['cons'], None, None
         else:
-            reg, reg_spec, rule = consumption(ln.cons)
+            reg, reg_amount, rule = consumption(ln.cons)
         if rule == 'missing':
             reg = CONSUMPTION_KNOWN.get(code)
             notes.special.append((code, 'consumption', '(empty)',
@@ -376,8 +376,8 @@ def derive(srcdir, outdir):
             elif s:
                 # Specific temporary duty: ad valorem 0 plus the amount as the MFN-class specific duty.
                 imp_temp = 0.0
-                gen_spec = spec_high[0] if spec_high else None
-                if nt is None or gen_spec is None:
+                gen_amount = unit_high[0] if unit_high else None
+                if nt is None or gen_amount is None:
                     raise ValueError('%s: specific temporary rate on a non-specific line' % code)
                 nt[1] = s[0]
                 notes.special.append((code, 'temporary', ln.temp,
@@ -436,10 +436,10 @@ def derive(srcdir, outdir):
         if len(rb) > 1:
             notes.rebate_multi[ln.rebate] = notes.rebate_multi.get(ln.rebate, 0) + 1
         ts = max(rb) if rb else None
-        has_cons = (reg or 0) > 0 or reg_spec
+        has_cons = (reg or 0) > 0 or reg_amount
         cm2003.append([code, tr[ln.name], fmt(ts), tr[ln.unit],
                        tr['增值税、消费税'] if has_cons else tr['增值税'],
-                       fmt(vat), fmt(reg_spec) if reg_spec is not None else '0',
+                       fmt(vat), fmt(reg_amount) if reg_amount is not None else '0',
                        fmt(reg) if reg is not None else '0', None])
 
     # ---------------------------------------------------------- write
@@ -784,6 +784,41 @@ def write_notes(outdir, notes):
                                  for k, v in sorted(notes.rebate_multi.items())])
     empty_rebate = sum(1 for ln in notes.lines if not ln.rebate)
     blocks['EMPTY_REBATE'] = str(empty_rebate)
+    n_lines = len(notes.lines)
+    count = lambda f: sum(1 for ln in notes.lines if f(ln))
+    no_family = [t for t in parse_agreements(notes.lines[0].agree) if t not in AGREEMENTS]
+    gaps = [
+        'Lines without an MFN or general rate cell: %d (5201000080, documented value).'
+        % count(lambda ln: not ln.mfn or not ln.gen),
+        'Lines without a VAT cell: %d (5201000080, documented value).' % count(lambda ln: not ln.vat),
+        'Lines without a consumption tax cell: %d (cigarettes take the public rate; 5201000080 takes 0).'
+        % count(lambda ln: not ln.cons),
+        'Consumption tax cells in words or amounts: %d (resolved as listed above).'
+        % count(lambda ln: ln.cons and pct(ln.cons) is None),
+        'Specific or compound MFN duties: %d; temporary rates that are not a percentage: %d.'
+        % (count(lambda ln: ln.mfn and pct(ln.mfn) is None), count(lambda ln: ln.temp and pct(ln.temp) is None)),
+        'Agreement cells left out because they are not a plain number: %d.' % len(notes.unusable),
+        'Agreement tags without a family: %d (%s); their rates are not shipped.'
+        % (len(no_family), ', '.join(no_family)),
+        'ASEAN cells that are empty (no ASEAN, Thai marks): %d lines; Asia-Pacific: %d; Pakistan: %d; '
+        'Hong Kong: %d; Macao: %d.' % tuple(
+            count(lambda ln, t=t: parse_agreements(ln.agree).get(t, '') == '')
+            for t in ('东盟', '亚太', '巴基斯坦', '香港', '澳门')),
+        '`mjlTax` is empty: the sources have no separate Bangladesh rate.',
+        'Export rebate cells with several rates: %d (highest taken); empty: %d (NULL).'
+        % (sum(notes.rebate_multi.values()), empty_rebate),
+        'Trade remedy duties (mark `8`), country-specific additional duties and retaliatory tariffs: '
+        'not in the sources, not shipped.',
+        '`note1`: 0 of %d section and chapter rows have a note.' % notes.counts['catalog1'],
+        '`session1`: all %d names are built from line names, none is an official heading text.'
+        % notes.counts['session1'],
+        '`cm2003.bs`: NULL on all %d rows.' % n_lines,
+        '`Ciqliceout` lists %d destinations (conservative); `origin8` holds %d notice.'
+        % (notes.counts['Ciqliceout'], notes.counts['origin8']),
+        'Line names keep the source wording; %d names occur on more than one line.'
+        % (n_lines - len({ln.name for ln in notes.lines})),
+    ]
+    blocks['GAPS'] = '\n'.join('- ' + g for g in gaps)
     dz = read_csv(os.path.join(outdir, 'dzb.csv'))
     tr_rows = {r['code']: r['trade'] for r in read_csv(os.path.join(outdir, 'trade.csv'))}
     kinds = {}
