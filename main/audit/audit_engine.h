@@ -27,6 +27,19 @@ public:
                           bool specialZone, const QString& originText);
 
 private:
+    // The zy rows of a cleaned code of 4 to 10 characters, in the forms of the single audit.
+    QueryCursor FindLines(const QString& code);
+    // Step 3b: the documents of one applicable control code.
+    void ApplyControlRule(QChar code, const QString& controlCodes, const QString& applicable, bool isNew,
+                          const QString& addmark);
+    // The two certification documents of control code "A" (and of "C" without "A").
+    void AddCertification(const QString& applicable, const QString& addmark);
+    // The catalogue names of the marks, each once.
+    void AddCatalogues(const QString& marks);
+    QString AssembleBlock(bool importing) const;
+    QString BatchNotice(const QString& tradeModeText, bool importing) const;
+    void ShowDbError(const DbError& e);
+
     TariffConnection& db_;
     Records& records_;
     Desktop& desktop_;

@@ -70,7 +70,8 @@ namespace {
 const char* kHelp =
     "usage: zytool [--folder DIR] [--db FILE] COMMAND ...\n"
     "  build-db DATA_DIR OUT_FILE\n"
-    "  make-workbooks DIR\n";
+    "  make-workbooks DIR\n"
+    "  audit CODE [--trade TEXT] [--used] [--export] [--special-zone | --other-area] [--origin NAME] [--json]\n";
 
 }  // namespace
 
@@ -113,6 +114,7 @@ int main(int argc, char** argv)
     static const std::map<QString, Command> commands = {
         {QStringLiteral("build-db"), &BuildDb},
         {QStringLiteral("make-workbooks"), &MakeWorkbooks},
+        {QStringLiteral("audit"), &Audit},
     };
     const QString name = args.takeFirst();
     auto it = commands.find(name);

@@ -40,5 +40,6 @@ bool TakeFlag(QStringList& args, const QString& name);
 using Command = int (*)(Context&, QStringList);
 int BuildDb(Context&, QStringList args);
 int MakeWorkbooks(Context&, QStringList args);
+int Audit(Context&, QStringList args);
 
 }  // namespace zytool

@@ -1,0 +1,456 @@
+#include "audit/audit_engine.h"
+
+#include "core/text_util.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace zy {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kIndent = QStringLiteral("    ");
+const QString kSeparator = QStringLiteral("- - - - - - - - - - - - - - - - - - - :)");
+const QString kNotFound =
+    QStringLiteral("很抱歉！沒有找到您輸入的商品編碼！請檢查您輸入的商品編碼是否有誤！或者與軟體發展商聯繫！");
+const QString kAuditing = QStringLiteral("正在審核，請稍候...");
+const QString kReady = QStringLiteral("Ready...");
+
+// A control code or an addmark character and the document it adds.
+struct CodeDocument {
+    char16_t code;
+    const char16_t* text;
+};
+
+// Control codes that only add one customs document.
+constexpr CodeDocument kCustomsRules[] = {
+    {u'2', u"進口許可證 (轎車用)、"},
+    {u'3', u"敏感物項出口許可證、"},
+    {u'4', u"出口許可證、"},
+    {u'5', u"定向出口商品許可證、"},
+    {u'a', u"請審查預核簽章、"},
+    {u'B', u"出境貨物通關單、"},
+    {u'D', u"出/入境貨物通關單(毛坯鑽石用)、"},
+    {u'F', u"瀕危物種進出口允許證、"},
+    {u'G', u"被動出口配額證、"},
+    {u'I', u"精神藥物進(出)口準許證、"},
+    {u'J', u"金產品出口證或人總行進口批件、"},
+    {u'N', u"機電產品進口許可證、"},
+    {u'O', u"自動進口許可證(新舊機電產品)、"},
+    {u'P', u"進口廢物批準證書、"},
+    {u'Q', u"進口藥品通關單、"},
+    {u'r', u"預歸類標誌、"},
+    {u'S', u"進出口農藥登記證明、"},
+    {u's', u"適用ITA稅率商品用途認定證明、"},
+    {u'T', u"銀行調運外幣現鈔進出境許可證、"},
+    {u't', u"關稅配額證明、"},
+    {u'U', u"白銀進口準許證、"},
+    {u'u', u"進口許可證(加工貿易,保稅)、"},
+    {u'W', u"麻醉藥品進出口準許證、"},
+    {u'X', u"有毒化學品環境管理放行通知單、"},
+    {u'x', u"出口許可證(加工貿易)、"},
+    {u'y', u"出口許可證(邊境小額貿易)、"},
+    {u'Y', u"原產地證明、"},
+    {u'Z', u"進口音像製品批準單或節目提取單、"},
+};
+
+// Other departments' documents of control code "1"; the last one has no "、".
+constexpr CodeDocument kImportLicenceDocs[] = {
+    {u'b', u"易制毒化學品進口批復單、"},
+    {u'c', u"受控消耗臭氧層物質進口審批單、"},
+    {u'd', u"監控化學品進口核準件、"},
+    {u'e', u"新聞出版署相關批件、"},
+    {u'H', u"進口配額證明(天然橡膠)、"},
+    {u'i', u"進口配額證明(重要工業品)、"},
+    {u'1', u"進口配額證明(機電產品)"},
+};
+// Inspection documents of control codes "A" and "C".
+constexpr CodeDocument kFilingDocs[] = {
+    {u'j', u"進出口電池產品備案書、"},
+    {u'f', u"進口塗料備案書、"},
+};
+
+QString Text(const char16_t* text) { return QString::fromUtf16(text); }
+
+void AppendMarkDocuments(QString& list, const QString& addmark, const CodeDocument* begin, const CodeDocument* end)
+{
+    for (const CodeDocument* d = begin; d != end; ++d)
+        if (addmark.contains(QChar(d->code)))
+            list += Text(d->text);
+}
+
+// Length without leading and trailing blanks (blanks only, as the marks are read).
+int LengthWithoutBlanks(const QString& text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from) == u' ')
+        ++from;
+    while (to > from && text.at(to - 1) == u' ')
+        --to;
+    return static_cast<int>(to - from);
+}
+
+int ChapterNumber(const QString& chapter)
+{
+    bool ok = false;
+    const int n = chapter.trimmed().toInt(&ok);
+    if (!ok)
+        throw DbError(QStringLiteral("類型不符：%1").arg(chapter));
+    return n;
+}
+
+bool StartsWithSpecialMode(const QString& tradeModeText)
+{
+    const QString code = tradeModeText.left(4);
+    return code == QLatin1String("2025") || code == QLatin1String("2225");
+}
+
+QString DirectionWording(bool importing)
+{
+    return importing ? QStringLiteral(" 貿易方式 進口 ！") : QStringLiteral(" 貿易方式 出口 ！");
+}
+
+}  // namespace
+
+void AuditEngine::ShowDbError(const DbError& e) { desktop_.message(kAppTitle, e.description()); }
+
+QueryCursor AuditEngine::FindLines(const QString& code)
+{
+    if (code.size() < 8)
+        return db_.query(QStringLiteral("select * from zy where codehs like ?"), {code + QLatin1Char('%')});
+    if (code.size() < 10)
+        return db_.query(QStringLiteral("select * from zy where codehs = ?"), {code.left(8)});
+    return db_.query(QStringLiteral("select * from zy where codehs = ? and code_s = ?"), {code.left(8), code.mid(8)});
+}
+
+void AuditEngine::AuditCode(const QString& codeText, const QString& tradeModeText, bool isNew, bool importing,
+                            bool specialZone, const QString& originText)
+{
+    desktop_.setStatusText(kAuditing);
+    AuditResult& result = records_.auditResult;
+    result.reportText.clear();
+    result.reportColor = records_.displaySettings.text.color;
+    result.noteCcc = false;
+    result.noteUsedMachinery = false;
+    result.noteCccNotInspected = false;
+
+    const QString code = CleanCode(codeText);
+    if (code.size() > 10) {
+        desktop_.message(QString(), QStringLiteral("很抱歉!您輸入的商品編碼位元數有誤!"));
+        return;
+    }
+    if (code.size() < 4) {
+        desktop_.message(kAppTitle, QStringLiteral("對不起！編碼最少要四位元"));
+        return;
+    }
+
+    try {
+        QueryCursor lines = FindLines(code);
+        // The body grows in the report itself: after a failure it holds the blocks built so far.
+        QString& body = result.reportText;
+        if (lines.atEnd())
+            body = kCrLf + kIndent + kNotFound;
+        for (; !lines.atEnd(); lines.next()) {
+            const QString codehs = lines.text(QStringLiteral("codehs"));
+            const QString controlCodes = lines.text(QStringLiteral("control_ma"));
+            body += codehs + QLatin1Char('.') + lines.text(QStringLiteral("code_s")) + kCrLf +
+                    lines.text(QStringLiteral("name")) + kCrLf + QStringLiteral("監管代碼：  ") + controlCodes +
+                    kCrLf + kCrLf;
+            body += ListRequiredDocuments(controlCodes, codehs.left(2), tradeModeText, isNew, importing, specialZone,
+                                          lines.text(QStringLiteral("addmark")), originText);
+            body += kSeparator + kCrLf;
+        }
+
+        QString head = QStringLiteral("您好！") + kCrLf + QStringLiteral("您要審核的編碼是：") + codeText +
+                       QStringLiteral("原產於：") + originText + kCrLf +
+                       (isNew ? QStringLiteral("新舊狀態：新") : QStringLiteral("新舊狀態：舊")) + kCrLf +
+                       QStringLiteral("您要以：") + tradeModeText + DirectionWording(importing) + kCrLf + kCrLf +
+                       QStringLiteral("以下是審核結果（僅代表一般情況）：") + kCrLf + kCrLf;
+        result.reportText = head + result.reportText;
+
+        if (result.noteCcc)
+            result.reportText +=
+                kCrLf + QStringLiteral("#1提示：此編碼屬於強制性認證目錄,請到幫助中查閱該目錄的具體描述,"
+                                       "如確屬於該目錄,進口辦理入境檢驗檢疫時需出示強制性認證證書(複印件)或<免辦證明>");
+        if (result.noteUsedMachinery)
+            result.reportText +=
+                kCrLf + QStringLiteral("#2提示：進口前辦理進口舊機電產品備案，於裝運前需辦理裝運前預檢驗");
+        if (result.noteCccNotInspected)
+            result.reportText +=
+                kCrLf + QStringLiteral("#3提示：此編碼屬于<強制性認證目錄>,請查閱該目錄的具體描述,如確屬于該目錄,"
+                                       "進口辦理入境檢驗檢疫時需出示強制性認證證書或其復印件或<免辦證明>，"
+                                       "但此商品并非法定檢驗，所以請準備好上述文件以備用！");
+    } catch (const DbError& e) {
+        ShowDbError(e);
+        return;
+    }
+    desktop_.setStatusText(kReady);
+}
+
+QString AuditEngine::ResolveTradeMode(const QString& tradeModeText, bool specialZone, bool importing)
+{
+    QString& notes = records_.documentLists.notesText;
+    QString code = tradeModeText.left(4);
+    if (tradeModeText.isEmpty()) {
+        notes += QStringLiteral("您沒有選擇貿易方式，系統默認以一般貿易審核");
+        code = QStringLiteral("0110");
+    }
+    try {
+        const QueryCursor row = db_.query(QStringLiteral("select import, export from dzb where code = ? and area = ?"),
+                                          {code, specialZone ? QStringLiteral("1") : QStringLiteral("o")});
+        if (row.atEnd()) {
+            notes = QStringLiteral("貿易方式有誤！");
+            return QString();
+        }
+        return row.text(importing ? QStringLiteral("import") : QStringLiteral("export"));
+    } catch (const DbError& e) {
+        ShowDbError(e);
+        return QString();
+    }
+}
+
+void AuditEngine::AddCertification(const QString& applicable, const QString& addmark)
+{
+    DocumentLists& docs = records_.documentLists;
+    if (applicable.contains(u'K') && addmark.contains(u'K')) {
+        docs.inspectionDocs += QStringLiteral("中國強制性認證證書#1、");
+        records_.auditResult.noteCcc = true;
+    }
+    if (applicable.contains(u'k') && addmark.contains(u'k')) {
+        docs.inspectionDocs += QStringLiteral("免於辦理強制性認證證明#1、");
+        records_.auditResult.noteCcc = true;
+    }
+}
+
+void AuditEngine::ApplyControlRule(QChar code, const QString& controlCodes, const QString& applicable, bool isNew,
+                                   const QString& addmark)
+{
+    DocumentLists& docs = records_.documentLists;
+    switch (code.unicode()) {
+    case u'1':
+        docs.customsDocs += QStringLiteral("進口許可證、");
+        AppendMarkDocuments(docs.otherDeptDocs, addmark, std::begin(kImportLicenceDocs), std::end(kImportLicenceDocs));
+        return;
+    case u'6':
+        if (!isNew) {
+            docs.customsDocs += QStringLiteral("舊機電產品禁止進口、");
+            records_.auditResult.reportColor = kProhibitedColor;
+        }
+        return;
+    case u'7':
+        if (addmark.contains(u'g'))
+            docs.customsDocs += QStringLiteral("（貨物）自動進口許可證、");
+        else if (addmark.contains(u'L'))
+            docs.customsDocs += QStringLiteral("重要工業品自動進口許證明、");
+        else
+            docs.customsDocs += QStringLiteral("自動進口許可證或重要工業品證明、");
+        return;
+    case u'8':
+        docs.customsDocs += QStringLiteral("禁止出口商品、");
+        records_.auditResult.reportColor = kProhibitedColor;
+        return;
+    case u'9':
+        docs.customsDocs += QStringLiteral("禁止進口商品、");
+        records_.auditResult.reportColor = kProhibitedColor;
+        return;
+    case u'A':
+        docs.customsDocs += QStringLiteral("入境貨物通關單、");
+        AppendMarkDocuments(docs.inspectionDocs, addmark, std::begin(kFilingDocs), std::end(kFilingDocs));
+        if (addmark.contains(u'6'))
+            docs.inspectionDocs += QStringLiteral("進口廢物批準證書、");
+        AddCertification(applicable, addmark);
+        return;
+    case u'C':
+        docs.customsDocs += QStringLiteral("入境貨物通關單（民用商品驗證）、");
+        AppendMarkDocuments(docs.inspectionDocs, addmark, std::begin(kFilingDocs), std::end(kFilingDocs));
+        if (!controlCodes.contains(u'A'))
+            AddCertification(applicable, addmark);
+        return;
+    default:
+        for (const CodeDocument& rule : kCustomsRules)
+            if (code == QChar(rule.code)) {
+                docs.customsDocs += Text(rule.text);
+                return;
+            }
+    }
+}
+
+void AuditEngine::AddCatalogues(const QString& marks)
+{
+    QString& catalogues = records_.documentLists.catalogues;
+    const int codeColumn = categoryList_.columnIndex(QStringLiteral("code"));
+    const int textColumn = categoryList_.columnIndex(QStringLiteral("listtxt"));
+    for (const QChar mark : marks) {
+        for (categoryList_.first(); !categoryList_.atEnd(); categoryList_.next()) {
+            const int row = categoryList_.position();
+            const QString code = categoryList_.cell(row, codeColumn).toString();
+            if (code.size() != 1 || code.at(0) != mark)
+                continue;
+            const QString name = categoryList_.cell(row, textColumn).toString();
+            if (!catalogues.contains(name))
+                catalogues += name + QStringLiteral("、");
+        }
+    }
+}
+
+QString AuditEngine::AssembleBlock(bool importing) const
+{
+    const DocumentLists& docs = records_.documentLists;
+    QString block;
+    if (!docs.inspectionDocs.isEmpty() || !docs.otherDeptDocs.isEmpty() || !docs.customsDocs.isEmpty()) {
+        block += QStringLiteral("*****所需文件*****") + kCrLf;
+        const std::pair<QString, const QString*> sections[] = {
+            {QStringLiteral("檢驗檢疫："), &docs.inspectionDocs},
+            {QStringLiteral("其他部門(外經貿主管部門等)："), &docs.otherDeptDocs},
+            {QStringLiteral("海關："), &docs.customsDocs},
+        };
+        for (const auto& [heading, list] : sections)
+            if (!list->isEmpty())
+                block += heading + kCrLf + kIndent + *list + kCrLf + kCrLf;
+    } else {
+        block += QStringLiteral("直接") + (importing ? QStringLiteral("進口") : QStringLiteral("出口")) +
+                 QStringLiteral("商品") + kCrLf + kCrLf;
+    }
+    if (!docs.catalogues.isEmpty())
+        block += QStringLiteral("所屬目錄：") + kCrLf + docs.catalogues + kCrLf + kCrLf;
+    if (!docs.notesText.isEmpty())
+        block += QStringLiteral("注意事項：") + kCrLf + docs.notesText + kCrLf;
+    return block;
+}
+
+QString AuditEngine::ListRequiredDocuments(const QString& controlCodes, const QString& chapter,
+                                           const QString& tradeModeText, bool isNew, bool importing,
+                                           bool specialZone, const QString& addmark, const QString& originText)
+{
+    DocumentLists& docs = records_.documentLists;
+    AuditResult& result = records_.auditResult;
+    docs = DocumentLists();
+    try {
+        const QString applicable = ResolveTradeMode(tradeModeText, specialZone, importing);
+
+        const bool specialMode = importing && !isNew && StartsWithSpecialMode(tradeModeText);
+        for (const QChar c : controlCodes) {
+            // These two documents of the special modes do not depend on the applicable codes.
+            if (specialMode && c == u'O')
+                docs.customsDocs += QStringLiteral("自動進口許可證、");
+            else if (specialMode && c == u'N')
+                docs.customsDocs += QStringLiteral("機電產品進口許可證、");
+            if (applicable.contains(c))
+                ApplyControlRule(c, controlCodes, applicable, isNew, addmark);
+        }
+
+        if (!importing && applicable.contains(u'b') && addmark.contains(u'7'))
+            docs.customsDocs += QStringLiteral("出口預審核簽章、");
+
+        if (importing && !isNew && !controlCodes.contains(u'6')) {
+            const int n = ChapterNumber(chapter);
+            if ((n >= 84 && n <= 93) || n == 95) {
+                docs.inspectionDocs += kCrLf + QStringLiteral("進口舊機電產品免裝運前預檢驗證明書 或者進口舊機電產品"
+                                                              "裝運前預檢驗備案書和舊機電產品裝運前預檢驗證書#2、");
+                result.noteUsedMachinery = true;
+            }
+        }
+
+        if (!importing) {
+            if (!db_.query(QStringLiteral("select co from Ciqliceout where co = ?"), {originText}).atEnd())
+                docs.notesText += QStringLiteral("出口到") + originText + QStringLiteral("需辦理木質包裝熏蒸、");
+        } else {
+            if (addmark.contains(u'K') && !controlCodes.contains(u'A') && applicable.contains(u'K')) {
+                docs.inspectionDocs += QStringLiteral("中國強制性認證證書#3、");
+                result.noteCccNotInspected = true;
+            }
+            if (addmark.contains(u'k') && !controlCodes.contains(u'A') && applicable.contains(u'k')) {
+                docs.inspectionDocs += QStringLiteral("免于辦理強制性認證證明#3、");
+                result.noteCccNotInspected = true;
+            }
+            if (!db_.query(QStringLiteral("select co from Ciqlice where co = ?"), {originText}).atEnd())
+                docs.inspectionDocs += QStringLiteral("熏蒸證明或非針葉木包裝聲明或無木質包裝聲明、");
+        }
+
+        // The marks are the first n characters, n counted without the outer blanks.
+        const QString marks = addmark.left(LengthWithoutBlanks(addmark));
+        AddCatalogues(marks);
+
+        if (importing && !marks.isEmpty()) {
+            // Mark letters differ by case; the database compares texts without it, so the codes are
+            // checked here.
+            QueryCursor notices = db_.query(QStringLiteral("select code, txt from origin8 where co like ?"),
+                                            {QLatin1Char('%') + originText + QLatin1Char('%')});
+            for (; !notices.atEnd(); notices.next()) {
+                const QString codes = notices.text(QStringLiteral("code"));
+                if (std::any_of(marks.begin(), marks.end(), [&](QChar m) { return codes.contains(m); })) {
+                    docs.notesText += notices.text(QStringLiteral("txt"));
+                    break;
+                }
+            }
+        }
+        return AssembleBlock(importing);
+    } catch (const DbError& e) {
+        ShowDbError(e);
+        return QString();
+    }
+}
+
+QString AuditEngine::BatchNotice(const QString& tradeModeText, bool importing) const
+{
+    const QStringList lines = {
+        QStringLiteral("您好！"),
+        QStringLiteral("您此次操作是成批審核！您要以：") + tradeModeText + DirectionWording(importing),
+        QString(),
+        QStringLiteral("注意："),
+        QString(),
+        QStringLiteral("輸入文件為") + records_.batchOptions.inputFile,
+        QString(),
+        QStringLiteral("請確保輸入文件中的商品編碼(HsCode)、單價(人民幣)Unitprice、數量Number 、"
+                       "製造地Country_of_Origin、新舊狀態Status按標準填寫"),
+        QStringLiteral("填寫標準：商品編碼要求輸入準確的編碼，8位元或10位。單價要求幣制為人民幣"),
+        QStringLiteral("製造地按實際製造地填寫，製造地的目的主要是為了計算稅款，若不知道製造地，"
+                       "程式會以最惠國稅率計算。"),
+        QStringLiteral("新舊狀態請輸入 新 或 舊 （或者 new 或 used）"),
+        QString(),
+        records_.documentLists.notesText,
+    };
+    return lines.join(kCrLf);
+}
+
+QString AuditEngine::AuditBatchRow(const QString& codeText, const QString& tradeModeText, bool isNew,
+                                   bool importing, bool specialZone, const QString& originText)
+{
+    BatchRowResult& row = records_.batchRowResult;
+    row = BatchRowResult();
+    const QString code = CleanCode(codeText);
+    if (code.size() < 8)
+        return QStringLiteral("對不起！成批審核必需是準確的編碼！你的編碼不足8位元");
+    try {
+        // Nine characters: the ninth is the whole sub-code.
+        QueryCursor lines =
+            code.size() == 8
+                ? db_.query(QStringLiteral("select * from zy where codehs = ?"), {code})
+                : db_.query(QStringLiteral("select * from zy where codehs = ? and code_s = ?"),
+                            {code.left(8), code.mid(8)});
+        records_.auditResult.reportText = BatchNotice(tradeModeText, importing);
+        if (lines.atEnd())
+            return kNotFound;
+
+        const QString controlCodes = lines.text(QStringLiteral("control_ma"));
+        QString gist = QStringLiteral("監管代碼：  ") + controlCodes + kCrLf +
+                       ListRequiredDocuments(controlCodes, lines.text(QStringLiteral("codehs")).left(2), tradeModeText,
+                                             isNew, importing, specialZone, lines.text(QStringLiteral("addmark")),
+                                             originText);
+        row.description = lines.text(QStringLiteral("name"));
+        row.unit = lines.text(QStringLiteral("unit_1"));
+        if (lines.rowCount() > 1)
+            gist = QStringLiteral("請輸入準確的商品編碼（包括子碼）");
+        return gist;
+    } catch (const DbError& e) {
+        ShowDbError(e);
+        return QString();
+    }
+}
+
+}  // namespace zy
