@@ -6,7 +6,48 @@
 #include "core/records.h"
 #include "core/tariff_db.h"
 
+#include <optional>
+
 namespace zy {
+
+// A run-time error of the tax arithmetic or of reading a field; shown like a database error.
+class TaxError : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// A field text as a number, the way a user types it (decimal point, optional sign and
+// exponent, surrounding blanks ignored); nullopt when it is no finite number.
+std::optional<double> FieldNumber(const QString& text);
+
+// The unit value in yuan from the price terms ("CIF", "FOB", "C&F", "C&I", compared
+// exactly); 0 for any other terms. Throws TaxError on a division by zero or an overflow.
+double UnitValueFromTerms(bool importing, const QString& terms, double price, double quantity, double freight,
+                          double insurance, double exchange);
+
+struct TaxFamily;
+struct TaxWork;
+
+// The tax calculator's fields, as the dialog holds them.
+struct TaxCalcInput {
+    bool importing = true;  // "進口" selected; "出口" otherwise
+    QString terms;
+    QString exchange;
+    QString price;
+    QString quantity;
+    QString freight;
+    QString insurance;
+    QString code;
+    QString origin;
+};
+
+// What CalculateTax leaves for the dialog: the report text, or the description of the
+// run-time error the caller shows (the report box then keeps its text).
+struct TaxCalcOutcome {
+    QString reportText;
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
 
 class TaxEngine {
 public:
@@ -17,7 +58,15 @@ public:
     void ComputeTax(const QString& codeText, double quantity, double unitValue, const QString& origin,
                     bool importing);
 
+    // The calculator's run: unit value from the price terms, ComputeTax, the ten-line report.
+    TaxCalcOutcome CalculateTax(const TaxCalcInput& input);
+
 private:
+    QString LookupCountryMark(const QString& origin);
+    // False when the computation stops here.
+    bool ConsultFamily(const TaxFamily& family, TaxWork& w);
+    void ComputeAmounts(const TaxWork& w);
+
     TariffConnection& db_;
     Records& records_;
     Desktop& desktop_;
