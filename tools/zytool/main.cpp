@@ -71,7 +71,10 @@ const char* kHelp =
     "usage: zytool [--folder DIR] [--db FILE] COMMAND ...\n"
     "  build-db DATA_DIR OUT_FILE\n"
     "  make-workbooks DIR\n"
-    "  audit CODE [--trade TEXT] [--used] [--export] [--special-zone | --other-area] [--origin NAME] [--json]\n";
+    "  audit CODE [--trade TEXT] [--used] [--export] [--special-zone | --other-area] [--origin NAME] [--json]\n"
+    "  tax CODE --quantity Q --unit-value V [--origin NAME] [--export] [--json]\n"
+    "  calc CODE --terms CIF|FOB|C&F|C&I --price P --quantity Q [--freight F] [--insurance I] [--exchange X]\n"
+    "       [--origin NAME] [--export]\n";
 
 }  // namespace
 
@@ -115,6 +118,8 @@ int main(int argc, char** argv)
         {QStringLiteral("build-db"), &BuildDb},
         {QStringLiteral("make-workbooks"), &MakeWorkbooks},
         {QStringLiteral("audit"), &Audit},
+        {QStringLiteral("tax"), &Tax},
+        {QStringLiteral("calc"), &Calc},
     };
     const QString name = args.takeFirst();
     auto it = commands.find(name);

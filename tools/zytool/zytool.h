@@ -41,5 +41,7 @@ using Command = int (*)(Context&, QStringList);
 int BuildDb(Context&, QStringList args);
 int MakeWorkbooks(Context&, QStringList args);
 int Audit(Context&, QStringList args);
+int Tax(Context&, QStringList args);
+int Calc(Context&, QStringList args);
 
 }  // namespace zytool

@@ -1,0 +1,99 @@
+#include "zytool.h"
+
+#include "core/text_util.h"
+#include "tax/tax_engine.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace zytool {
+
+namespace {
+
+const QString kDefaultOrigin = QStringLiteral("美國");
+
+}  // namespace
+
+int Tax(Context& ctx, QStringList args)
+{
+    const QString usage =
+        QStringLiteral("usage: tax CODE --quantity Q --unit-value V [--origin NAME] [--export] [--json]");
+    bool bad = false;
+    const std::optional<QString> quantityText = TakeOption(args, QStringLiteral("--quantity"), &bad);
+    const std::optional<QString> unitValueText = TakeOption(args, QStringLiteral("--unit-value"), &bad);
+    const QString origin = TakeOption(args, QStringLiteral("--origin"), &bad).value_or(kDefaultOrigin);
+    const bool exporting = TakeFlag(args, QStringLiteral("--export"));
+    const bool json = TakeFlag(args, QStringLiteral("--json"));
+    if (bad || !quantityText || !unitValueText || args.size() != 1 || args.first().startsWith(QLatin1String("--")))
+        return Usage(usage);
+    const std::optional<double> quantity = zy::FieldNumber(*quantityText);
+    const std::optional<double> unitValue = zy::FieldNumber(*unitValueText);
+    if (!quantity || !unitValue)
+        return Usage(QStringLiteral("--quantity and --unit-value take numbers\n") + usage);
+    if (!ctx.openDatabase())
+        return kUsage;
+
+    zy::TaxEngine engine(ctx.db, ctx.records, ctx.desktop);
+    engine.ComputeTax(args.first(), *quantity, *unitValue, origin, !exporting);
+
+    const zy::TaxResult& r = ctx.records.taxResult;
+    const QString& notes = ctx.records.documentLists.notesText;
+    const std::pair<const char*, double> fields[] = {
+        {"duty", r.duty},         {"vat", r.vat},         {"excise", r.excise},
+        {"dutyRate", r.dutyRate}, {"vatRate", r.vatRate}, {"exciseRate", r.exciseRate},
+    };
+    if (!json) {
+        QString out;
+        for (const auto& [name, value] : fields)
+            out += QString::fromLatin1(name) + QStringLiteral(": ") + zy::FormatNumber(value) + QLatin1Char('\n');
+        Print(out + QStringLiteral("notesText: ") + notes + QLatin1Char('\n'));
+        return kOk;
+    }
+    QJsonObject out;
+    for (const auto& [name, value] : fields)
+        out.insert(QString::fromLatin1(name), value);
+    out.insert(QStringLiteral("notesText"), notes);
+    QJsonArray messages;
+    for (const zy::RecordedMessage& m : ctx.desktop.messages)
+        messages.append(QJsonObject{{QStringLiteral("title"), m.title}, {QStringLiteral("text"), m.text}});
+    out.insert(QStringLiteral("messages"), messages);
+    Print(QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Indented)));
+    return kOk;
+}
+
+int Calc(Context& ctx, QStringList args)
+{
+    const QString usage = QStringLiteral(
+        "usage: calc CODE --terms CIF|FOB|C&F|C&I --price P --quantity Q [--freight F] [--insurance I] "
+        "[--exchange X] [--origin NAME] [--export]");
+    bool bad = false;
+    zy::TaxCalcInput in;
+    const std::optional<QString> terms = TakeOption(args, QStringLiteral("--terms"), &bad);
+    const std::optional<QString> price = TakeOption(args, QStringLiteral("--price"), &bad);
+    const std::optional<QString> quantity = TakeOption(args, QStringLiteral("--quantity"), &bad);
+    in.freight = TakeOption(args, QStringLiteral("--freight"), &bad).value_or(QStringLiteral("0"));
+    in.insurance = TakeOption(args, QStringLiteral("--insurance"), &bad).value_or(QStringLiteral("0"));
+    in.exchange = TakeOption(args, QStringLiteral("--exchange"), &bad).value_or(QStringLiteral("1"));
+    in.origin = TakeOption(args, QStringLiteral("--origin"), &bad).value_or(kDefaultOrigin);
+    in.importing = !TakeFlag(args, QStringLiteral("--export"));
+    if (bad || !terms || !price || !quantity || args.size() != 1 || args.first().startsWith(QLatin1String("--")))
+        return Usage(usage);
+    in.terms = *terms;
+    in.price = *price;
+    in.quantity = *quantity;
+    in.code = args.first();
+    if (!ctx.openDatabase())
+        return kUsage;
+
+    zy::TaxEngine engine(ctx.db, ctx.records, ctx.desktop);
+    const zy::TaxCalcOutcome outcome = engine.CalculateTax(in);
+    if (!outcome.ok()) {
+        ctx.desktop.message(zy::kAppTitle, outcome.error, zy::MessageIcon::None);
+        return kOk;
+    }
+    Print(outcome.reportText);
+    return kOk;
+}
+
+}  // namespace zytool
