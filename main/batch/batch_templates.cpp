@@ -1,21 +1,72 @@
 #include "batch/batch_templates.h"
 
+#include "batch/xls_writer.h"
+
 #include <QDir>
-#include <QFile>
 
 namespace zy {
 
+QStringList BatchInputColumns()
+{
+    return {QStringLiteral("No"),     QStringLiteral("HsCode"), QStringLiteral("Country_of_Origin"),
+            QStringLiteral("Status"), QStringLiteral("Number"), QStringLiteral("Unitprice")};
+}
+
+QStringList BatchOutputColumns()
+{
+    return {QStringLiteral("No"),
+            QStringLiteral("HsCode"),
+            QStringLiteral("Describe"),
+            QStringLiteral("Gist_and_Explain"),
+            QStringLiteral("Country_of_Origin"),
+            QStringLiteral("Status"),
+            QStringLiteral("Unit"),
+            QStringLiteral("Memo"),
+            QStringLiteral("Customs_Base"),
+            QStringLiteral("Customs_Rate"),
+            QStringLiteral("Value_Added_Tax_Rate"),
+            QStringLiteral("Excise_Rate"),
+            QStringLiteral("Customs"),
+            QStringLiteral("Value_Added_Tax"),
+            QStringLiteral("Excise")};
+}
+
+namespace {
+
+std::vector<WorkbookCell> ExampleRow(const char* no, const char* code, const char* origin, const char* status,
+                                     double number, double unitPrice)
+{
+    return {WorkbookCell::fromText(QString::fromUtf8(no)),     WorkbookCell::fromText(QString::fromUtf8(code)),
+            WorkbookCell::fromText(QString::fromUtf8(origin)), WorkbookCell::fromText(QString::fromUtf8(status)),
+            WorkbookCell::fromNumber(number),                  WorkbookCell::fromNumber(unitPrice)};
+}
+
+}  // namespace
+
 bool WriteBatchTemplates(const QString& folder, QString* error)
 {
-    // Placeholder until the workbook writer lands: empty files so start-up finds them.
-    for (const char* name : {"input.dat", "input.xls", "output.dat", "outputE.dat"}) {
-        QFile f(QDir(folder).filePath(QLatin1String(name)));
-        if (!f.open(QIODevice::WriteOnly)) {
-            if (error)
-                *error = f.fileName() + QStringLiteral(": ") + f.errorString();
+    const QDir dir(folder);
+    const QString input = QStringLiteral("input");
+    const QString output = QStringLiteral("output");
+
+    Worksheet blankInput{input, BatchInputColumns(), {}};
+    // Codes that the bundled tariff holds: a tablet, leather shoes, bottled wine.
+    Worksheet exampleInput{input, BatchInputColumns(),
+                           {ExampleRow("1", "8471301000", "美國", "新", 10, 3500),
+                            ExampleRow("2", "6403990090", "意大利", "新", 200, 85.5),
+                            ExampleRow("3", "2204210000", "法國", "新", 120, 45)}};
+    Worksheet withTax{output, BatchOutputColumns(), {}};
+    Worksheet withoutTax{output, BatchOutputColumns().mid(0, kBatchOutputColumnsWithoutTax), {}};
+
+    const std::pair<const char*, const Worksheet*> files[] = {
+        {"input.dat", &blankInput},
+        {"input.xls", &exampleInput},
+        {"output.dat", &withTax},
+        {"outputE.dat", &withoutTax},
+    };
+    for (const auto& [name, sheet] : files)
+        if (!WriteWorkbook(dir.filePath(QLatin1String(name)), {*sheet}, error))
             return false;
-        }
-    }
     return true;
 }
 

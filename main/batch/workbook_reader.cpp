@@ -1,0 +1,145 @@
+#include "batch/workbook_reader.h"
+
+#include "core/text_util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <freexl.h>
+
+namespace zy {
+
+namespace {
+
+QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
+
+QString Damaged(const QString& path)
+{
+    return QStringLiteral("'%1' 不是 Excel 97-2003 活頁簿，或檔案已損壞。").arg(Shown(path));
+}
+
+// FreeXL wants its handle closed even after a failed open.
+class FreeXlHandle {
+public:
+    ~FreeXlHandle()
+    {
+        if (handle_)
+            freexl_close(handle_);
+    }
+    const void** out() { return &handle_; }
+    const void* get() const { return handle_; }
+
+private:
+    const void* handle_ = nullptr;
+};
+
+WorkbookCell ToCell(const FreeXL_CellValue& value)
+{
+    switch (value.type) {
+    case FREEXL_CELL_INT:
+        return WorkbookCell::fromNumber(value.value.int_value);
+    case FREEXL_CELL_DOUBLE:
+        return WorkbookCell::fromNumber(value.value.double_value);
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+    case FREEXL_CELL_DATE:
+    case FREEXL_CELL_DATETIME:
+    case FREEXL_CELL_TIME:
+        return WorkbookCell::fromText(QString::fromUtf8(value.value.text_value ? value.value.text_value : ""));
+    default:
+        return {};
+    }
+}
+
+QString HeaderText(const WorkbookCell& cell)
+{
+    return cell.type == WorkbookCell::Type::Number ? FormatNumber(cell.number) : cell.text;
+}
+
+}  // namespace
+
+std::optional<Worksheet> ReadWorksheet(const QString& path, const QString& sheetName, QString* error)
+{
+    auto fail = [&](const QString& text) -> std::optional<Worksheet> {
+        if (error)
+            *error = text;
+        return std::nullopt;
+    };
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return fail(QStringLiteral("找不到檔案 '%1'。").arg(Shown(path)));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("無法讀取檔案 '%1'：%2").arg(Shown(path), file.errorString()));
+    const QByteArray magic = file.read(4);
+    file.close();
+    if (magic == QByteArrayLiteral("PK\x03\x04"))
+        return fail(QStringLiteral("'%1' 是 Excel 2007 以後的活頁簿（.xlsx），請另存為 Excel 97-2003 活頁簿（.xls）。")
+                        .arg(Shown(path)));
+
+    FreeXlHandle xls;
+    if (freexl_open(QFile::encodeName(path).constData(), xls.out()) != FREEXL_OK)
+        return fail(Damaged(path));
+    unsigned int sheetCount = 0;
+    if (freexl_get_info(xls.get(), FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK)
+        return fail(Damaged(path));
+
+    // Excel keeps sheet names unique whatever their letter case.
+    int found = -1;
+    QString foundName;
+    for (unsigned int i = 0; i < sheetCount && i <= 0xFFFF && found < 0; ++i) {
+        const char* raw = nullptr;
+        if (freexl_get_worksheet_name(xls.get(), static_cast<unsigned short>(i), &raw) != FREEXL_OK || !raw)
+            continue;
+        const QString name = QString::fromUtf8(raw);
+        if (name.compare(sheetName, Qt::CaseInsensitive) == 0) {
+            found = static_cast<int>(i);
+            foundName = name;
+        }
+    }
+    if (found < 0)
+        return fail(QStringLiteral("活頁簿 '%1' 中沒有名為 '%2' 的工作表。").arg(Shown(path), sheetName));
+
+    unsigned int rowCount = 0;
+    unsigned short columnCount = 0;
+    if (freexl_select_active_worksheet(xls.get(), static_cast<unsigned short>(found)) != FREEXL_OK
+        || freexl_worksheet_dimensions(xls.get(), &rowCount, &columnCount) != FREEXL_OK)
+        return fail(Damaged(path));
+
+    Worksheet sheet;
+    sheet.name = foundName;
+    std::vector<WorkbookCell> row(columnCount);
+    for (unsigned int r = 0; r < rowCount; ++r) {
+        for (unsigned short c = 0; c < columnCount; ++c) {
+            FreeXL_CellValue value;
+            if (freexl_get_cell_value(xls.get(), r, c, &value) != FREEXL_OK)
+                return fail(Damaged(path));
+            row[c] = ToCell(value);
+        }
+        if (r == 0) {
+            for (const WorkbookCell& cell : row)
+                sheet.columns.append(HeaderText(cell));
+        } else {
+            sheet.rows.push_back(row);
+        }
+    }
+    return sheet;
+}
+
+std::optional<std::vector<int>> FindColumns(const Worksheet& sheet, const QStringList& names, QString* error)
+{
+    std::vector<int> positions;
+    for (const QString& name : names) {
+        const int at = sheet.column(name);
+        if (at < 0) {
+            if (error)
+                *error = QStringLiteral("工作表 '%1' 中沒有名為 '%2' 的欄。").arg(sheet.name, name);
+            return std::nullopt;
+        }
+        positions.push_back(at);
+    }
+    return positions;
+}
+
+}  // namespace zy

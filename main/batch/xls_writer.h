@@ -1,0 +1,34 @@
+#pragma once
+// Writes Excel 97-2003 workbooks (.xls): BIFF8 records in a compound document.
+
+#include "batch/workbook.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace zy {
+
+// Writes the sheets, in order, to `path`. Per sheet: the column names as a bold first row,
+// then the rows; texts (Unicode, up to Excel's 32,767 characters: longer ones are cut),
+// numbers as doubles, empty cells and empty texts left out (an empty text reads back as an
+// empty cell); columns as wide as their longest entry, within
+// limits. The file is written under a temporary name and renamed when complete, so a failure
+// (false, `error` set) leaves nothing new under `path` and a file that was there untouched.
+// Refused: no sheet, a sheet name Excel does not take, more than 65,536 rows or 256 columns,
+// a number that is infinite or not a number.
+bool WriteWorkbook(const QString& path, const std::vector<Worksheet>& sheets, QString* error);
+
+namespace xls {
+
+// The BIFF8 workbook stream of the sheets (no checks: WriteWorkbook checks first).
+QByteArray WorkbookStream(const std::vector<Worksheet>& sheets);
+
+// A compound document holding the single stream `streamName`; a stream shorter than
+// 4096 bytes is padded with zeros to that size, so it never needs the mini stream.
+QByteArray CompoundDocument(const QString& streamName, QByteArray stream);
+
+}  // namespace xls
+
+}  // namespace zy

@@ -1,0 +1,428 @@
+#include "batch/batch_templates.h"
+#include "batch/workbook_reader.h"
+#include "batch/xls_writer.h"
+#include "core/csv_reader.h"
+#include "core/tariff_db.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace zy;
+using zytest::TempFolder;
+
+namespace {
+
+using Row = std::vector<WorkbookCell>;
+
+WorkbookCell T(const QString& s) { return WorkbookCell::fromText(s); }
+WorkbookCell T(const char* s) { return WorkbookCell::fromText(QString::fromUtf8(s)); }
+WorkbookCell N(double v) { return WorkbookCell::fromNumber(v); }
+WorkbookCell E() { return {}; }
+
+std::string Show(const WorkbookCell& c)
+{
+    switch (c.type) {
+    case WorkbookCell::Type::Text:
+        return "text(" + std::to_string(c.text.size()) + ") " + c.text.left(40).toStdString();
+    case WorkbookCell::Type::Number:
+        return "number " + QString::number(c.number, 'g', 17).toStdString();
+    default:
+        return "empty";
+    }
+}
+
+// n UTF-16 units of Latin letters, Chinese and (where `pairs`) characters outside the BMP,
+// varied by `seed` so that the record boundaries fall at different places in each string.
+QString Varied(int n, int seed, bool pairs = true)
+{
+    static const QString pieces[] = {QStringLiteral("abc"), QStringLiteral("稅則通查"), QStringLiteral("𠀀"),
+                                     QStringLiteral("Z"), QStringLiteral("進口，"), QStringLiteral("𪚥𠀋")};
+    QString s;
+    for (int i = seed; s.size() < n; ++i) {
+        const QString& p = pieces[i % 6];
+        if (!pairs && p.front().isHighSurrogate())
+            continue;
+        s += p;
+    }
+    s.truncate(n);
+    if (s.back().isHighSurrogate())
+        s.back() = QLatin1Char('x');
+    return s;
+}
+
+// The cells of a sheet as any reader should see them: the header row, then the rows,
+// all as wide as the widest.
+std::vector<Row> Grid(const Worksheet& sheet)
+{
+    std::vector<Row> grid;
+    Row header;
+    for (const QString& name : sheet.columns)
+        header.push_back(name.isEmpty() ? E() : T(name));
+    grid.push_back(header);
+    for (const Row& row : sheet.rows)
+        grid.push_back(row);
+    size_t width = 0;
+    for (const Row& row : grid)
+        width = std::max(width, row.size());
+    for (Row& row : grid)
+        row.resize(width);
+    return grid;
+}
+
+void ExpectSameGrid(const std::vector<Row>& expected, const std::vector<Row>& actual, const std::string& where)
+{
+    ASSERT_EQ(actual.size(), expected.size()) << where;
+    for (size_t r = 0; r < expected.size(); ++r) {
+        ASSERT_EQ(actual[r].size(), expected[r].size()) << where << " row " << r;
+        for (size_t c = 0; c < expected[r].size(); ++c)
+            EXPECT_TRUE(actual[r][c] == expected[r][c])
+                << where << " row " << r << " column " << c << ": expected " << Show(expected[r][c]) << ", read "
+                << Show(actual[r][c]);
+    }
+}
+
+void ExpectFreeXlReads(const QString& path, const std::vector<Worksheet>& expected)
+{
+    for (const Worksheet& sheet : expected) {
+        QString error;
+        const std::optional<Worksheet> read = ReadWorksheet(path, sheet.name, &error);
+        ASSERT_TRUE(read) << error.toStdString();
+        EXPECT_EQ(read->name, sheet.name);
+        ExpectSameGrid(Grid(sheet), Grid(*read), "FreeXL " + sheet.name.toStdString());
+    }
+}
+
+QJsonArray XlrdDump(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(ZY_SOURCE_DIR "/tests/tools/xlrd_dump.py"), path});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+}
+
+// xlrd sees only as many rows and columns as hold cells; the rest counts as empty.
+void ExpectXlrdReads(const QString& path, const std::vector<Worksheet>& expected)
+{
+    const QJsonArray sheets = XlrdDump(path);
+    ASSERT_EQ(sheets.size(), qsizetype(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const QJsonObject sheet = sheets[i].toObject();
+        EXPECT_EQ(sheet[QStringLiteral("name")].toString(), expected[i].name);
+        const std::vector<Row> want = Grid(expected[i]);
+        std::vector<Row> got(want.size(), Row(want.front().size()));
+        const QJsonArray rows = sheet[QStringLiteral("cells")].toArray();
+        ASSERT_LE(rows.size(), qsizetype(want.size()));
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            const QJsonArray cells = rows[r].toArray();
+            ASSERT_LE(cells.size(), qsizetype(want[r].size()));
+            for (qsizetype c = 0; c < cells.size(); ++c) {
+                const QJsonValue v = cells[c];
+                ASSERT_TRUE(v.isString() || v.isDouble() || v.isNull()) << r << "," << c;
+                got[r][c] = v.isString() ? T(v.toString()) : v.isDouble() ? N(v.toDouble()) : E();
+            }
+        }
+        ExpectSameGrid(want, got, "xlrd " + expected[i].name.toStdString());
+        // Header in bold, every column given a width.
+        for (const QJsonValue bold : sheet[QStringLiteral("bold")].toArray())
+            EXPECT_TRUE(bold.isNull() || bold.toBool()) << expected[i].name.toStdString();
+        for (const QJsonValue width : sheet[QStringLiteral("widths")].toArray())
+            EXPECT_GE(width.toInt(), 8 * 256) << expected[i].name.toStdString();
+    }
+}
+
+void WriteOrFail(const QString& path, const std::vector<Worksheet>& sheets)
+{
+    QString error;
+    ASSERT_TRUE(WriteWorkbook(path, sheets, &error)) << error.toStdString();
+}
+
+quint32 HeaderField(const QByteArray& file, int offset) { return qFromLittleEndian<quint32>(file.constData() + offset); }
+
+// FreeXL 1.0.6 reads a shared string only when it ends in the record after the one it
+// starts in; up to 4,110 characters that always holds.
+constexpr int kFreeXlSafeText = 4110;
+
+TEST(XlsWriter, EveryCellReadsBackThroughFreeXlAndXlrd)
+{
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    Worksheet chinese{QStringLiteral("中文 sheet"),
+                      {QStringLiteral("No"), QStringLiteral("名稱"), QString(), QStringLiteral("Value")},
+                      {{T("1"), T("平板電腦"), E(), N(0.1)},
+                       {T("2"), E(), T("𠀀𪚥 outside the BMP"), N(-3.5)},
+                       {E(), T("a \"quoted\", 'text'\r\nwith a line break"), N(1e300), N(-1e-300)},
+                       {T("4"), T("平板電腦"), N(tiny), N(9007199254740993.0)},
+                       {T("5"), T(""), N(0), N(123456789.123456789)}}};
+    Worksheet headerOnly{QStringLiteral("output"), {QStringLiteral("No"), QStringLiteral("Memo")}, {}};
+    // Distinct texts move the record boundaries through every part of a string: its
+    // length, its flag, a Chinese character, a surrogate pair.
+    Worksheet texts{QStringLiteral("texts"), {QStringLiteral("Text"), QStringLiteral("Length")}, {}};
+    for (int i = 0; i < 90; ++i) {
+        const QString s = Varied(1 + (i * 977) % kFreeXlSafeText, i, i % 3 != 0);
+        texts.rows.push_back({T(s), N(s.size())});
+        texts.rows.push_back({T(QString(i % 4 + 1, QLatin1Char('x'))), E()});
+    }
+    texts.rows.push_back({T(Varied(kFreeXlSafeText, 7)), E()});
+    Worksheet many{QStringLiteral("Many"), {QStringLiteral("i"), QStringLiteral("half"), QStringLiteral("name")}, {}};
+    for (int i = 0; i < 700; ++i)
+        many.rows.push_back({N(i), N(i / 2.0), T(QStringLiteral("項目 %1").arg(i % 50))});
+
+    const std::vector<Worksheet> sheets{chinese, headerOnly, texts, many};
+    TempFolder dir;
+    const QString path = dir.file(QStringLiteral("輸出.xls"));
+    WriteOrFail(path, sheets);
+    const QByteArray file = zytest::ReadBytes(path);
+    ASSERT_EQ(file.size() % 512, 0);
+    EXPECT_EQ(file.left(8), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"));
+    std::vector<Worksheet> expected = sheets;
+    expected[0].rows[4][1] = E();  // an empty text is not stored
+    ExpectFreeXlReads(path, expected);
+    ExpectXlrdReads(path, expected);
+}
+
+// Texts up to Excel's limit span many records: xlrd reads them whole.
+TEST(XlsWriter, LongTextsReadBackThroughXlrd)
+{
+    Worksheet sheet{QStringLiteral("long"), {QStringLiteral("Text"), QStringLiteral("Length")}, {}};
+    for (int i = 0; i < 12; ++i) {
+        const QString s = Varied(32767 - i * 2311, i, i % 2 == 0);
+        sheet.rows.push_back({T(s), N(s.size())});
+        sheet.rows.push_back({T(QString(i + 1, QLatin1Char('x'))), E()});
+    }
+    sheet.rows.push_back({T(Varied(40000, 1, false)), E()});
+    sheet.rows.push_back({T(QString(32766, QLatin1Char('a')) + QStringLiteral("𠀀")), E()});
+    TempFolder dir;
+    const QString path = dir.file(QStringLiteral("long.xls"));
+    WriteOrFail(path, {sheet});
+    Worksheet expected = sheet;
+    expected.rows[24][0].text.truncate(32767);  // cut to Excel's limit
+    expected.rows[25][0].text.truncate(32766);  // never in the middle of a character
+    ExpectXlrdReads(path, {expected});
+}
+
+TEST(XlsWriter, LargeWorkbookListsItsFatSectorsBeyondTheHeader)
+{
+    // About 8.5 MB: more FAT sectors than the header has room for.
+    Worksheet sheet{QStringLiteral("big"), {QStringLiteral("Text"), QStringLiteral("No")}, {}};
+    for (int i = 0; i < 1050; ++i)
+        sheet.rows.push_back({T(QString::number(i) + Varied(kFreeXlSafeText - 4, i, false)), N(i)});
+    TempFolder dir;
+    const QString path = dir.file(QStringLiteral("big.xls"));
+    WriteOrFail(path, {sheet});
+    const QByteArray file = zytest::ReadBytes(path);
+    EXPECT_GT(HeaderField(file, 0x2C), 109u);  // FAT sectors
+    EXPECT_GE(HeaderField(file, 0x48), 1u);    // DIFAT sectors
+    ExpectFreeXlReads(path, {sheet});
+    ExpectXlrdReads(path, {sheet});
+}
+
+TEST(XlsWriter, ConvertsWithLibreOffice)
+{
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    if (office.isEmpty())
+        GTEST_SKIP() << "libreoffice is not installed";
+    Worksheet sheet{QStringLiteral("output"), {QStringLiteral("No"), QStringLiteral("名稱"), QStringLiteral("Value")},
+                    {{T("1"), T("平板電腦, 臺"), N(0.5)}, {T("2"), E(), N(-3)}, {T("3"), T(Varied(20000, 2)), N(1234567)}}};
+    TempFolder dir;
+    WriteOrFail(dir.file(QStringLiteral("lo.xls")), {sheet});
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(office, {QStringLiteral("--headless"), QStringLiteral("-env:UserInstallation=file://") + dir.file(QStringLiteral("profile")),
+                     QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                     QStringLiteral("--outdir"), dir.path(), dir.file(QStringLiteral("lo.xls"))});
+    ASSERT_TRUE(p.waitForFinished(180000));
+    const QByteArray csv = zytest::ReadBytes(dir.file(QStringLiteral("lo.csv")));
+    ASSERT_FALSE(csv.isEmpty()) << p.readAllStandardError().toStdString();
+    CsvReader reader(csv.toStdString());
+    std::vector<Row> got;
+    CsvRecord record;
+    while (reader.next(record)) {
+        Row row;
+        for (const CsvField& f : record.fields) {
+            const QString text = QString::fromStdString(f.text);
+            bool number = false;
+            const double value = text.toDouble(&number);
+            row.push_back(text.isEmpty() ? E() : number && !f.quoted && record.line > 1 && row.size() == 2 ? N(value) : T(text));
+        }
+        got.push_back(row);
+    }
+    // Column "No" holds texts that look like numbers: they come back as those texts.
+    ExpectSameGrid(Grid(sheet), got, "LibreOffice");
+}
+
+TEST(XlsWriter, FailedWriteLeavesNothingBehind)
+{
+    const Worksheet good{QStringLiteral("s"), {QStringLiteral("a")}, {{N(1)}}};
+    struct Case {
+        const char* name;
+        std::vector<Worksheet> sheets;
+        const char* target;  // relative to the folder
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"no such folder", {good}, "missing/out.xls", "無法寫入檔案 '%1'：No such file or directory"},
+        {"no sheet", {}, "out.xls", "活頁簿至少要有一張工作表。"},
+        {"bad sheet name", {good, {QStringLiteral("a/b"), {}, {}}}, "out.xls", "工作表名稱 'a/b' 無效。"},
+        {"sheet name too long", {{QString(32, QLatin1Char('n')), {}, {}}}, "out.xls",
+         "工作表名稱 'nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn' 無效。"},
+        {"same sheet twice", {good, {QStringLiteral("S"), {}, {}}}, "out.xls", "工作表名稱 'S' 無效。"},
+        {"too many rows", {{QStringLiteral("rows"), {QStringLiteral("a")}, std::vector<Row>(65536, Row{N(1)})}},
+         "out.xls", "工作表 'rows' 超過 Excel 97-2003 的 65536 列或 256 欄。"},
+        {"too many columns", {{QStringLiteral("cols"), {}, {Row(257, N(1))}}}, "out.xls",
+         "工作表 'cols' 超過 Excel 97-2003 的 65536 列或 256 欄。"},
+        {"not a number", {{QStringLiteral("nan"), {QStringLiteral("a")}, {{N(1)}, {E(), N(std::nan(""))}}}}, "out.xls",
+         "工作表 'nan' 第 3 列第 2 欄的數值 nan 無法存入活頁簿。"},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        const QString target = dir.file(QString::fromUtf8(c.target));
+        const QByteArray before("an earlier file");
+        if (QFileInfo(target).dir().exists())
+            zytest::WriteBytes(target, before);
+        QString error;
+        EXPECT_FALSE(WriteWorkbook(target, c.sheets, &error)) << c.name;
+        EXPECT_EQ(error, QString::fromUtf8(c.expected).replace(QStringLiteral("%1"), QDir::toNativeSeparators(target)))
+            << c.name;
+        if (QFileInfo(target).dir().exists()) {
+            EXPECT_EQ(zytest::ReadBytes(target), before) << c.name;
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.xls")})
+                << c.name;
+        } else {
+            EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+                << c.name;
+        }
+    }
+}
+
+TEST(XlsWriter, ReplacesAnExistingFile)
+{
+    TempFolder dir;
+    const QString path = dir.file(QStringLiteral("out.xls"));
+    zytest::WriteBytes(path, QByteArray(100000, 'x'));
+    const Worksheet sheet{QStringLiteral("s"), {QStringLiteral("a")}, {{T("new")}}};
+    WriteOrFail(path, {sheet});
+    ExpectFreeXlReads(path, {sheet});
+}
+
+TEST(WorkbookReader, ErrorsNameTheFileTheSheetOrTheColumn)
+{
+    TempFolder dir;
+    const Worksheet sheet{QStringLiteral("input"), {QStringLiteral("No"), QStringLiteral("HsCode")}, {{T("1"), T("8471301000")}}};
+    WriteOrFail(dir.file(QStringLiteral("good.xls")), {sheet});
+    const QByteArray good = zytest::ReadBytes(dir.file(QStringLiteral("good.xls")));
+    zytest::WriteBytes(dir.file(QStringLiteral("empty.xls")), {});
+    zytest::WriteBytes(dir.file(QStringLiteral("text.xls")), "No,HsCode\r\n1,8471301000\r\n");
+    zytest::WriteBytes(dir.file(QStringLiteral("header.xls")), good.left(512));
+    zytest::WriteBytes(dir.file(QStringLiteral("half.xls")), good.left(good.size() / 2));
+    zytest::WriteBytes(dir.file(QStringLiteral("lastsector.xls")), good.left(good.size() - 512));
+    zytest::WriteBytes(dir.file(QStringLiteral("book.xlsx.xls")),
+                       QByteArray("PK\x03\x04\x14\x00\x06\x00", 8) + QByteArray(2000, '\0'));
+    zytest::WriteBytes(dir.file(QStringLiteral("document.xls")),
+                       xls::CompoundDocument(QStringLiteral("WordDocument"), xls::WorkbookStream({sheet})));
+    QDir(dir.path()).mkdir(QStringLiteral("folder.xls"));
+
+    struct Case { const char* file; const char* sheet; const char* expected; };
+    const Case cases[] = {
+        {"missing.xls", "input", "找不到檔案 '%1'。"},
+        {"folder.xls", "input", "找不到檔案 '%1'。"},
+        {"empty.xls", "input", "'%1' 不是 Excel 97-2003 活頁簿，或檔案已損壞。"},
+        {"text.xls", "input", "'%1' 不是 Excel 97-2003 活頁簿，或檔案已損壞。"},
+        {"header.xls", "input", "'%1' 不是 Excel 97-2003 活頁簿，或檔案已損壞。"},
+        {"half.xls", "input", "'%1' 不是 Excel 97-2003 活頁簿，或檔案已損壞。"},
+        {"lastsector.xls", "input", "'%1' 不是 Excel 97-2003 活頁簿，或檔案已損壞。"},
+        {"document.xls", "input", "'%1' 不是 Excel 97-2003 活頁簿，或檔案已損壞。"},
+        {"book.xlsx.xls", "input", "'%1' 是 Excel 2007 以後的活頁簿（.xlsx），請另存為 Excel 97-2003 活頁簿（.xls）。"},
+        {"good.xls", "output", "活頁簿 '%1' 中沒有名為 'output' 的工作表。"},
+        {"good.xls", "input$", "活頁簿 '%1' 中沒有名為 'input$' 的工作表。"},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.file(QString::fromUtf8(c.file));
+        QString error;
+        EXPECT_FALSE(ReadWorksheet(path, QString::fromUtf8(c.sheet), &error)) << c.file;
+        EXPECT_EQ(error.toStdString(),
+                  QString::fromUtf8(c.expected).replace(QStringLiteral("%1"), QDir::toNativeSeparators(path)).toStdString())
+            << c.file;
+    }
+}
+
+TEST(WorkbookReader, SheetsAndColumnsAreFoundWhateverTheirLetterCase)
+{
+    TempFolder dir;
+    const QString path = dir.file(QStringLiteral("in.xls"));
+    WriteOrFail(path, {{QStringLiteral("input2"), {QStringLiteral("x")}, {}},
+                       {QStringLiteral("INPUT"), {QStringLiteral("unitprice"), QStringLiteral("NO")}, {{N(2), T("1")}}}});
+    QString error;
+    const std::optional<Worksheet> sheet = ReadWorksheet(path, QStringLiteral("input"), &error);
+    ASSERT_TRUE(sheet) << error.toStdString();
+    EXPECT_EQ(sheet->name, QStringLiteral("INPUT"));
+    EXPECT_EQ(sheet->columns, (QStringList{QStringLiteral("unitprice"), QStringLiteral("NO")}));
+
+    const std::optional<std::vector<int>> at =
+        FindColumns(*sheet, {QStringLiteral("No"), QStringLiteral("Unitprice")}, &error);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(*at, (std::vector<int>{1, 0}));
+    EXPECT_FALSE(FindColumns(*sheet, {QStringLiteral("No"), QStringLiteral("HsCode"), QStringLiteral("Status")}, &error));
+    EXPECT_EQ(error, QStringLiteral("工作表 'INPUT' 中沒有名為 'HsCode' 的欄。"));
+}
+
+TEST(BatchTemplates, FilesHoldTheirSheetsAndColumns)
+{
+    TempFolder dir;
+    QString error;
+    ASSERT_TRUE(WriteBatchTemplates(dir.path(), &error)) << error.toStdString();
+    const QStringList input{QStringLiteral("No"),     QStringLiteral("HsCode"), QStringLiteral("Country_of_Origin"),
+                            QStringLiteral("Status"), QStringLiteral("Number"), QStringLiteral("Unitprice")};
+    const QStringList output{QStringLiteral("No"),           QStringLiteral("HsCode"),
+                             QStringLiteral("Describe"),     QStringLiteral("Gist_and_Explain"),
+                             QStringLiteral("Country_of_Origin"), QStringLiteral("Status"),
+                             QStringLiteral("Unit"),         QStringLiteral("Memo"),
+                             QStringLiteral("Customs_Base"), QStringLiteral("Customs_Rate"),
+                             QStringLiteral("Value_Added_Tax_Rate"), QStringLiteral("Excise_Rate"),
+                             QStringLiteral("Customs"),      QStringLiteral("Value_Added_Tax"),
+                             QStringLiteral("Excise")};
+    const Worksheet example{QStringLiteral("input"), input,
+                            {{T("1"), T("8471301000"), T("美國"), T("新"), N(10), N(3500)},
+                             {T("2"), T("6403990090"), T("意大利"), T("新"), N(200), N(85.5)},
+                             {T("3"), T("2204210000"), T("法國"), T("新"), N(120), N(45)}}};
+    const std::pair<const char*, Worksheet> files[] = {
+        {"input.dat", {QStringLiteral("input"), input, {}}},
+        {"input.xls", example},
+        {"output.dat", {QStringLiteral("output"), output, {}}},
+        {"outputE.dat", {QStringLiteral("output"), output.mid(0, 8), {}}},
+    };
+    for (const auto& [name, sheet] : files) {
+        const QString path = dir.file(QString::fromUtf8(name));
+        ExpectFreeXlReads(path, {sheet});
+        ExpectXlrdReads(path, {sheet});
+        // The build put the same files into the program folder.
+        EXPECT_EQ(zytest::ReadBytes(QDir(QStringLiteral(ZY_APP_DIR)).filePath(QString::fromUtf8(name))),
+                  zytest::ReadBytes(path))
+            << name;
+    }
+
+    TariffConnection db;
+    ASSERT_TRUE(db.openFile(zytest::BundledDatabase())) << db.lastError().toStdString();
+    for (const Row& row : example.rows) {
+        const QString code = row[1].text;
+        EXPECT_EQ(db.query(QStringLiteral("select name from zy where codehs = ? and code_s = ?"),
+                           {code.left(8), code.mid(8)})
+                      .rowCount(),
+                  1)
+            << code.toStdString();
+    }
+}
+
+}  // namespace
