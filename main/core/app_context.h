@@ -24,6 +24,11 @@ struct AppContext {
     DeploymentSettings deployment;
     UserSettings userSettings;
 
+    // The printer chosen in the print dialog stays the current one for the run; empty is
+    // the system default. lastCopies is what the printer was last given.
+    QString currentPrinter;
+    int lastCopies = 1;
+
     FrmMainhs* mainhs = nullptr;
     FrmMainn* mainn = nullptr;
 

@@ -1,0 +1,129 @@
+#include "output/report_output.h"
+
+#include "core/records.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+namespace zy {
+
+namespace {
+
+// UTF-8 without a byte-order mark: every current editor reads it.
+bool WriteText(const QString& path, const QString& text, QString* error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    f.write(text.toUtf8());
+    if (!f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString OutputTimeLine(const QDateTime& when)
+{
+    const QLocale locale = QLocale::system();
+    return QStringLiteral("輸出時間：") + locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           when.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString PlainReportFileText(const QString& reportText, const QDateTime& when)
+{
+    return reportText + QStringLiteral("\r\n") + OutputTimeLine(when) + QStringLiteral("\r\n");
+}
+
+QString TitledReportText(const QString& reportText, const QDateTime& when)
+{
+    return kReportTitle + QStringLiteral("\r\n") + reportText + QStringLiteral("\r\n") + OutputTimeLine(when);
+}
+
+bool IsBlankReport(const QString& reportText)
+{
+    for (QChar c : reportText)
+        if (c != QLatin1Char(' '))
+            return false;
+    return true;
+}
+
+void SaveReportText(Desktop& desktop, const QString& reportText)
+{
+    if (IsBlankReport(reportText))
+        return;
+    QString name = desktop.saveFileName(QString(), QString(), QString());
+    if (name.isEmpty())
+        return;
+    // Only a name without any dot, also in its folders, gets the extension.
+    if (!name.contains(QLatin1Char('.')))
+        name += QStringLiteral(".txt");
+    QString error;
+    if (!WriteText(name, PlainReportFileText(reportText, desktop.now()), &error)) {
+        desktop.message(kAppTitle, error, MessageIcon::Critical);
+        return;
+    }
+    desktop.message(kAppTitle, QStringLiteral("已保存到") + QDir::toNativeSeparators(name) + QStringLiteral("文件中!"),
+                    MessageIcon::Information);
+}
+
+bool WriteTitledReportFile(const QString& path, const QString& reportText, const QDateTime& when)
+{
+    return WriteText(path + QStringLiteral(".txt"), TitledReportText(reportText, when) + QStringLiteral("\r\n"),
+                     nullptr);
+}
+
+QByteArray ReportToRtf(const QString& text)
+{
+    QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1"
+        "{\\fonttbl{\\f0\\fnil\\fcharset136 PMingLiU;}}"
+        "\\viewkind4\\pard\\f0\\fs22 ";
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const ushort u = c.unicode();
+        if (u == '\r') {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            rtf += "\\par\r\n";
+        } else if (u == '\n') {
+            rtf += "\\par\r\n";
+        } else if (u == '\\' || u == '{' || u == '}') {
+            rtf += '\\';
+            rtf += static_cast<char>(u);
+        } else if (u == '\t') {
+            rtf += "\\tab ";
+        } else if (u >= 0x20 && u < 0x80) {
+            rtf += static_cast<char>(u);
+        } else if (u < 0x20) {
+            continue;  // other control characters have no place in a report
+        } else {
+            // \uN takes a signed 16-bit number; "?" is the fallback for readers without Unicode.
+            rtf += "\\u" + QByteArray::number(static_cast<short>(u)) + '?';
+        }
+    }
+    rtf += "\\par\r\n}";
+    return rtf;
+}
+
+void SendReportToWord(Desktop& desktop, const QString& text)
+{
+    QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("zy2004-report-XXXXXX.rtf")));
+    file.setAutoRemove(false);  // the word processor opens it after we return
+    if (!file.open())
+        return;
+    file.write(ReportToRtf(text));
+    file.close();
+    desktop.openInWordProcessor(QFileInfo(file).absoluteFilePath());
+}
+
+}  // namespace zy
