@@ -193,7 +193,7 @@ TEST(XlsWriter, EveryCellReadsBackThroughFreeXlAndXlrd)
     ExpectXlrdReads(path, expected);
 }
 
-// Texts up to Excel's limit span many records: xlrd reads them whole.
+// Texts up to Excel's limit span many records: xlrd reads them whole; FreeXL cannot.
 TEST(XlsWriter, LongTextsReadBackThroughXlrd)
 {
     Worksheet sheet{QStringLiteral("long"), {QStringLiteral("Text"), QStringLiteral("Length")}, {}};
@@ -211,6 +211,12 @@ TEST(XlsWriter, LongTextsReadBackThroughXlrd)
     expected.rows[24][0].text.truncate(32767);  // cut to Excel's limit
     expected.rows[25][0].text.truncate(32766);  // never in the middle of a character
     ExpectXlrdReads(path, {expected});
+
+    // FreeXL would read past a record: the reader refuses such a workbook instead.
+    QString error;
+    EXPECT_FALSE(ReadWorksheet(path, QStringLiteral("long"), &error));
+    EXPECT_EQ(error, QStringLiteral("'%1' 中有儲存格的文字太長（超過約 8000 字），無法讀取。")
+                         .arg(QDir::toNativeSeparators(path)));
 }
 
 TEST(XlsWriter, LargeWorkbookListsItsFatSectorsBeyondTheHeader)
@@ -355,6 +361,29 @@ TEST(WorkbookReader, ErrorsNameTheFileTheSheetOrTheColumn)
         EXPECT_EQ(error.toStdString(),
                   QString::fromUtf8(c.expected).replace(QStringLiteral("%1"), QDir::toNativeSeparators(path)).toStdString())
             << c.file;
+    }
+}
+
+// Header "T", then texts of these lengths: the longest that FreeXL reads whole, and one more.
+TEST(WorkbookReader, RefusesExactlyTheTextsFreeXlWouldMisread)
+{
+    struct Case { std::vector<int> lengths; bool readable; };
+    const Case cases[] = {
+        {{8215}, true}, {{8216}, false},              // the first text ends in the second record
+        {{4000, 4213}, true}, {{4000, 4214}, false},  // the second text starts near the end of the first
+    };
+    for (const Case& c : cases) {
+        Worksheet sheet{QStringLiteral("s"), {QStringLiteral("T")}, {}};
+        for (int n : c.lengths)
+            sheet.rows.push_back({T(QString(n, QChar(0x7A05)))});
+        TempFolder dir;
+        const QString path = dir.file(QStringLiteral("t.xls"));
+        WriteOrFail(path, {sheet});
+        QString error;
+        const std::optional<Worksheet> read = ReadWorksheet(path, QStringLiteral("s"), &error);
+        EXPECT_EQ(bool(read), c.readable) << c.lengths.back() << " " << error.toStdString();
+        if (read)
+            ExpectSameGrid(Grid(sheet), Grid(*read), "FreeXL");
     }
 }
 
