@@ -1,6 +1,7 @@
 // AuditCode on the bundled tariff, beside the bare SQLite lookups the same audit runs:
-// the zy lookup, then per tariff line the trade mode row, the wood-packaging country and
-// the country notices.
+// the zy lookup, then the trade mode row, the wood-packaging country and the country
+// notices, which all lines of one report share ("once"), or again for every line ("perLine":
+// what the audit would cost if the lines did not share them).
 
 #include "audit/audit_engine.h"
 #include "core/recording_desktop.h"
@@ -46,8 +47,7 @@ void AuditCode(benchmark::State& state)
         benchmark::DoNotOptimize(records.auditResult.reportText.data());
         desktop.statusTexts.clear();
     }
-    if (!desktop.messages.isEmpty())
-        state.SkipWithError("the audit reported a message");
+    if (!desktop.messages.isEmpty()) state.SkipWithError("the audit reported a message");
     state.counters["lines"] = static_cast<double>(records.auditResult.reportText.count(QStringLiteral(":)")));
 }
 
@@ -58,7 +58,10 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    void bind(int i, const std::string& v) { sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); }
+    void bind(int i, const std::string& v)
+    {
+        sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    }
     // Steps through every row, reading each column as text; returns the value of `column` in the first row.
     std::string run(int column = -1, int* rows = nullptr)
     {
@@ -67,14 +70,12 @@ public:
         while (sqlite3_step(stmt_) == SQLITE_ROW) {
             for (int c = 0; c < sqlite3_column_count(stmt_); ++c) {
                 const unsigned char* t = sqlite3_column_text(stmt_, c);
-                if (n == 0 && c == column && t)
-                    first = reinterpret_cast<const char*>(t);
+                if (n == 0 && c == column && t) first = reinterpret_cast<const char*>(t);
             }
             ++n;
         }
         sqlite3_reset(stmt_);
-        if (rows)
-            *rows = n;
+        if (rows) *rows = n;
         return first;
     }
 
@@ -82,7 +83,7 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-void BareLookups(benchmark::State& state)
+void BareLookups(benchmark::State& state, bool perLine)
 {
     const Form& form = kForms[state.range(0)];
     sqlite3* db = nullptr;
@@ -108,7 +109,7 @@ void BareLookups(benchmark::State& state)
             }
             int lines = 0;
             zy.run(-1, &lines);
-            for (int i = 0; i < lines; ++i) {
+            for (int i = 0; i < (perLine ? lines : 1); ++i) {
                 dzb.bind(1, "0110");
                 dzb.bind(2, "1");
                 benchmark::DoNotOptimize(dzb.run(0));
@@ -125,6 +126,10 @@ void BareLookups(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(AuditCode)->DenseRange(0, 2)->ArgName("form")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BareLookups)->DenseRange(0, 2)->ArgName("form")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BareLookups, once, false)->DenseRange(0, 2)->ArgName("form")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BareLookups, perLine, true)
+    ->DenseRange(0, 2)
+    ->ArgName("form")
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -15,8 +15,8 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kIndent = QStringLiteral("    ");
 const QString kSeparator = QStringLiteral("- - - - - - - - - - - - - - - - - - - :)");
-const QString kNotFound =
-    QStringLiteral("很抱歉！沒有找到您輸入的商品編碼！請檢查您輸入的商品編碼是否有誤！或者與軟體發展商聯繫！");
+const QString kNotFound = QStringLiteral(
+    "很抱歉！沒有找到您輸入的商品編碼！請檢查您輸入的商品編碼是否有誤！或者與軟體發展商聯繫！");
 const QString kAuditing = QStringLiteral("正在審核，請稍候...");
 const QString kReady = QStringLiteral("Ready...");
 
@@ -60,12 +60,9 @@ constexpr CodeDocument kCustomsRules[] = {
 
 // Other departments' documents of control code "1"; the last one has no "、".
 constexpr CodeDocument kImportLicenceDocs[] = {
-    {u'b', u"易制毒化學品進口批復單、"},
-    {u'c', u"受控消耗臭氧層物質進口審批單、"},
-    {u'd', u"監控化學品進口核準件、"},
-    {u'e', u"新聞出版署相關批件、"},
-    {u'H', u"進口配額證明(天然橡膠)、"},
-    {u'i', u"進口配額證明(重要工業品)、"},
+    {u'b', u"易制毒化學品進口批復單、"}, {u'c', u"受控消耗臭氧層物質進口審批單、"},
+    {u'd', u"監控化學品進口核準件、"},   {u'e', u"新聞出版署相關批件、"},
+    {u'H', u"進口配額證明(天然橡膠)、"}, {u'i', u"進口配額證明(重要工業品)、"},
     {u'1', u"進口配額證明(機電產品)"},
 };
 // Inspection documents of control codes "A" and "C".
@@ -74,13 +71,16 @@ constexpr CodeDocument kFilingDocs[] = {
     {u'f', u"進口塗料備案書、"},
 };
 
-QString Text(const char16_t* text) { return QString::fromUtf16(text); }
+QString Text(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
 
-void AppendMarkDocuments(QString& list, const QString& addmark, const CodeDocument* begin, const CodeDocument* end)
+void AppendMarkDocuments(QString& list, const QString& addmark, const CodeDocument* begin,
+                         const CodeDocument* end)
 {
     for (const CodeDocument* d = begin; d != end; ++d)
-        if (addmark.contains(QChar(d->code)))
-            list += Text(d->text);
+        if (addmark.contains(QChar(d->code))) list += Text(d->text);
 }
 
 // Length without leading and trailing blanks (blanks only, as the marks are read).
@@ -88,10 +88,8 @@ int LengthWithoutBlanks(const QString& text)
 {
     qsizetype from = 0;
     qsizetype to = text.size();
-    while (from < to && text.at(from) == u' ')
-        ++from;
-    while (to > from && text.at(to - 1) == u' ')
-        --to;
+    while (from < to && text.at(from) == u' ') ++from;
+    while (to > from && text.at(to - 1) == u' ') --to;
     return static_cast<int>(to - from);
 }
 
@@ -99,8 +97,7 @@ int ChapterNumber(const QString& chapter)
 {
     bool ok = false;
     const int n = chapter.trimmed().toInt(&ok);
-    if (!ok)
-        throw DbError(QStringLiteral("類型不符：%1").arg(chapter));
+    if (!ok) throw DbError(QStringLiteral("類型不符：%1").arg(chapter));
     return n;
 }
 
@@ -117,7 +114,26 @@ QString DirectionWording(bool importing)
 
 }  // namespace
 
-void AuditEngine::ShowDbError(const DbError& e) { desktop_.message(kAppTitle, e.description()); }
+void AuditEngine::ShowDbError(const DbError& e)
+{
+    desktop_.message(kAppTitle, e.description());
+}
+
+QueryCursor AuditEngine::Lookup(const QString& sql, const QVariantList& params)
+{
+    if (!remembering_) return db_.query(sql, params);
+    QString key = sql;
+    for (const QVariant& p : params) key += QChar(0x1f) + p.toString();
+    auto it = remembered_.constFind(key);
+    if (it != remembered_.cend()) {
+        QueryCursor rows = *it;
+        rows.first();
+        return rows;
+    }
+    QueryCursor rows = db_.query(sql, params);
+    remembered_.insert(key, rows);
+    return rows;
+}
 
 QueryCursor AuditEngine::FindLines(const QString& code)
 {
@@ -125,7 +141,8 @@ QueryCursor AuditEngine::FindLines(const QString& code)
         return db_.query(QStringLiteral("select * from zy where codehs like ?"), {code + QLatin1Char('%')});
     if (code.size() < 10)
         return db_.query(QStringLiteral("select * from zy where codehs = ?"), {code.left(8)});
-    return db_.query(QStringLiteral("select * from zy where codehs = ? and code_s = ?"), {code.left(8), code.mid(8)});
+    return db_.query(QStringLiteral("select * from zy where codehs = ? and code_s = ?"),
+                     {code.left(8), code.mid(8)});
 }
 
 void AuditEngine::AuditCode(const QString& codeText, const QString& tradeModeText, bool isNew, bool importing,
@@ -149,42 +166,54 @@ void AuditEngine::AuditCode(const QString& codeText, const QString& tradeModeTex
         return;
     }
 
+    // The lines of one report share the trade mode and the country: their lookups run once.
+    remembering_ = true;
+    struct Forget {
+        AuditEngine* engine;
+        ~Forget()
+        {
+            engine->remembering_ = false;
+            engine->remembered_.clear();
+        }
+    } forget{this};
+
     try {
         QueryCursor lines = FindLines(code);
         // The body grows in the report itself: after a failure it holds the blocks built so far.
         QString& body = result.reportText;
-        if (lines.atEnd())
-            body = kCrLf + kIndent + kNotFound;
+        if (lines.atEnd()) body = kCrLf + kIndent + kNotFound;
         for (; !lines.atEnd(); lines.next()) {
             const QString codehs = lines.text(QStringLiteral("codehs"));
             const QString controlCodes = lines.text(QStringLiteral("control_ma"));
             body += codehs + QLatin1Char('.') + lines.text(QStringLiteral("code_s")) + kCrLf +
-                    lines.text(QStringLiteral("name")) + kCrLf + QStringLiteral("監管代碼：  ") + controlCodes +
-                    kCrLf + kCrLf;
-            body += ListRequiredDocuments(controlCodes, codehs.left(2), tradeModeText, isNew, importing, specialZone,
-                                          lines.text(QStringLiteral("addmark")), originText);
+                    lines.text(QStringLiteral("name")) + kCrLf + QStringLiteral("監管代碼：  ") +
+                    controlCodes + kCrLf + kCrLf;
+            body += ListRequiredDocuments(controlCodes, codehs.left(2), tradeModeText, isNew, importing,
+                                          specialZone, lines.text(QStringLiteral("addmark")), originText);
             body += kSeparator + kCrLf;
         }
 
         QString head = QStringLiteral("您好！") + kCrLf + QStringLiteral("您要審核的編碼是：") + codeText +
                        QStringLiteral("原產於：") + originText + kCrLf +
                        (isNew ? QStringLiteral("新舊狀態：新") : QStringLiteral("新舊狀態：舊")) + kCrLf +
-                       QStringLiteral("您要以：") + tradeModeText + DirectionWording(importing) + kCrLf + kCrLf +
-                       QStringLiteral("以下是審核結果（僅代表一般情況）：") + kCrLf + kCrLf;
+                       QStringLiteral("您要以：") + tradeModeText + DirectionWording(importing) + kCrLf +
+                       kCrLf + QStringLiteral("以下是審核結果（僅代表一般情況）：") + kCrLf + kCrLf;
         result.reportText = head + result.reportText;
 
         if (result.noteCcc)
             result.reportText +=
-                kCrLf + QStringLiteral("#1提示：此編碼屬於強制性認證目錄,請到幫助中查閱該目錄的具體描述,"
-                                       "如確屬於該目錄,進口辦理入境檢驗檢疫時需出示強制性認證證書(複印件)或<免辦證明>");
+                kCrLf + QStringLiteral(
+                            "#1提示：此編碼屬於強制性認證目錄,請到幫助中查閱該目錄的具體描述,"
+                            "如確屬於該目錄,進口辦理入境檢驗檢疫時需出示強制性認證證書(複印件)或<免辦證明>");
         if (result.noteUsedMachinery)
             result.reportText +=
                 kCrLf + QStringLiteral("#2提示：進口前辦理進口舊機電產品備案，於裝運前需辦理裝運前預檢驗");
         if (result.noteCccNotInspected)
             result.reportText +=
-                kCrLf + QStringLiteral("#3提示：此編碼屬于<強制性認證目錄>,請查閱該目錄的具體描述,如確屬于該目錄,"
-                                       "進口辦理入境檢驗檢疫時需出示強制性認證證書或其復印件或<免辦證明>，"
-                                       "但此商品并非法定檢驗，所以請準備好上述文件以備用！");
+                kCrLf + QStringLiteral(
+                            "#3提示：此編碼屬于<強制性認證目錄>,請查閱該目錄的具體描述,如確屬于該目錄,"
+                            "進口辦理入境檢驗檢疫時需出示強制性認證證書或其復印件或<免辦證明>，"
+                            "但此商品并非法定檢驗，所以請準備好上述文件以備用！");
     } catch (const DbError& e) {
         ShowDbError(e);
         return;
@@ -201,8 +230,9 @@ QString AuditEngine::ResolveTradeMode(const QString& tradeModeText, bool special
         code = QStringLiteral("0110");
     }
     try {
-        const QueryCursor row = db_.query(QStringLiteral("select import, export from dzb where code = ? and area = ?"),
-                                          {code, specialZone ? QStringLiteral("1") : QStringLiteral("o")});
+        const QueryCursor row =
+            Lookup(QStringLiteral("select import, export from dzb where code = ? and area = ?"),
+                   {code, specialZone ? QStringLiteral("1") : QStringLiteral("o")});
         if (row.atEnd()) {
             notes = QStringLiteral("貿易方式有誤！");
             return QString();
@@ -227,56 +257,55 @@ void AuditEngine::AddCertification(const QString& applicable, const QString& add
     }
 }
 
-void AuditEngine::ApplyControlRule(QChar code, const QString& controlCodes, const QString& applicable, bool isNew,
-                                   const QString& addmark)
+void AuditEngine::ApplyControlRule(QChar code, const QString& controlCodes, const QString& applicable,
+                                   bool isNew, const QString& addmark)
 {
     DocumentLists& docs = records_.documentLists;
     switch (code.unicode()) {
-    case u'1':
-        docs.customsDocs += QStringLiteral("進口許可證、");
-        AppendMarkDocuments(docs.otherDeptDocs, addmark, std::begin(kImportLicenceDocs), std::end(kImportLicenceDocs));
-        return;
-    case u'6':
-        if (!isNew) {
-            docs.customsDocs += QStringLiteral("舊機電產品禁止進口、");
-            records_.auditResult.reportColor = kProhibitedColor;
-        }
-        return;
-    case u'7':
-        if (addmark.contains(u'g'))
-            docs.customsDocs += QStringLiteral("（貨物）自動進口許可證、");
-        else if (addmark.contains(u'L'))
-            docs.customsDocs += QStringLiteral("重要工業品自動進口許證明、");
-        else
-            docs.customsDocs += QStringLiteral("自動進口許可證或重要工業品證明、");
-        return;
-    case u'8':
-        docs.customsDocs += QStringLiteral("禁止出口商品、");
-        records_.auditResult.reportColor = kProhibitedColor;
-        return;
-    case u'9':
-        docs.customsDocs += QStringLiteral("禁止進口商品、");
-        records_.auditResult.reportColor = kProhibitedColor;
-        return;
-    case u'A':
-        docs.customsDocs += QStringLiteral("入境貨物通關單、");
-        AppendMarkDocuments(docs.inspectionDocs, addmark, std::begin(kFilingDocs), std::end(kFilingDocs));
-        if (addmark.contains(u'6'))
-            docs.inspectionDocs += QStringLiteral("進口廢物批準證書、");
-        AddCertification(applicable, addmark);
-        return;
-    case u'C':
-        docs.customsDocs += QStringLiteral("入境貨物通關單（民用商品驗證）、");
-        AppendMarkDocuments(docs.inspectionDocs, addmark, std::begin(kFilingDocs), std::end(kFilingDocs));
-        if (!controlCodes.contains(u'A'))
-            AddCertification(applicable, addmark);
-        return;
-    default:
-        for (const CodeDocument& rule : kCustomsRules)
-            if (code == QChar(rule.code)) {
-                docs.customsDocs += Text(rule.text);
-                return;
+        case u'1':
+            docs.customsDocs += QStringLiteral("進口許可證、");
+            AppendMarkDocuments(docs.otherDeptDocs, addmark, std::begin(kImportLicenceDocs),
+                                std::end(kImportLicenceDocs));
+            return;
+        case u'6':
+            if (!isNew) {
+                docs.customsDocs += QStringLiteral("舊機電產品禁止進口、");
+                records_.auditResult.reportColor = kProhibitedColor;
             }
+            return;
+        case u'7':
+            if (addmark.contains(u'g'))
+                docs.customsDocs += QStringLiteral("（貨物）自動進口許可證、");
+            else if (addmark.contains(u'L'))
+                docs.customsDocs += QStringLiteral("重要工業品自動進口許證明、");
+            else
+                docs.customsDocs += QStringLiteral("自動進口許可證或重要工業品證明、");
+            return;
+        case u'8':
+            docs.customsDocs += QStringLiteral("禁止出口商品、");
+            records_.auditResult.reportColor = kProhibitedColor;
+            return;
+        case u'9':
+            docs.customsDocs += QStringLiteral("禁止進口商品、");
+            records_.auditResult.reportColor = kProhibitedColor;
+            return;
+        case u'A':
+            docs.customsDocs += QStringLiteral("入境貨物通關單、");
+            AppendMarkDocuments(docs.inspectionDocs, addmark, std::begin(kFilingDocs), std::end(kFilingDocs));
+            if (addmark.contains(u'6')) docs.inspectionDocs += QStringLiteral("進口廢物批準證書、");
+            AddCertification(applicable, addmark);
+            return;
+        case u'C':
+            docs.customsDocs += QStringLiteral("入境貨物通關單（民用商品驗證）、");
+            AppendMarkDocuments(docs.inspectionDocs, addmark, std::begin(kFilingDocs), std::end(kFilingDocs));
+            if (!controlCodes.contains(u'A')) AddCertification(applicable, addmark);
+            return;
+        default:
+            for (const CodeDocument& rule : kCustomsRules)
+                if (code == QChar(rule.code)) {
+                    docs.customsDocs += Text(rule.text);
+                    return;
+                }
     }
 }
 
@@ -289,11 +318,9 @@ void AuditEngine::AddCatalogues(const QString& marks)
         for (categoryList_.first(); !categoryList_.atEnd(); categoryList_.next()) {
             const int row = categoryList_.position();
             const QString code = categoryList_.cell(row, codeColumn).toString();
-            if (code.size() != 1 || code.at(0) != mark)
-                continue;
+            if (code.size() != 1 || code.at(0) != mark) continue;
             const QString name = categoryList_.cell(row, textColumn).toString();
-            if (!catalogues.contains(name))
-                catalogues += name + QStringLiteral("、");
+            if (!catalogues.contains(name)) catalogues += name + QStringLiteral("、");
         }
     }
 }
@@ -310,22 +337,21 @@ QString AuditEngine::AssembleBlock(bool importing) const
             {QStringLiteral("海關："), &docs.customsDocs},
         };
         for (const auto& [heading, list] : sections)
-            if (!list->isEmpty())
-                block += heading + kCrLf + kIndent + *list + kCrLf + kCrLf;
+            if (!list->isEmpty()) block += heading + kCrLf + kIndent + *list + kCrLf + kCrLf;
     } else {
         block += QStringLiteral("直接") + (importing ? QStringLiteral("進口") : QStringLiteral("出口")) +
                  QStringLiteral("商品") + kCrLf + kCrLf;
     }
     if (!docs.catalogues.isEmpty())
         block += QStringLiteral("所屬目錄：") + kCrLf + docs.catalogues + kCrLf + kCrLf;
-    if (!docs.notesText.isEmpty())
-        block += QStringLiteral("注意事項：") + kCrLf + docs.notesText + kCrLf;
+    if (!docs.notesText.isEmpty()) block += QStringLiteral("注意事項：") + kCrLf + docs.notesText + kCrLf;
     return block;
 }
 
 QString AuditEngine::ListRequiredDocuments(const QString& controlCodes, const QString& chapter,
                                            const QString& tradeModeText, bool isNew, bool importing,
-                                           bool specialZone, const QString& addmark, const QString& originText)
+                                           bool specialZone, const QString& addmark,
+                                           const QString& originText)
 {
     DocumentLists& docs = records_.documentLists;
     AuditResult& result = records_.auditResult;
@@ -340,8 +366,7 @@ QString AuditEngine::ListRequiredDocuments(const QString& controlCodes, const QS
                 docs.customsDocs += QStringLiteral("自動進口許可證、");
             else if (specialMode && c == u'N')
                 docs.customsDocs += QStringLiteral("機電產品進口許可證、");
-            if (applicable.contains(c))
-                ApplyControlRule(c, controlCodes, applicable, isNew, addmark);
+            if (applicable.contains(c)) ApplyControlRule(c, controlCodes, applicable, isNew, addmark);
         }
 
         if (!importing && applicable.contains(u'b') && addmark.contains(u'7'))
@@ -350,15 +375,17 @@ QString AuditEngine::ListRequiredDocuments(const QString& controlCodes, const QS
         if (importing && !isNew && !controlCodes.contains(u'6')) {
             const int n = ChapterNumber(chapter);
             if ((n >= 84 && n <= 93) || n == 95) {
-                docs.inspectionDocs += kCrLf + QStringLiteral("進口舊機電產品免裝運前預檢驗證明書 或者進口舊機電產品"
-                                                              "裝運前預檢驗備案書和舊機電產品裝運前預檢驗證書#2、");
+                docs.inspectionDocs += kCrLf + QStringLiteral(
+                                                   "進口舊機電產品免裝運前預檢驗證明書 或者進口舊機電產品"
+                                                   "裝運前預檢驗備案書和舊機電產品裝運前預檢驗證書#2、");
                 result.noteUsedMachinery = true;
             }
         }
 
         if (!importing) {
-            if (!db_.query(QStringLiteral("select co from Ciqliceout where co = ?"), {originText}).atEnd())
-                docs.notesText += QStringLiteral("出口到") + originText + QStringLiteral("需辦理木質包裝熏蒸、");
+            if (!Lookup(QStringLiteral("select co from Ciqliceout where co = ?"), {originText}).atEnd())
+                docs.notesText +=
+                    QStringLiteral("出口到") + originText + QStringLiteral("需辦理木質包裝熏蒸、");
         } else {
             if (addmark.contains(u'K') && !controlCodes.contains(u'A') && applicable.contains(u'K')) {
                 docs.inspectionDocs += QStringLiteral("中國強制性認證證書#3、");
@@ -368,7 +395,7 @@ QString AuditEngine::ListRequiredDocuments(const QString& controlCodes, const QS
                 docs.inspectionDocs += QStringLiteral("免于辦理強制性認證證明#3、");
                 result.noteCccNotInspected = true;
             }
-            if (!db_.query(QStringLiteral("select co from Ciqlice where co = ?"), {originText}).atEnd())
+            if (!Lookup(QStringLiteral("select co from Ciqlice where co = ?"), {originText}).atEnd())
                 docs.inspectionDocs += QStringLiteral("熏蒸證明或非針葉木包裝聲明或無木質包裝聲明、");
         }
 
@@ -379,8 +406,8 @@ QString AuditEngine::ListRequiredDocuments(const QString& controlCodes, const QS
         if (importing && !marks.isEmpty()) {
             // Mark letters differ by case; the database compares texts without it, so the codes are
             // checked here.
-            QueryCursor notices = db_.query(QStringLiteral("select code, txt from origin8 where co like ?"),
-                                            {QLatin1Char('%') + originText + QLatin1Char('%')});
+            QueryCursor notices = Lookup(QStringLiteral("select code, txt from origin8 where co like ?"),
+                                         {QLatin1Char('%') + originText + QLatin1Char('%')});
             for (; !notices.atEnd(); notices.next()) {
                 const QString codes = notices.text(QStringLiteral("code"));
                 if (std::any_of(marks.begin(), marks.end(), [&](QChar m) { return codes.contains(m); })) {
@@ -424,28 +451,24 @@ QString AuditEngine::AuditBatchRow(const QString& codeText, const QString& trade
     BatchRowResult& row = records_.batchRowResult;
     row = BatchRowResult();
     const QString code = CleanCode(codeText);
-    if (code.size() < 8)
-        return QStringLiteral("對不起！成批審核必需是準確的編碼！你的編碼不足8位元");
+    if (code.size() < 8) return QStringLiteral("對不起！成批審核必需是準確的編碼！你的編碼不足8位元");
     try {
         // Nine characters: the ninth is the whole sub-code.
         QueryCursor lines =
-            code.size() == 8
-                ? db_.query(QStringLiteral("select * from zy where codehs = ?"), {code})
-                : db_.query(QStringLiteral("select * from zy where codehs = ? and code_s = ?"),
-                            {code.left(8), code.mid(8)});
+            code.size() == 8 ? db_.query(QStringLiteral("select * from zy where codehs = ?"), {code})
+                             : db_.query(QStringLiteral("select * from zy where codehs = ? and code_s = ?"),
+                                         {code.left(8), code.mid(8)});
         records_.auditResult.reportText = BatchNotice(tradeModeText, importing);
-        if (lines.atEnd())
-            return kNotFound;
+        if (lines.atEnd()) return kNotFound;
 
         const QString controlCodes = lines.text(QStringLiteral("control_ma"));
         QString gist = QStringLiteral("監管代碼：  ") + controlCodes + kCrLf +
-                       ListRequiredDocuments(controlCodes, lines.text(QStringLiteral("codehs")).left(2), tradeModeText,
-                                             isNew, importing, specialZone, lines.text(QStringLiteral("addmark")),
-                                             originText);
+                       ListRequiredDocuments(controlCodes, lines.text(QStringLiteral("codehs")).left(2),
+                                             tradeModeText, isNew, importing, specialZone,
+                                             lines.text(QStringLiteral("addmark")), originText);
         row.description = lines.text(QStringLiteral("name"));
         row.unit = lines.text(QStringLiteral("unit_1"));
-        if (lines.rowCount() > 1)
-            gist = QStringLiteral("請輸入準確的商品編碼（包括子碼）");
+        if (lines.rowCount() > 1) gist = QStringLiteral("請輸入準確的商品編碼（包括子碼）");
         return gist;
     } catch (const DbError& e) {
         ShowDbError(e);

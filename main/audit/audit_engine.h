@@ -6,22 +6,26 @@
 #include "core/records.h"
 #include "core/tariff_db.h"
 
+#include <QHash>
+
 namespace zy {
 
 class AuditEngine {
 public:
     // categoryList: all rows of list8, opened once for the run and rescanned in memory.
     AuditEngine(TariffConnection& db, Records& records, Desktop& desktop, QueryCursor& categoryList)
-        : db_(db), records_(records), desktop_(desktop), categoryList_(categoryList) {}
+        : db_(db), records_(records), desktop_(desktop), categoryList_(categoryList)
+    {
+    }
 
     // Leaves the report in records.auditResult; the configured colour is
     // records.displaySettings.text.color.
     void AuditCode(const QString& codeText, const QString& tradeModeText, bool isNew, bool importing,
                    bool specialZone, const QString& originText);
     QString ResolveTradeMode(const QString& tradeModeText, bool specialZone, bool importing);
-    QString ListRequiredDocuments(const QString& controlCodes, const QString& chapter, const QString& tradeModeText,
-                                  bool isNew, bool importing, bool specialZone, const QString& addmark,
-                                  const QString& originText);
+    QString ListRequiredDocuments(const QString& controlCodes, const QString& chapter,
+                                  const QString& tradeModeText, bool isNew, bool importing, bool specialZone,
+                                  const QString& addmark, const QString& originText);
     // Returns the row's gist text; fills records.batchRowResult.
     QString AuditBatchRow(const QString& codeText, const QString& tradeModeText, bool isNew, bool importing,
                           bool specialZone, const QString& originText);
@@ -39,11 +43,15 @@ private:
     QString AssembleBlock(bool importing) const;
     QString BatchNotice(const QString& tradeModeText, bool importing) const;
     void ShowDbError(const DbError& e);
+    // A lookup of the document rules; during one AuditCode the same lookup is answered once.
+    QueryCursor Lookup(const QString& sql, const QVariantList& params);
 
     TariffConnection& db_;
     Records& records_;
     Desktop& desktop_;
     QueryCursor& categoryList_;
+    bool remembering_ = false;
+    QHash<QString, QueryCursor> remembered_;
 };
 
 }  // namespace zy

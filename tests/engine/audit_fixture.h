@@ -41,6 +41,9 @@ protected:
 };
 
 // UTF-8 source text to QString.
-inline QString U(const char* text) { return QString::fromUtf8(text); }
+inline QString U(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 }  // namespace zytest

@@ -23,24 +23,32 @@ const char* const kUsedMachinery =
 
 // The documents blocks of the fixture lines: new goods imported from 德國 under 0110 in the special zone.
 const char* const kTabletDocs =
-    "*****所需文件*****\r\n檢驗檢疫：\r\n    中國強制性認證證書#1、\r\n\r\n海關：\r\n    入境貨物通關單、\r\n\r\n"
+    "*****所需文件*****\r\n檢驗檢疫：\r\n    中國強制性認證證書#1、\r\n\r\n海關：\r\n    "
+    "入境貨物通關單、\r\n\r\n"
     "所屬目錄：\r\n強制性產品認證目錄、出入境檢驗檢疫機構實施檢驗檢疫的進出境商品目錄、\r\n\r\n";
 const char* const kPortableDocs =
     "*****所需文件*****\r\n檢驗檢疫：\r\n    免於辦理強制性認證證明#1、\r\n\r\n"
-    "海關：\r\n    入境貨物通關單、自動進口許可證(新舊機電產品)、\r\n\r\n所屬目錄：\r\n強制性產品認證目錄、\r\n\r\n";
+    "海關：\r\n    "
+    "入境貨物通關單、自動進口許可證(新舊機電產品)、\r\n\r\n所屬目錄：\r\n強制性產品認證目錄、\r\n\r\n";
 
-QString Line(const char* head, const char* docs) { return U(head) + U(docs) + U(kSeparator); }
+QString Line(const char* head, const char* docs)
+{
+    return U(head) + U(docs) + U(kSeparator);
+}
 
 const QString kTablet = Line("84713010.00\r\n平板電腦\r\n監管代碼：  A\r\n\r\n", kTabletDocs);
-const QString kOtherTablet = Line("84713010.90\r\n其他平板電腦\r\n監管代碼：  \r\n\r\n", "直接進口商品\r\n\r\n");
-const QString kPortable = Line("84713090.00\r\n其他便攜式自動數據處理設備\r\n監管代碼：  AO\r\n\r\n", kPortableDocs);
+const QString kOtherTablet =
+    Line("84713010.90\r\n其他平板電腦\r\n監管代碼：  \r\n\r\n", "直接進口商品\r\n\r\n");
+const QString kPortable =
+    Line("84713090.00\r\n其他便攜式自動數據處理設備\r\n監管代碼：  AO\r\n\r\n", kPortableDocs);
 const QString kWine = Line("22042100.\r\n小包裝葡萄酒\r\n監管代碼：  7\r\n\r\n",
                            "*****所需文件*****\r\n海關：\r\n    （貨物）自動進口許可證、\r\n\r\n"
                            "所屬目錄：\r\n自動進口許可管理貨物目錄、\r\n\r\n");
 
 QString Head(const QString& typed, bool isNew = true)
 {
-    return U("您好！\r\n您要審核的編碼是：") + typed + U("原產於：德國\r\n新舊狀態：") + (isNew ? U("新") : U("舊")) +
+    return U("您好！\r\n您要審核的編碼是：") + typed + U("原產於：德國\r\n新舊狀態：") +
+           (isNew ? U("新") : U("舊")) +
            U("\r\n您要以：0110一般貿易 貿易方式 進口 ！\r\n\r\n以下是審核結果（僅代表一般情況）：\r\n\r\n");
 }
 
@@ -55,35 +63,35 @@ protected:
 TEST_F(AuditCodeTest, WholeReport)
 {
     engine.AuditCode(U("8471.30.10"), U("0110 一般貿易"), true, false, false, U("美國"));
-    const QString expected = U(
-        "您好！\r\n"
-        "您要審核的編碼是：8471.30.10原產於：美國\r\n"
-        "新舊狀態：新\r\n"
-        "您要以：0110 一般貿易 貿易方式 出口 ！\r\n"
-        "\r\n"
-        "以下是審核結果（僅代表一般情況）：\r\n"
-        "\r\n"
-        "84713010.00\r\n"
-        "平板電腦\r\n"
-        "監管代碼：  A\r\n"
-        "\r\n"
-        "直接出口商品\r\n"
-        "\r\n"
-        "所屬目錄：\r\n"
-        "強制性產品認證目錄、出入境檢驗檢疫機構實施檢驗檢疫的進出境商品目錄、\r\n"
-        "\r\n"
-        "注意事項：\r\n"
-        "出口到美國需辦理木質包裝熏蒸、\r\n"
-        "- - - - - - - - - - - - - - - - - - - :)\r\n"
-        "84713010.90\r\n"
-        "其他平板電腦\r\n"
-        "監管代碼：  \r\n"
-        "\r\n"
-        "直接出口商品\r\n"
-        "\r\n"
-        "注意事項：\r\n"
-        "出口到美國需辦理木質包裝熏蒸、\r\n"
-        "- - - - - - - - - - - - - - - - - - - :)\r\n");
+    const QString expected =
+        U("您好！\r\n"
+          "您要審核的編碼是：8471.30.10原產於：美國\r\n"
+          "新舊狀態：新\r\n"
+          "您要以：0110 一般貿易 貿易方式 出口 ！\r\n"
+          "\r\n"
+          "以下是審核結果（僅代表一般情況）：\r\n"
+          "\r\n"
+          "84713010.00\r\n"
+          "平板電腦\r\n"
+          "監管代碼：  A\r\n"
+          "\r\n"
+          "直接出口商品\r\n"
+          "\r\n"
+          "所屬目錄：\r\n"
+          "強制性產品認證目錄、出入境檢驗檢疫機構實施檢驗檢疫的進出境商品目錄、\r\n"
+          "\r\n"
+          "注意事項：\r\n"
+          "出口到美國需辦理木質包裝熏蒸、\r\n"
+          "- - - - - - - - - - - - - - - - - - - :)\r\n"
+          "84713010.90\r\n"
+          "其他平板電腦\r\n"
+          "監管代碼：  \r\n"
+          "\r\n"
+          "直接出口商品\r\n"
+          "\r\n"
+          "注意事項：\r\n"
+          "出口到美國需辦理木質包裝熏蒸、\r\n"
+          "- - - - - - - - - - - - - - - - - - - :)\r\n");
     EXPECT_EQ(records.auditResult.reportText, expected);
     EXPECT_EQ(records.auditResult.reportColor, kTextColor);
     EXPECT_EQ(desktop.statusTexts, QStringList({U("正在審核，請稍候..."), U("Ready...")}));
@@ -92,7 +100,8 @@ TEST_F(AuditCodeTest, WholeReport)
 
 TEST_F(AuditCodeTest, CodeForms)
 {
-    const QString notFound = U("\r\n    很抱歉！沒有找到您輸入的商品編碼！請檢查您輸入的商品編碼是否有誤！或者與軟體發展商聯繫！");
+    const QString notFound =
+        U("\r\n    很抱歉！沒有找到您輸入的商品編碼！請檢查您輸入的商品編碼是否有誤！或者與軟體發展商聯繫！");
     struct Case {
         const char* typed;
         QString body;
@@ -181,10 +190,12 @@ TEST_F(AuditCodeTest, AllNotesInOrderAndProhibitionColoursTheWholeReport)
     Audit(U("850110"), false);
     const QString expected =
         Head(U("850110"), false) + kUsedToyMotor + kUsedMicroMotor +
-        U("85011020.00\r\n舊電動機\r\n監管代碼：  6\r\n\r\n*****所需文件*****\r\n海關：\r\n    舊機電產品禁止進口、"
+        U("85011020.00\r\n舊電動機\r\n監管代碼：  6\r\n\r\n*****所需文件*****\r\n海關：\r\n    "
+          "舊機電產品禁止進口、"
           "\r\n\r\n所屬目錄：\r\n禁止進口的舊機電產品目錄、\r\n\r\n") +
         U(kSeparator) +
-        U("85011030.00\r\n無需法檢的電動機\r\n監管代碼：  O\r\n\r\n*****所需文件*****\r\n檢驗檢疫：\r\n    \r\n") +
+        U("85011030.00\r\n無需法檢的電動機\r\n監管代碼：  O\r\n\r\n*****所需文件*****\r\n檢驗檢疫：\r\n    "
+          "\r\n") +
         U(kUsedMachinery) +
         U("中國強制性認證證書#3、\r\n\r\n海關：\r\n    自動進口許可證(新舊機電產品)、\r\n\r\n所屬目錄：\r\n"
           "強制性產品認證目錄、\r\n\r\n") +
@@ -258,7 +269,8 @@ TEST_F(AuditBatchRowTest, Rows)
         {"8471.3010 00", U("監管代碼：  A\r\n") + U(kTabletDocs), "平板電腦", "臺", true},
         {"84713090", U("監管代碼：  AO\r\n") + U(kPortableDocs), "其他便攜式自動數據處理設備", "臺", true},
         {"84713010", U("請輸入準確的商品編碼（包括子碼）"), "平板電腦", "臺", true},
-        {"847130109", U("很抱歉！沒有找到您輸入的商品編碼！請檢查您輸入的商品編碼是否有誤！或者與軟體發展商聯繫！"), "",
+        {"847130109",
+         U("很抱歉！沒有找到您輸入的商品編碼！請檢查您輸入的商品編碼是否有誤！或者與軟體發展商聯繫！"), "",
          "", true},
         {"290110001", U("監管代碼：  \r\n直接進口商品\r\n\r\n"), "飽和無環烴", "千克", true},
     };
@@ -267,7 +279,8 @@ TEST_F(AuditBatchRowTest, Rows)
         records.batchRowResult = BatchRowResult{U("舊"), U("舊")};
         records.auditResult.reportText = U("舊報告");
         records.documentLists.notesText.clear();
-        EXPECT_EQ(engine.AuditBatchRow(U(c.code), U("0110一般貿易"), true, true, true, U("德國")), c.gist) << c.code;
+        EXPECT_EQ(engine.AuditBatchRow(U(c.code), U("0110一般貿易"), true, true, true, U("德國")), c.gist)
+            << c.code;
         EXPECT_EQ(records.batchRowResult.description, U(c.description)) << c.code;
         EXPECT_EQ(records.batchRowResult.unit, U(c.unit)) << c.code;
         EXPECT_EQ(records.auditResult.reportText, c.notice ? U(kBatchNotice) : U("舊報告")) << c.code;
@@ -285,10 +298,11 @@ TEST_F(AuditBatchRowTest, NoticeCarriesTheNotesOfTheTaxStepAndTheDirection)
                       .replace(U("0110一般貿易 貿易方式 進口"), U(" 貿易方式 出口"))
                       .replace(U("D:\\報關\\input.xls"), U("input.xls")) +
                   U("稅款備註。"));
-    EXPECT_EQ(gist, U("監管代碼：  A\r\n*****所需文件*****\r\n檢驗檢疫：\r\n    中國強制性認證證書#1、\r\n\r\n"
-                      "海關：\r\n    入境貨物通關單、\r\n\r\n"
-                      "所屬目錄：\r\n強制性產品認證目錄、出入境檢驗檢疫機構實施檢驗檢疫的進出境商品目錄、\r\n\r\n"
-                      "注意事項：\r\n您沒有選擇貿易方式，系統默認以一般貿易審核\r\n"));
+    EXPECT_EQ(gist,
+              U("監管代碼：  A\r\n*****所需文件*****\r\n檢驗檢疫：\r\n    中國強制性認證證書#1、\r\n\r\n"
+                "海關：\r\n    入境貨物通關單、\r\n\r\n"
+                "所屬目錄：\r\n強制性產品認證目錄、出入境檢驗檢疫機構實施檢驗檢疫的進出境商品目錄、\r\n\r\n"
+                "注意事項：\r\n您沒有選擇貿易方式，系統默認以一般貿易審核\r\n"));
     EXPECT_EQ(records.documentLists.notesText, U("您沒有選擇貿易方式，系統默認以一般貿易審核"));
     EXPECT_TRUE(records.auditResult.noteCcc);
 }
@@ -297,7 +311,8 @@ TEST_F(AuditBatchRowTest, DatabaseErrorGivesAnEmptyGist)
 {
     db.close();
     records.auditResult.reportText = U("舊報告");
-    EXPECT_EQ(engine.AuditBatchRow(U("8471301000"), U("0110一般貿易"), true, true, true, U("德國")), QString());
+    EXPECT_EQ(engine.AuditBatchRow(U("8471301000"), U("0110一般貿易"), true, true, true, U("德國")),
+              QString());
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].title, kAppTitle);
     EXPECT_EQ(records.auditResult.reportText, U("舊報告"));

@@ -37,8 +37,8 @@ protected:
                                  QStringLiteral("255")));
     }
     // What the audit window shows for the same choices.
-    AuditResult Expected(const QString& code, const QString& trade, bool isNew, bool importing, bool specialZone,
-                         const QString& origin)
+    AuditResult Expected(const QString& code, const QString& trade, bool isNew, bool importing,
+                         bool specialZone, const QString& origin)
     {
         TariffConnection db;
         EXPECT_TRUE(db.open(folder.path()));
@@ -46,7 +46,8 @@ protected:
         Records records;
         RecordingDesktop desktop;
         records.displaySettings.text.color = 255;
-        AuditEngine(db, records, desktop, categoryList).AuditCode(code, trade, isNew, importing, specialZone, origin);
+        AuditEngine(db, records, desktop, categoryList)
+            .AuditCode(code, trade, isNew, importing, specialZone, origin);
         return records.auditResult;
     }
     TempFolder folder;
@@ -65,14 +66,27 @@ TEST_F(ZytoolAuditTest, PrintsTheReportAndItsJson)
     };
     const Case cases[] = {
         {{U("8471301000")}, "8471301000", "0110一般貿易", true, true, true, "美國"},
-        {{U("8471 3010"), U("--export"), U("--special-zone")}, "8471 3010", "0110一般貿易", true, false, true, "美國"},
-        {{U("0303110000"), U("--origin"), U("日本"), U("--used"), U("--trade"), U("0110 一般貿易"), U("--other-area")},
-         "0303110000", "0110 一般貿易", false, true, false, "日本"},
+        {{U("8471 3010"), U("--export"), U("--special-zone")},
+         "8471 3010",
+         "0110一般貿易",
+         true,
+         false,
+         true,
+         "美國"},
+        {{U("0303110000"), U("--origin"), U("日本"), U("--used"), U("--trade"), U("0110 一般貿易"),
+          U("--other-area")},
+         "0303110000",
+         "0110 一般貿易",
+         false,
+         true,
+         false,
+         "日本"},
         {{U("850110"), U("--used")}, "850110", "0110一般貿易", false, true, true, "美國"},
         {{U("84719999")}, "84719999", "0110一般貿易", true, true, true, "美國"},
     };
     for (const Case& c : cases) {
-        const AuditResult expected = Expected(U(c.code), U(c.trade), c.isNew, c.importing, c.specialZone, U(c.origin));
+        const AuditResult expected =
+            Expected(U(c.code), U(c.trade), c.isNew, c.importing, c.specialZone, U(c.origin));
         ASSERT_TRUE(expected.reportText.contains(U("\r\n")));
 
         const ToolRun text = Zytool(folder.path(), QStringList{U("audit")} + c.args);
@@ -80,7 +94,8 @@ TEST_F(ZytoolAuditTest, PrintsTheReportAndItsJson)
         EXPECT_EQ(text.out, expected.reportText.toUtf8()) << c.code;
         EXPECT_EQ(text.err, QByteArray()) << c.code;
 
-        const ToolRun json = Zytool(folder.path(), QStringList{U("audit")} + c.args + QStringList{U("--json")});
+        const ToolRun json =
+            Zytool(folder.path(), QStringList{U("audit")} + c.args + QStringList{U("--json")});
         EXPECT_EQ(json.exitCode, 0) << c.code;
         const QJsonObject o = QJsonDocument::fromJson(json.out).object();
         EXPECT_EQ(o.value(U("reportText")).toString(), expected.reportText) << c.code;

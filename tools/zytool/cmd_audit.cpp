@@ -11,11 +11,14 @@ namespace zytool {
 int Audit(Context& ctx, QStringList args)
 {
     const QString usage = QStringLiteral(
-        "usage: audit CODE [--trade TEXT] [--used] [--export] [--special-zone | --other-area] [--origin NAME] "
+        "usage: audit CODE [--trade TEXT] [--used] [--export] [--special-zone | --other-area] [--origin "
+        "NAME] "
         "[--json]");
     bool bad = false;
-    const QString trade = TakeOption(args, QStringLiteral("--trade"), &bad).value_or(QStringLiteral("0110一般貿易"));
-    const QString origin = TakeOption(args, QStringLiteral("--origin"), &bad).value_or(QStringLiteral("美國"));
+    const QString trade =
+        TakeOption(args, QStringLiteral("--trade"), &bad).value_or(QStringLiteral("0110一般貿易"));
+    const QString origin =
+        TakeOption(args, QStringLiteral("--origin"), &bad).value_or(QStringLiteral("美國"));
     const bool used = TakeFlag(args, QStringLiteral("--used"));
     const bool exporting = TakeFlag(args, QStringLiteral("--export"));
     const bool specialZone = TakeFlag(args, QStringLiteral("--special-zone"));
@@ -23,8 +26,7 @@ int Audit(Context& ctx, QStringList args)
     const bool json = TakeFlag(args, QStringLiteral("--json"));
     if (bad || (specialZone && otherArea) || args.size() != 1 || args.first().startsWith(QLatin1String("--")))
         return Usage(usage);
-    if (!ctx.openDatabase())
-        return kUsage;
+    if (!ctx.openDatabase()) return kUsage;
 
     ctx.records.displaySettings.text.color = ctx.reportColor;
     try {
