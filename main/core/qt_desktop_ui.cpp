@@ -1,5 +1,7 @@
 #include "core/qt_desktop_ui.h"
 
+#include "core/records.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QColorDialog>
@@ -13,8 +15,6 @@
 #include <QUrl>
 
 namespace zy {
-
-QString DefaultTitle() { return QStringLiteral("稅則通查助理工具"); }
 
 namespace {
 
@@ -43,20 +43,20 @@ void QtDesktop::message(const QString& title, const QString& text, MessageIcon i
     case MessageIcon::Question: i = QMessageBox::Question; break;
     case MessageIcon::None: break;
     }
-    QMessageBox box(i, title.isEmpty() ? DefaultTitle() : title, text, QMessageBox::Ok, parent_);
+    QMessageBox box(i, title.isEmpty() ? kDefaultTitle : title, text, QMessageBox::Ok, parent_);
     box.exec();
 }
 
 bool QtDesktop::ask(const QString& title, const QString& text)
 {
-    return QMessageBox::question(parent_, title.isEmpty() ? DefaultTitle() : title, text,
+    return QMessageBox::question(parent_, title.isEmpty() ? kDefaultTitle : title, text,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::optional<QString> QtDesktop::inputText(const QString& title, const QString& prompt, const QString& initial)
 {
     bool ok = false;
-    QString v = QInputDialog::getText(parent_, title.isEmpty() ? DefaultTitle() : title, prompt,
+    QString v = QInputDialog::getText(parent_, title.isEmpty() ? kDefaultTitle : title, prompt,
                                       QLineEdit::Normal, initial, &ok);
     return ok ? std::optional<QString>(v) : std::nullopt;
 }

@@ -39,7 +39,4 @@ private:
     QPointer<QWidget> parent_;
 };
 
-// Title used when a routine gives none of its own.
-QString DefaultTitle();
-
 }  // namespace zy

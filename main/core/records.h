@@ -103,5 +103,7 @@ inline constexpr std::uint32_t kProhibitedColor = 0xC0;
 
 // Title of every message box unless a routine names its own.
 inline const QString kAppTitle = QStringLiteral("稅則通查助理工具2004");
+// The program's default title, for a message box that is given no title.
+inline const QString kDefaultTitle = QStringLiteral("稅則通查助理工具");
 
 }  // namespace zy

@@ -114,6 +114,9 @@ TEST_F(ZytoolAuditTest, MessagesGoToStandardErrorAndIntoTheJson)
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_EQ(text.out, QByteArray());
     EXPECT_EQ(text.err, U("稅則通查助理工具2004: 對不起！編碼最少要四位元\n").toUtf8());
+    // A message without a title of its own carries the program's default title.
+    const ToolRun longCode = Zytool(folder.path(), {U("audit"), U("12345678901")});
+    EXPECT_EQ(longCode.err, U("稅則通查助理工具: 很抱歉!您輸入的商品編碼位元數有誤!\n").toUtf8());
 
     const ToolRun json = Zytool(folder.path(), {U("audit"), U("123"), U("--json")});
     EXPECT_EQ(json.exitCode, 0);

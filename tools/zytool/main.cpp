@@ -74,7 +74,8 @@ const char* kHelp =
     "  audit CODE [--trade TEXT] [--used] [--export] [--special-zone | --other-area] [--origin NAME] [--json]\n"
     "  tax CODE --quantity Q --unit-value V [--origin NAME] [--export] [--json]\n"
     "  calc CODE --terms CIF|FOB|C&F|C&I --price P --quantity Q [--freight F] [--insurance I] [--exchange X]\n"
-    "       [--origin NAME] [--export]\n";
+    "       [--origin NAME] [--export]\n"
+    "  search TEXT [--class]\n";
 
 }  // namespace
 
@@ -111,7 +112,7 @@ int main(int argc, char** argv)
                                        QStringLiteral("0")).toUInt(&colorOk);
     ctx.reportColor = colorOk ? color : 0;
     ctx.desktop.onMessage = [](const zy::RecordedMessage& m) {
-        std::fprintf(stderr, "%s: %s\n", U8(m.title), U8(m.text));
+        std::fprintf(stderr, "%s: %s\n", U8(m.title.isEmpty() ? zy::kDefaultTitle : m.title), U8(m.text));
     };
 
     static const std::map<QString, Command> commands = {
@@ -120,6 +121,7 @@ int main(int argc, char** argv)
         {QStringLiteral("audit"), &Audit},
         {QStringLiteral("tax"), &Tax},
         {QStringLiteral("calc"), &Calc},
+        {QStringLiteral("search"), &Search},
     };
     const QString name = args.takeFirst();
     auto it = commands.find(name);
