@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -37,13 +38,34 @@ void AnswerDialog(std::function<void(FrmPrint*)> answer)
     });
 }
 
-QString PdfText(const QString& pdf)
+struct PdfWord {
+    int page;
+    double x, y;  // points from the page's top left corner
+    QString text;
+};
+
+// The words of a PDF with their places (pdftotext -bbox), CJK compatibility forms folded.
+QList<PdfWord> PdfWords(const QString& pdf)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     if (!p.waitForFinished(30000))
         return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    QList<PdfWord> words;
+    int page = 0;
+    static const QRegularExpression re(
+        QStringLiteral(R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re"));
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
+        words.append({page, m.captured(1).toDouble(), m.captured(2).toDouble(),
+                      m.captured(3).normalized(QString::NormalizationForm_KC)});
+    }
+    return words;
 }
 
 TEST(PrintDialog, ControlsAndTheInvertedScrollBar)
@@ -85,18 +107,30 @@ TEST(PrintReport, ToPdfWithTitleRuleAndIndentedLinesOverTwoPages)
     AnswerDialog([](FrmPrint* d) { d->ok(); });
     PrintReport(f.app, report);
     ASSERT_TRUE(QFile::exists(pdf));
-    const QString text = PdfText(pdf);
-    ASSERT_FALSE(text.isEmpty()) << "pdftotext gave nothing";
-    EXPECT_LT(text.indexOf(QStringLiteral("稅則通查助理工具")), text.indexOf(QStringLiteral("第1行")));
-    EXPECT_TRUE(text.contains(QChar(0x0C)));  // a page break: the report needs two pages
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    int found = 0;
-    for (const QString& l : lines)
-        if (l.contains(QStringLiteral("監管代碼")) || l.contains(QStringLiteral("最後一行"))) {
-            ++found;
-            EXPECT_TRUE(l.startsWith(QStringLiteral("    "))) << l.toStdString();  // indented, not at the edge
+    const QList<PdfWord> words = PdfWords(pdf);
+    ASSERT_FALSE(words.isEmpty()) << "pdftotext gave nothing";
+    // The title at (4300, 600) twips = (215, 30) points, above the report.
+    const PdfWord& title = words.first();
+    EXPECT_EQ(title.text, QStringLiteral("稅則通查助理工具"));
+    EXPECT_NEAR(title.x, 215, 2);
+    EXPECT_EQ(title.page, 1);
+    // Every report line starts with its first word 8 blanks in from the left edge; the first
+    // line at 1600 twips (80 points); the report runs onto a second page.
+    int lines = 0, lastPage = 0;
+    for (const PdfWord& w : words) {
+        if (!w.text.startsWith(QChar(0x7B2C)) && w.text != QStringLiteral("最後一行"))  // 第
+            continue;
+        ++lines;
+        lastPage = w.page;
+        EXPECT_GT(w.x, 8) << w.text.toStdString();
+        EXPECT_LT(w.x, 40) << w.text.toStdString();
+        if (lines == 1) {
+            EXPECT_EQ(w.text, QStringLiteral("第1行"));
+            EXPECT_NEAR(w.y, 80, 4);
         }
-    EXPECT_EQ(found, 91);
+    }
+    EXPECT_EQ(lines, 91);
+    EXPECT_EQ(lastPage, 2);
     EXPECT_EQ(f.app.currentPrinter, kPdfPrinter);  // kept for the run
 }
 
