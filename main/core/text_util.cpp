@@ -1,9 +1,6 @@
 #include "core/text_util.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <string>
 
 namespace zy {
 
@@ -43,32 +40,24 @@ double RoundHalfEven(double value, int places)
     if (!std::isfinite(value) || std::fabs(value) >= 1e15)
         return value;
     const double scale = std::pow(10.0, places);
-    // The tie is decided on the exact decimal expansion of the double, never on
-    // value * scale, which can create or destroy a tie.
-    char buf[1200];
-    std::snprintf(buf, sizeof buf, "%.1074f", std::fabs(value));
-    const char* dot = std::strchr(buf, '.');
-    // Digits after the kept places decide: > half, = half, < half.
-    const char* rest = dot + 1 + places;
-    int cmp;  // -1 below half, 0 exactly half, 1 above
-    if (*rest > '5')
-        cmp = 1;
-    else if (*rest < '5')
-        cmp = -1;
-    else {
-        cmp = 0;
-        for (const char* p = rest + 1; *p; ++p)
-            if (*p != '0') { cmp = 1; break; }
-    }
-    // The truncated magnitude at `places` decimals, as a digit string.
-    std::string kept(buf, static_cast<size_t>(rest - buf));
-    double truncated = std::strtod(kept.c_str(), nullptr);
-    const bool lastDigitOdd = ((rest[-1] == '.' ? dot[-1] : rest[-1]) - '0') % 2 == 1;
-    bool up = cmp > 0 || (cmp == 0 && lastDigitOdd);
-    double magnitude = up ? truncated + 1.0 / scale : truncated;
-    // Snap to the nearest representable result at this scale.
-    magnitude = std::round(magnitude * scale) / scale;
-    return value < 0 ? -magnitude : magnitude;
+    const double magnitude = std::fabs(value);
+    // The tie is decided on the exact value, never on value * scale, which can create or
+    // destroy a tie: split off the whole part (exact), scale the fraction, and keep the
+    // product's rounding error, which fma gives exactly.
+    const double whole = std::floor(magnitude);
+    const double fraction = magnitude - whole;
+    const double scaled = fraction * scale;
+    const double error = std::fma(fraction, scale, -scaled);
+    double kept = std::floor(scaled);
+    // Exact whenever it is near 0; scaled + error - kept compared with one half.
+    const double overHalf = scaled - kept - 0.5;
+    const bool lastDigitOdd = std::fmod(places == 0 ? whole : kept, 2) == 1;
+    if (overHalf > 0 || (overHalf == 0 && (error > 0 || (error == 0 && lastDigitOdd))))
+        kept += 1;
+    // One correctly rounded division while the units are exact integers.
+    const double units = whole * scale + kept;
+    const double result = units < 9007199254740992.0 ? units / scale : whole + kept / scale;
+    return value < 0 ? -result : result;
 }
 
 }  // namespace zy

@@ -28,9 +28,12 @@ TEST(RoundHalfEven, TiesGoToTheEvenNeighbourOnTheExactValue)
         {1.005, 2, 1.0},  // stored below 1.005
         {578.947368421, 2, 578.95}, {1968.4215, 2, 1968.42}, {49.995, 2, 49.99}, {0, 2, 0}, {-0.125, 2, -0.12},
         {1e16 + 2, 2, 1e16 + 2},
+        // Large magnitudes: the result is the double nearest the rounded decimal.
+        {376813748573709.6875, 1, 376813748573709.7}, {930500382542161.875, 1, 930500382542161.9},
+        {354517126120.263671875, 4, 354517126120.2637}, {965929361363.4998779296875, 4, 965929361363.4999},
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(RoundHalfEven(c.value, c.places), c.expected) << c.value << " at " << c.places;
+        EXPECT_EQ(RoundHalfEven(c.value, c.places), c.expected) << c.value << " at " << c.places;
 }
 
 TEST(CleanCode, RemovesStopsBlanksAndApostrophes)
