@@ -43,5 +43,6 @@ int MakeWorkbooks(Context&, QStringList args);
 int Audit(Context&, QStringList args);
 int Tax(Context&, QStringList args);
 int Calc(Context&, QStringList args);
+int Search(Context&, QStringList args);
 
 }  // namespace zytool

@@ -1,0 +1,99 @@
+// The code query window on the bundled tariff: building the catalogue tree, and the code
+// and name searches over the combined table and the classification table.
+
+#include "codequery/catalog_tree.h"
+#include "codequery/code_search.h"
+#include "core/recording_desktop.h"
+
+#include <QDir>
+#include <benchmark/benchmark.h>
+
+#ifdef ZY_BENCH_GUI
+#include "codequery/frm_mainn_ui.h"
+
+#include <QApplication>
+#include <QTreeWidget>
+#endif
+
+namespace {
+
+const QString kAppDir = QStringLiteral(ZY_APP_DIR);
+
+void BM_CatalogTreeNodes(benchmark::State& state)
+{
+    zy::TariffConnection db;
+    if (!db.open(kAppDir)) {
+        state.SkipWithError("no bundled database");
+        return;
+    }
+    size_t nodes = 0;
+    for (auto _ : state) {
+        zy::CatalogTree tree = zy::LoadCatalogTree(db);
+        nodes = tree.nodes.size();
+        benchmark::DoNotOptimize(tree);
+    }
+    state.counters["nodes"] = static_cast<double>(nodes);
+}
+BENCHMARK(BM_CatalogTreeNodes)->Unit(benchmark::kMillisecond);
+
+#ifdef ZY_BENCH_GUI
+// The whole tree as the window builds it: the nodes, then the tree widget.
+void BM_CatalogTreeWidget(benchmark::State& state)
+{
+    zy::TariffConnection db;
+    if (!db.open(kAppDir)) {
+        state.SkipWithError("no bundled database");
+        return;
+    }
+    QTreeWidget tree;
+    for (auto _ : state) {
+        zy::FillCatalogTree(&tree, zy::LoadCatalogTree(db));
+        benchmark::DoNotOptimize(tree.topLevelItemCount());
+    }
+    state.counters["top level"] = tree.topLevelItemCount();
+}
+BENCHMARK(BM_CatalogTreeWidget)->Unit(benchmark::kMillisecond);
+#endif
+
+// Two texts in turn, so that every search runs its query (a repeated one would not).
+void Search(benchmark::State& state, zy::SearchTable table, const QString& a, const QString& b)
+{
+    zy::BoundQueryGrid grid;
+    if (!grid.openFile(QDir(kAppDir).filePath(QStringLiteral("Ftzy41.zyt")))) {
+        state.SkipWithError("no bundled database");
+        return;
+    }
+    zy::RecordingDesktop desktop;
+    bool first = true;
+    for (auto _ : state) {
+        zy::SearchCodes(grid, desktop, first ? a : b, table);
+        first = !first;
+        desktop.statusTexts.clear();
+        desktop.messages.clear();
+    }
+    state.counters["rows"] = grid.rowCount();
+}
+
+void BM_NameSearchZy(benchmark::State& state) { Search(state, zy::SearchTable::Zy, QStringLiteral("牛肉"), QStringLiteral("鋼鐵")); }
+BENCHMARK(BM_NameSearchZy)->Unit(benchmark::kMillisecond);
+
+void BM_CodeSearchZy(benchmark::State& state) { Search(state, zy::SearchTable::Zy, QStringLiteral("8471"), QStringLiteral("0101210010")); }
+BENCHMARK(BM_CodeSearchZy)->Unit(benchmark::kMillisecond);
+
+void BM_NameSearchClass1(benchmark::State& state) { Search(state, zy::SearchTable::Class1, QStringLiteral("牛肉"), QStringLiteral("鋼鐵")); }
+BENCHMARK(BM_NameSearchClass1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+#ifdef ZY_BENCH_GUI
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#endif
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The code and name search of the code query window: codes that begin with the typed text
+// and names that contain it, in the combined code table or the classification table.
+
+#include "core/bound_query_grid.h"
+#include "core/desktop.h"
+#include "core/tariff_db.h"
+
+#include <QString>
+#include <QVariantList>
+#include <optional>
+
+namespace zy {
+
+enum class SearchTable { Zy, Class1 };
+
+// Leading and trailing ASCII blanks removed (other white space, a full-width blank among
+// it, stays).
+QString TrimBlanks(const QString& text);
+
+struct SearchStatement {
+    QString sql;
+    QVariantList params;  // code pattern, name pattern
+};
+
+// The statement for a search text: apostrophes removed, blanks trimmed, the code pattern
+// cut to 8 characters, the name pattern whole. Nullopt when nothing is left to search for.
+std::optional<SearchStatement> BuildSearchStatement(const QString& text, SearchTable table);
+
+// The grid's columns for a table and the settings section of their widths.
+int GridColumnCount(SearchTable table);
+QString GridWidthSection(int columnCount);  // "B" below 4 columns, else "A"
+QString GridWidthKey(int column);           // "colwid" + index
+// The stored width of a column in twips; nullopt when the stored value is no usable width.
+std::optional<int> ReadGridColumnWidth(const QString& programFolder, const QString& section, int column);
+// Remembers a width the user gave a column of a grid with `columnCount` columns.
+void WriteGridColumnWidth(const QString& programFolder, int columnCount, int column, int twips);
+
+enum class SearchOutcome {
+    NothingToSearch,  // the text was empty once cleaned: no query, status left as "searching"
+    Done,             // the grid shows the result (re-queried or kept)
+    Failed,           // the error was shown; status left as "searching"
+};
+
+// SearchCodes without the column widths: status texts of both main windows, the statement,
+// the grid's rows (no re-query for the statement already shown) and the "nothing found"
+// message, which an empty result shows again on a repeated search.
+SearchOutcome SearchCodes(BoundQueryGrid& grid, Desktop& desktop, const QString& text, SearchTable table);
+
+// For the grid's current row: the code put into the search box (code and sub-code, or the
+// code alone for the classification table or a row without sub-code), and the rates shown
+// below the audit report (empty for the classification table).
+QString GridRowCode(const QueryCursor& row, SearchTable table);
+QString GridRowRates(const QueryCursor& row, SearchTable table);
+
+}  // namespace zy

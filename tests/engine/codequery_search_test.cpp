@@ -1,0 +1,171 @@
+#include "codequery/code_search.h"
+#include "core/recording_desktop.h"
+#include "core/settings_file.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace zy;
+
+namespace {
+
+class CodeSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zytest::BuildFixture(QStringLiteral("codequery"), dir.path());
+        grid.open(dir.path(), QString());
+        QObject::connect(&grid, &QAbstractItemModel::modelReset, [this] { ++queries; });
+    }
+
+    // The grid without the final line break.
+    QString Rows() const { return grid.tabSeparated().chopped(1); }
+
+    zytest::TempFolder dir;
+    BoundQueryGrid grid;
+    RecordingDesktop desktop;
+    int queries = 0;
+};
+
+const char* kZyCaptions = "商品編碼\t子碼\t稅則條目\t優惠關稅\t普通關稅\t增值稅\t消費稅\t出口關稅\t監管代碼";
+
+TEST(BuildSearchStatement, CleansTheTextAndCutsTheCodePattern)
+{
+    struct Case { const char* text; std::optional<std::pair<const char*, const char*>> patterns; };
+    const Case cases[] = {
+        {"0101", std::pair{"0101%", "%0101%"}},
+        {"0101210010", std::pair{"01012100%", "%0101210010%"}},  // 8 for the code, 10 for the name
+        {"  0'1'01 ", std::pair{"0101%", "%0101%"}},             // apostrophes out, blanks trimmed
+        {"馬'", std::pair{"馬%", "%馬%"}},
+        {"0101 2100", std::pair{"0101 210%", "%0101 2100%"}},   // inner blanks stay
+        {"'''", std::nullopt},
+        {" ' ", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto st = BuildSearchStatement(QString::fromUtf8(c.text), SearchTable::Zy);
+        ASSERT_EQ(st.has_value(), c.patterns.has_value()) << c.text;
+        if (st) {
+            EXPECT_EQ(st->params.value(0).toString().toStdString(), c.patterns->first) << c.text;
+            EXPECT_EQ(st->params.value(1).toString().toStdString(), c.patterns->second) << c.text;
+            EXPECT_FALSE(st->sql.contains(QLatin1Char('\''))) << "the text is bound, never pasted";
+        }
+    }
+}
+
+TEST_F(CodeSearchTest, CodePrefixOrNameFragmentOrderedByCode)
+{
+    struct Case { const char* text; SearchTable table; const char* rows; };
+    const Case cases[] = {
+        // Ten digits: every sub-code of the 8-digit line, and names holding all ten digits
+        // (not 02011000's neighbour whose name holds only the eight).
+        {"0101210010", SearchTable::Zy,
+         "01012100\t10\t改良種用瀕危野馬\t0\t0\t9\t0\t0\tAFEB\n"
+         "01012100\t90\t改良種用馬（瀕危野馬除外）\t0\t0\t9\t0\t0\tAB\n"
+         "02011000\t00\t整頭及半頭牛肉（不含0101210010所列）\t20\t70\t9\t0\t0\tAB"},
+        // Four digits: the codes beginning with them and the names containing them.
+        {"0101", SearchTable::Zy,
+         "01012100\t10\t改良種用瀕危野馬\t0\t0\t9\t0\t0\tAFEB\n"
+         "01012100\t90\t改良種用馬（瀕危野馬除外）\t0\t0\t9\t0\t0\tAB\n"
+         "01012900\t00\t非改良種用馬\t10\t30\t9\t0\t0\tAB\n"
+         "01019000\t\t其他馬（參見01012100）\t10\t30\t9\t\t\tAB\n"
+         "02011000\t00\t整頭及半頭牛肉（不含0101210010所列）\t20\t70\t9\t0\t0\tAB"},
+        // A goods name finds nothing by code.
+        {"牛肉", SearchTable::Zy,
+         "02011000\t00\t整頭及半頭牛肉（不含0101210010所列）\t20\t70\t9\t0\t0\tAB\n"
+         "02012000\t00\t鮮或冷藏的帶骨牛肉\t12\t70\t9\t0\t0\tA"},
+        {"馬", SearchTable::Class1,
+         "01012100\t10\t改良種用瀕危野馬\n"
+         "01019000\t\t其他馬"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SearchCodes(grid, desktop, QString::fromUtf8(c.text), c.table), SearchOutcome::Done);
+        const std::string captions = c.table == SearchTable::Zy ? kZyCaptions : "商品編碼\t子碼\t稅則條目";
+        EXPECT_EQ(Rows().toStdString(), captions + "\n" + c.rows) << c.text;
+    }
+    EXPECT_TRUE(desktop.messages.isEmpty());
+    EXPECT_EQ(desktop.statusTexts.join(QLatin1Char('|')).toStdString(),
+              "正在查找，請稍候...|Ready...|正在查找，請稍候...|Ready...|正在查找，請稍候...|Ready...|"
+              "正在查找，請稍候...|Ready...");
+}
+
+TEST_F(CodeSearchTest, ApostrophesOnlyRunNoQuery)
+{
+    ASSERT_EQ(SearchCodes(grid, desktop, QStringLiteral("牛肉"), SearchTable::Zy), SearchOutcome::Done);
+    const QString before = Rows();
+    desktop.statusTexts.clear();
+    EXPECT_EQ(SearchCodes(grid, desktop, QStringLiteral(" ''' "), SearchTable::Zy), SearchOutcome::NothingToSearch);
+    EXPECT_EQ(queries, 1);
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(desktop.statusTexts, QStringList{QStringLiteral("正在查找，請稍候...")});
+    EXPECT_TRUE(desktop.messages.isEmpty());
+}
+
+TEST_F(CodeSearchTest, RepeatedSearchKeepsTheRowsButRepeatsTheMessage)
+{
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(SearchCodes(grid, desktop, QStringLiteral("9999"), SearchTable::Zy), SearchOutcome::Done);
+    EXPECT_EQ(queries, 1);
+    ASSERT_EQ(desktop.messages.size(), 2);
+    for (const RecordedMessage& m : desktop.messages) {
+        EXPECT_EQ(m.title.toStdString(), "稅則通查助理工具2004");
+        EXPECT_EQ(m.text.toStdString(), "沒有找到符合條件的條目！");
+        EXPECT_EQ(m.icon, MessageIcon::Information);
+    }
+    // The same text on the other table, or a different text, is a new statement.
+    SearchCodes(grid, desktop, QStringLiteral("9999"), SearchTable::Class1);
+    SearchCodes(grid, desktop, QStringLiteral("0101"), SearchTable::Class1);
+    SearchCodes(grid, desktop, QStringLiteral("0101'"), SearchTable::Class1);  // cleans to the same
+    EXPECT_EQ(queries, 3);
+}
+
+TEST_F(CodeSearchTest, DatabaseErrorIsShownAndTheSearchEnds)
+{
+    BoundQueryGrid unopened;
+    EXPECT_EQ(SearchCodes(unopened, desktop, QStringLiteral("0101"), SearchTable::Zy), SearchOutcome::Failed);
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].title.toStdString(), "稅則通查助理工具2004");
+    EXPECT_EQ(desktop.lastStatus().toStdString(), "正在查找，請稍候...");
+}
+
+TEST_F(CodeSearchTest, RowCodeAndRatesForTheResultWindow)
+{
+    struct Case { const char* text; SearchTable table; int row; const char* code; const char* rates; };
+    const Case cases[] = {
+        {"01012900", SearchTable::Zy, 0, "0101290000", "優惠關稅:10\r\n普通關稅30\r\n增值稅9\r\n消費稅0\r\n出口關稅0"},
+        {"01019000", SearchTable::Zy, 0, "01019000", "優惠關稅:10\r\n普通關稅30\r\n增值稅9\r\n消費稅\r\n出口關稅"},
+        {"02011000", SearchTable::Class1, 0, "02011000", ""},
+    };
+    for (const Case& c : cases) {
+        SearchCodes(grid, desktop, QString::fromUtf8(c.text), c.table);
+        grid.rows().seek(c.row);
+        ASSERT_TRUE(grid.hasCurrentRow());
+        EXPECT_EQ(GridRowCode(grid.rows(), c.table).toStdString(), c.code) << c.text;
+        EXPECT_EQ(GridRowRates(grid.rows(), c.table).toStdString(), c.rates) << c.text;
+    }
+    grid.rows().seek(grid.rowCount());
+    EXPECT_FALSE(grid.hasCurrentRow());
+}
+
+TEST(GridColumnWidths, StoredPerColumnUnderAOrB)
+{
+    zytest::TempFolder dir;
+    WriteGridColumnWidth(dir.path(), 3, 1, 2400);
+    WriteGridColumnWidth(dir.path(), 9, 8, 555);
+    WriteSetting(dir.path(), QStringLiteral("A"), QStringLiteral("colwid0"), QStringLiteral("abc"));
+    WriteSetting(dir.path(), QStringLiteral("A"), QStringLiteral("colwid1"), QStringLiteral("-5"));
+    WriteSetting(dir.path(), QStringLiteral("A"), QStringLiteral("colwid2"), QStringLiteral("1234.6"));
+    struct Case { const char* section; int column; std::optional<int> twips; };
+    const Case cases[] = {
+        {"B", 1, 2400}, {"A", 1, std::nullopt}, {"A", 8, 555}, {"B", 8, 1000},  // default 1000
+        {"A", 0, std::nullopt}, {"A", 2, 1235}, {"B", 0, 1000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadGridColumnWidth(dir.path(), QString::fromUtf8(c.section), c.column), c.twips)
+            << c.section << c.column;
+    EXPECT_EQ(ReadSetting(dir.path(), QStringLiteral("B"), QStringLiteral("colwid1"), QString()).toStdString(), "2400");
+    EXPECT_EQ(GridWidthSection(3).toStdString(), "B");
+    EXPECT_EQ(GridWidthSection(9).toStdString(), "A");
+}
+
+}  // namespace
