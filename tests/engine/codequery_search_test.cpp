@@ -3,6 +3,7 @@
 #include "core/settings_file.h"
 #include "support/test_support.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace zy;
@@ -145,6 +146,34 @@ TEST_F(CodeSearchTest, RowCodeAndRatesForTheResultWindow)
     }
     grid.rows().seek(grid.rowCount());
     EXPECT_FALSE(grid.hasCurrentRow());
+}
+
+TEST_F(CodeSearchTest, ZytoolPrintsTheGridRows)
+{
+    struct Case { QStringList args; int exit; const char* out; const char* err; };
+    const Case cases[] = {
+        {{"search", "0101210010"}, 0,
+         "商品編碼\t子碼\t稅則條目\t優惠關稅\t普通關稅\t增值稅\t消費稅\t出口關稅\t監管代碼\n"
+         "01012100\t10\t改良種用瀕危野馬\t0\t0\t9\t0\t0\tAFEB\n"
+         "01012100\t90\t改良種用馬（瀕危野馬除外）\t0\t0\t9\t0\t0\tAB\n"
+         "02011000\t00\t整頭及半頭牛肉（不含0101210010所列）\t20\t70\t9\t0\t0\tAB\n",
+         ""},
+        {{"search", "馬", "--class"}, 0, "商品編碼\t子碼\t稅則條目\n01012100\t10\t改良種用瀕危野馬\n01019000\t\t其他馬\n", ""},
+        {{"search", "9999", "--class"}, 0, "商品編碼\t子碼\t稅則條目\n", "稅則通查助理工具2004: 沒有找到符合條件的條目！\n"},
+        {{"search", "''"}, 0, "", ""},
+        {{"search"}, 2, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        QProcess p;
+        p.start(QStringLiteral(ZYTOOL_PATH), QStringList{QStringLiteral("--folder"), dir.path()} + c.args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), c.exit) << c.args.join(' ').toStdString();
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).toStdString(), c.out) << c.args.join(' ').toStdString();
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (c.err) {
+            EXPECT_EQ(err.toStdString(), c.err) << c.args.join(' ').toStdString();
+        }
+    }
 }
 
 TEST(GridColumnWidths, StoredPerColumnUnderAOrB)
