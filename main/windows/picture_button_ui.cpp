@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace zy {
 
@@ -117,10 +119,9 @@ void PictureButton::paintEvent(QPaintEvent*)
     const int side = std::min(width(), height()) - 4;
     QPixmap pm = DrawPicture(kind_, side, devicePixelRatioF());
     if (!isEnabled()) {
-        // Greyed while the function is not there yet.
-        QPainter g(&pm);
-        g.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        g.fillRect(pm.rect(), QColor(160, 160, 160, 200));
+        QStyleOption opt;
+        opt.initFrom(this);
+        pm = style()->generatedIconPixmap(QIcon::Disabled, pm, &opt);
     }
     const int shift = pressed_ ? 1 : 0;
     p.drawPixmap((width() - side) / 2 + shift, (height() - side) / 2 + shift, pm);
