@@ -74,6 +74,9 @@ FrmMainn::FrmMainn(AppContext& app, QWidget* parent) : QMainWindow(parent), app_
     list1_->setHeaderHidden(true);
     list1_->setRootIsDecorated(true);
     list1_->setUniformRowHeights(true);
+    // Long names scroll sideways instead of being cut short.
+    list1_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list1_->header()->setStretchLastSection(false);
 
     txtView_ = new QPlainTextEdit(central_);
     txtView_->setObjectName(QStringLiteral("TxtView"));
