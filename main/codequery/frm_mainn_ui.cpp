@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -277,7 +278,8 @@ void FrmMainn::plainLinks()
 bool FrmMainn::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseMove) {
-        if (watched == central_)
+        // Moves a control passed on to the window do not count as the background.
+        if (watched == central_ && !central_->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()))
             plainLinks();
         else if (watched == txtInput_)
             panels_[1]->setText(QStringLiteral("輸入編碼或商品名稱"));
