@@ -44,6 +44,8 @@ void QtDesktop::message(const QString& title, const QString& text, MessageIcon i
     case MessageIcon::None: break;
     }
     QMessageBox box(i, title.isEmpty() ? kDefaultTitle : title, text, QMessageBox::Ok, parent_);
+    if (!parent_)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);  // above the splash window, which stays on top
     box.exec();
 }
 

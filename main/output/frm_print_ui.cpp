@@ -30,6 +30,29 @@ QFont ReportFont(double points)
     return f;
 }
 
+// Lines longer than the paper go on in a further line with the same indent, so nothing is
+// cut off at the paper's edge.
+QStringList WrapToWidth(const QString& text, const QFontMetricsF& fm, double width)
+{
+    const QString indent(8, QLatin1Char(' '));
+    QStringList out;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        while (fm.horizontalAdvance(line) > width && line.size() > indent.size() + 1) {
+            int fit = indent.size() + 1;
+            while (fit < line.size() && fm.horizontalAdvance(line.left(fit + 1)) <= width)
+                ++fit;
+            if (line.at(fit - 1).isHighSurrogate())
+                --fit;
+            out << line.left(fit);
+            line = indent + line.mid(fit);
+        }
+        out << line;
+    }
+    return out;
+}
+
 }  // namespace
 
 FrmPrint::FrmPrint(AppContext& app, QWidget* parent)
@@ -155,9 +178,7 @@ void PrintReportPages(QPrinter& printer, const QString& reportText)
     const QFontMetricsF fm(p.font(), &printer);
     const double lineHeight = fm.lineSpacing();
     double y = 1600 * unit;
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    for (const QString& line : WrapToWidth(text, fm, page.width())) {
         if (y + lineHeight > page.height()) {
             printer.newPage();
             y = 600 * unit;  // a follow-up page starts below the top margin, as the first

@@ -41,6 +41,7 @@ void AnswerDialog(std::function<void(FrmPrint*)> answer)
 struct PdfWord {
     int page;
     double x, y;  // points from the page's top left corner
+    double right;
     QString text;
 };
 
@@ -55,15 +56,15 @@ QList<PdfWord> PdfWords(const QString& pdf)
     QList<PdfWord> words;
     int page = 0;
     static const QRegularExpression re(
-        QStringLiteral(R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re"));
+        QStringLiteral(R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)"[^>]*>([^<]*)</word>)re"));
     for (auto it = re.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
         if (m.captured(0).startsWith(QLatin1String("<page"))) {
             ++page;
             continue;
         }
-        words.append({page, m.captured(1).toDouble(), m.captured(2).toDouble(),
-                      m.captured(3).normalized(QString::NormalizationForm_KC)});
+        words.append({page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                      m.captured(4).normalized(QString::NormalizationForm_KC)});
     }
     return words;
 }
@@ -132,6 +133,29 @@ TEST(PrintReport, ToPdfWithTitleRuleAndIndentedLinesOverTwoPages)
     EXPECT_EQ(lines, 91);
     EXPECT_EQ(lastPage, 2);
     EXPECT_EQ(f.app.currentPrinter, kPdfPrinter);  // kept for the run
+}
+
+TEST(PrintReport, LongLinesGoOnInTheNextLineInsteadOfBeingCut)
+{
+    PrintFixture f;
+    TempFolder dir;
+    f.app.currentPrinter = kPdfPrinter;
+    const QString pdf = dir.file(QStringLiteral("long.pdf"));
+    f.desktop.fileAnswers << pdf;
+    QString line;
+    for (int i = 0; i < 12; ++i)
+        line += QStringLiteral("進口辦理入境檢驗檢疫時需出示證書%1、").arg(i);
+    AnswerDialog([](FrmPrint* d) { d->ok(); });
+    PrintReport(f.app, line);
+    QString all;
+    double maxRight = 0;
+    for (const PdfWord& w : PdfWords(pdf)) {
+        all += w.text;
+        maxRight = std::max(maxRight, w.right);
+    }
+    for (int i = 0; i < 12; ++i)  // every part of the line is on the paper
+        EXPECT_TRUE(all.contains(QStringLiteral("證書%1、").arg(i))) << i;
+    EXPECT_LT(maxRight, 11200 / 20.0);  // 11200 twips = 560 points
 }
 
 TEST(PrintReport, WordAndTextFileTogetherWriteTheFileAndPrintNothing)
