@@ -524,7 +524,7 @@ void FrmMainhs::recommendationMail()
                           QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(body)));
 }
 
-void FrmMainhs::openHelp() { app_.desktop->openUrl(app_.programFolder + QStringLiteral("zy.chm")); }
+void FrmMainhs::openHelp() { app_.desktop->openUrl(app_.programFolder + QStringLiteral("zy.html")); }  // the help, as an HTML page
 
 void FrmMainhs::closeEvent(QCloseEvent* event)
 {

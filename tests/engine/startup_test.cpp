@@ -134,3 +134,13 @@ TEST(SaveStateOutput, UnwritableFileReportsOnce)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgramFolder, TheBuildPutsEveryFileTheProgramOpensByName)
+{
+    for (const char* name : {"Ftzy41.zyt", "input.xls", "input.dat", "output.dat", "outputE.dat", "zy.html"})
+        EXPECT_TRUE(zy::FileExists(QDir(QStringLiteral(ZY_APP_DIR)).filePath(QLatin1String(name)))) << name;
+}
+
+}  // namespace

@@ -407,7 +407,7 @@ TEST_F(MainWindowTest, MailWebAndHelpLinks)
                              "這軟體我已試用過，我覺得挺好的！你不妨試一下！你可以到http://www.example.com.tw/"
                              "網上去下載試用，或瞭解更多資訊！"));
     EXPECT_EQ(urls[2], QStringLiteral("http://www.example.com.tw/"));
-    EXPECT_EQ(urls[3], run.app.programFolder + QStringLiteral("zy.chm"));
+    EXPECT_EQ(urls[3], run.app.programFolder + QStringLiteral("zy.html"));
 }
 
 TEST_F(MainWindowTest, ExitUnloadsAndEndsTheProgram)
