@@ -6,6 +6,8 @@
 #include "windows/frm_mainhs_ui.h"
 #include "codequery/frm_mainn_ui.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -130,7 +132,11 @@ TEST(Restart, ProgramWaitsAndASecondOneEndsAtOnce)
     QProcess first, second;
     first.start(copy, {});
     ASSERT_TRUE(first.waitForStarted());
-    QTest::qWait(800);
+    // Wait until the first one holds its lock, however slow the machine.
+    const QByteArray key =
+        QCryptographicHash::hash(QDir(dir.path()).canonicalPath().toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    const QString lock = QDir(QDir::tempPath()).filePath(QStringLiteral("rezy-%1.lock").arg(QString::fromLatin1(key)));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 10000);
     second.start(copy, {});
     EXPECT_TRUE(second.waitForFinished(3000));  // ends at once
     EXPECT_EQ(second.exitCode(), 0);
