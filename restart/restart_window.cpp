@@ -1,5 +1,6 @@
 #include "restart_window.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,6 +20,13 @@ QString MainProgramName()
 #else
     return QStringLiteral("zy2004");
 #endif
+}
+
+QString LockPath(const QString& programFolder)
+{
+    const QByteArray key = QCryptographicHash::hash(QDir(programFolder).canonicalPath().toUtf8(),
+                                                    QCryptographicHash::Sha1).toHex().left(16);
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("rezy-%1.lock").arg(QString::fromLatin1(key)));
 }
 
 FrmRestart::FrmRestart(QString programFolder, int intervalMs, QWidget* parent)

@@ -11,6 +11,9 @@ namespace rezy {
 // The main program's file name beside rezy.
 QString MainProgramName();
 
+// The lock that lets only one rezy run for a program folder.
+QString LockPath(const QString& programFolder);
+
 class FrmRestart : public QDialog {
     Q_OBJECT
 public:

@@ -3,8 +3,6 @@
 #include "restart_window.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
-#include <QDir>
 #include <QLockFile>
 
 int main(int argc, char** argv)
@@ -13,9 +11,7 @@ int main(int argc, char** argv)
     const QString folder = QCoreApplication::applicationDirPath();
 
     // A second rezy ends at once instead of starting the main program twice.
-    const QByteArray key =
-        QCryptographicHash::hash(QDir(folder).canonicalPath().toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    QLockFile lock(QDir(QDir::tempPath()).filePath(QStringLiteral("rezy-%1.lock").arg(QString::fromLatin1(key))));
+    QLockFile lock(rezy::LockPath(folder));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0))
         return 0;

@@ -6,7 +6,6 @@
 #include "windows/frm_mainhs_ui.h"
 #include "codequery/frm_mainn_ui.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -133,10 +132,7 @@ TEST(Restart, ProgramWaitsAndASecondOneEndsAtOnce)
     first.start(copy, {});
     ASSERT_TRUE(first.waitForStarted());
     // Wait until the first one holds its lock, however slow the machine.
-    const QByteArray key =
-        QCryptographicHash::hash(QDir(dir.path()).canonicalPath().toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    const QString lock = QDir(QDir::tempPath()).filePath(QStringLiteral("rezy-%1.lock").arg(QString::fromLatin1(key)));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rezy::LockPath(dir.path())), 10000);
     second.start(copy, {});
     EXPECT_TRUE(second.waitForFinished(3000));  // ends at once
     EXPECT_EQ(second.exitCode(), 0);
