@@ -13,9 +13,11 @@ import csv
 import os
 import random
 import re
-import shutil
-import subprocess
 import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import zhconv  # noqa: E402
 
 TABLES = {
     'zy': 'codehs,code_s,name,low_rate,HIGH_RATE,TAX_RATE,reg_rate,out_rate,control_ma,addmark,unit_1',
@@ -69,6 +71,41 @@ RULE_COUNTRIES = ['美國', '韓國', '斯里蘭卡', '印度', '孟加拉國', 
                   '中國澳門', '柬埔寨', '緬甸', '老撾', '汶萊', '印度尼西亞', '馬來西亞', '新加坡',
                   '越南', '日本']
 NUM_RE = re.compile(r'-?\d+(\.\d+)?\Z')
+
+# Readings of one-to-many characters that must never appear in derived text:
+# "made of" is 製, "dried" 乾, hair 髮, buckets 斗, noodles 麵, and so on.
+KNOWN_WRONG = [
+    r'(?<![控限管抑強])制的',
+    r'(?:皮革|塑料|化纖|合纖|木|竹|鋼|鐵|銅|鋁|棉|毛|絲|麻|紙|瓷|陶|玻璃)制',
+    r'(?<![控限管抑強調])制(?:品|成|造|作|劑|冷|粉|版|糖|革|鞋)',
+    r'幹(?:豌豆|果|燥|製|、)|(?:荔枝|葡萄|杏|李|烘)幹|乾擾',
+    r'人發|假發|發(?:夾|網|菜|刷)|髮(?:動|光|電|酵|射)',
+    r'[鏟抓]鬥|鬥(?:式|容|篷)',
+    r'(?<!鞋)面(?:包|條|筋|食)|鞋麵|掛麵紙',
+    r'云(?:杉|母|梯)|采(?:礦|油|摘)|鍾|捲宗|菸(?:氣|花|火|煤|霧)|傢具|託盤|巖|痠',
+]
+# OpenCC's own variant forms where the Taiwan standard differs (爲 為, 牀 床,
+# 着 著, 麪 麵 ...): the keys of its TWVariants dictionary.
+VARIANTS = '爲牀痹癡皁祕竈糉繮纔羣僞啓喫嫺嬀峯幺擡棱檐污泄脣衆裏覈踊鉢鍼鮎麪齶着睾潙潨蔘蔿'
+# Legal units that must be written as the measure word: 只 is 隻.
+WRONG_UNITS = {'只'}
+
+
+def known_wrong(tables):
+    """Problems in the text cells of {table: Table}."""
+    rx = re.compile('|'.join(KNOWN_WRONG + ['[' + VARIANTS + ']']))
+    bad = []
+    for name, tb in sorted(tables.items()):
+        for k, r in enumerate(tb.rows, 2):
+            for col, v in r.items():
+                if not v or NUM_RE.match(v):
+                    continue
+                m = rx.search(v)
+                if m:
+                    bad.append('%s line %d %s: %s in %s' % (name, k, col, m.group(0), v))
+                if col in ('unit_1', 'unit1') and v in WRONG_UNITS:
+                    bad.append('%s line %d %s: unit %s' % (name, k, col, v))
+    return bad
 
 
 class Table:
@@ -283,6 +320,8 @@ def run(datadir, srcdir):
              [(r['codehs'], r['code_s'], r['name']) for r in cls
               if (r['codehs'] or '') + (r['code_s'] or '') not in zykeys])
 
+    ck.check('no known-wrong character reading in any text', known_wrong(t))
+
     meta = {r['key']: r['value'] for r in t['meta'].rows}
     ck.check('meta names source and vintage 2026',
              [k for k in ('source', 'vintage') if not meta.get(k)] +
@@ -300,25 +339,19 @@ def pct(s):
     return float(m.group(1)) if m else None
 
 
-def converter():
-    exe = shutil.which('opencc')
-    if not exe:
-        return None
-
-    def conv(texts):
-        r = subprocess.run([exe, '-c', 's2t.json'], input='\n'.join(texts) + '\n',
-                           capture_output=True, text=True, check=True)
-        # The same two corrections the derivation applies after s2t.
-        return [x.replace('痠', '酸').replace('鍾', '鐘') for x in r.stdout.split('\n')[:len(texts)]]
-    return conv
-
-
 def compare_sources(ck, t, srcdir):
     with open(os.path.join(srcdir, 'china-tariff-2026.csv'), encoding='utf-8-sig', newline='') as f:
         src = {r['商品编码'].strip(): r for r in csv.DictReader(f)}
     zy = {r['codehs'] + r['code_s']: r for r in t['zy'].rows}
     ck.check('zy and the source hold the same codes',
              sorted(set(src) ^ set(zy))[:10])
+
+    # Every context of a one-to-many character in every derived text is in the
+    # reviewed phrase table, with one decision.
+    import derive
+    texts = [x for _, x in derive.source_texts(srcdir)]
+    ck.check('every one-to-many character of the source texts is in a reviewed context',
+             zhconv.coverage(texts))
     temp = {r['codehs']: r for r in t['temptax'].rows}
     agree_tables = {'亚太': 'bankonTax', '巴基斯坦': 'zhongba', '香港': 'CEpatax',
                     '澳门': 'CEPAAM', '东盟': 'dmOTHER'}
@@ -347,11 +380,11 @@ def compare_sources(ck, t, srcdir):
     # A fixed default seed keeps the run repeatable; CHECK_SEED picks another sample.
     rng = random.Random(os.environ.get('CHECK_SEED', '2026'))
     sample = rng.sample(sorted(src), 10)
-    conv = converter()
     texts = []
     for code in sample:
         texts += [' '.join(src[code]['商品名称'].split()).strip('"'), src[code]['法定单位'].strip()]
-    conv_texts = conv(texts) if conv else None
+    table = zhconv.to_traditional(texts)
+    conv_texts = [table[x] for x in texts]
 
     def same(a, b):
         return a is not None and b is not None and abs(float(a) - float(b)) < 1e-9

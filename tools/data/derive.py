@@ -13,9 +13,9 @@ import csv
 import io
 import os
 import re
-import subprocess
 import sys
-import tempfile
+
+from zhconv import to_traditional
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TARIFF = 'china-tariff-2026.csv'
@@ -81,6 +81,32 @@ COUNTRY_FIX = {
     '台澎金马关税区': '中國台灣',
     '老挝': '老撾',
 }
+# Current official names of entries that the 2018 list names by an older one.
+COUNTRY_RENAME = {
+    '前南马其顿': '北马其顿',         # since 2019
+    '斯威士兰': '埃斯瓦蒂尼',         # since 2018
+    '圣其茨和尼维斯': '圣基茨和尼维斯',
+}
+# Entries that no longer exist, whose successors are rows of their own:
+# Serbia and Montenegro (塞尔维亚, 黑山, since 2006) and the Netherlands
+# Antilles (库腊索岛, 博内尔, 萨巴, 圣马丁岛, since 2010).
+COUNTRY_GONE = {'塞尔维亚和黑山', '荷属安地列斯'}
+
+
+def current_countries(rows):
+    out = []
+    for r in rows:
+        if r['name_cn'] in COUNTRY_GONE:
+            continue
+        r = dict(r)
+        r['name_cn'] = COUNTRY_RENAME.get(r['name_cn'], r['name_cn'])
+        out.append(r)
+    missing = (set(COUNTRY_RENAME) | COUNTRY_GONE) - {r['name_cn'] for r in rows}
+    if missing:
+        raise ValueError('countries not in the source: %s' % sorted(missing))
+    return out
+
+
 # Drop-down order: main trading partners and the agreement partners first.
 COUNTRY_FIRST = [
     '美国', '日本', '韩国', '香港', '台澎金马关税区', '澳门', '德国', '英国', '法国', '意大利',
@@ -148,39 +174,6 @@ def compound(text):
 
 # Engine's fixed yuan per US dollar: compound thresholds are stored in dollars.
 USD = 8.27
-
-
-def to_traditional(texts):
-    """Convert many texts with one opencc run; returns a dict."""
-    uniq = sorted({t for t in texts if t})
-    for t in uniq:
-        if '\n' in t:
-            raise ValueError('line break in text to convert: %r' % t)
-    with tempfile.TemporaryDirectory() as tmp:
-        src = os.path.join(tmp, 'in.txt')
-        dst = os.path.join(tmp, 'out.txt')
-        with open(src, 'w', encoding='utf-8') as f:
-            f.write('\n'.join(uniq) + '\n')
-        subprocess.run(['opencc', '-c', 's2t.json', '-i', src, '-o', dst], check=True)
-        with open(dst, encoding='utf-8') as f:
-            out = f.read().split('\n')
-    out = out[:len(uniq)]
-    if len(out) != len(uniq):
-        raise RuntimeError('opencc returned %d lines for %d' % (len(out), len(uniq)))
-    table = {k: fix_conversion(v) for k, v in zip(uniq, out)}
-    table[''] = ''
-    return table
-
-
-# Single characters that s2t picks wrongly in tariff wording: "酸麻" in
-# 盐酸麻黄碱 is read as the phrase 痠麻, and a clock is 鐘, never 鍾.
-CONVERSION_FIXES = [('痠', '酸'), ('鍾', '鐘')]
-
-
-def fix_conversion(text):
-    for a, b in CONVERSION_FIXES:
-        text = text.replace(a, b)
-    return text
 
 
 def write_csv(outdir, table, header, rows):
@@ -282,24 +275,43 @@ def consumption(text):
     raise ValueError('unknown consumption tax text: %r' % text)
 
 
-def derive(srcdir, outdir):
+def derived_texts(lines, countries, modes, titles, goods, heads):
+    """(where, Simplified text) of every text a table carries: the one list that
+    goes through the conversion, and that the phrase table must cover."""
+    out = []
+    for ln in lines:
+        out += [('zy ' + ln.code, ln.name), ('unit ' + ln.code, ln.unit)]
+    out += [('country', c['name_cn']) for c in countries]
+    out += [('trade ' + m['code'], m['name']) for m in modes]
+    out += [('catalog1', t['title']) for t in titles]
+    out += [('class1 ' + g['code'], g['name']) for g in goods]
+    out += [('list8', n) for _, n in CATALOGUES] + [('origin8', n) for _, c, n in ORIGIN_NOTICES]
+    out += [('cm2003', '增值税'), ('cm2003', '增值税、消费税')]
+    out += [('session1 ' + h, n) for h, n in sorted(heads.items())]
+    return [(w, t) for w, t in out if t]
+
+
+def read_sources(srcdir):
     lines = read_tariff(srcdir)
     if len(lines) != 12030:
         raise SystemExit('expected 12030 tariff lines, found %d' % len(lines))
-
-    countries = read_csv(os.path.join(srcdir, 'countries-2018.csv'))
-    modes = read_csv(os.path.join(srcdir, 'trade-modes-2018.csv'))
+    countries = current_countries(read_csv(os.path.join(srcdir, 'countries-2018.csv')))
+    modes = current_modes(read_csv(os.path.join(srcdir, 'trade-modes-2018.csv')))
     titles = read_csv(os.path.join(HERE, 'titles_zh.csv'))
     goods = read_csv(os.path.join(HERE, 'goods_zh.csv'))
+    return lines, countries, modes, titles, goods
 
-    texts = [ln.name for ln in lines] + [ln.unit for ln in lines]
-    texts += [c['name_cn'] for c in countries] + [m['name'] for m in modes]
-    texts += [t['title'] for t in titles] + [g['name'] for g in goods]
-    texts += [n for _, n in CATALOGUES] + [n for _, c, n in ORIGIN_NOTICES]
-    texts += ['增值税', '增值税、消费税']
+
+def source_texts(srcdir):
+    lines, countries, modes, titles, goods = read_sources(srcdir)
+    return derived_texts(lines, countries, modes, titles, goods, heading_names(lines))
+
+
+def derive(srcdir, outdir):
+    lines, countries, modes, titles, goods = read_sources(srcdir)
+
     heads = heading_names(lines)
-    texts += list(heads.values())
-    tr = to_traditional(texts)
+    tr = to_traditional([t for _, t in derived_texts(lines, countries, modes, titles, goods, heads)])
 
     notes = Notes()
     zy, temptax, numbertax, doubletax = [], [], [], []
@@ -517,7 +529,7 @@ def derive(srcdir, outdir):
         ['vintage', '2026'],
         ['lines', str(len(zy))],
         ['script', 'tools/data/derive.py'],
-        ['characters', 'Traditional (OpenCC s2t)'],
+        ['characters', 'Traditional, Taiwan standard forms (OpenCC s2tw and the reviewed phrase table)'],
     ]
     n['meta'] = write_csv(outdir, 'meta', ['key', 'value'], meta)
 
@@ -714,12 +726,36 @@ def mode_sets(code):
     raise ValueError(kind)
 
 
+# Supervision modes added after the 2018 list, and the official names of two
+# modes that the list names informally; all from the customs announcements
+# named in NOTES.md.  New modes take the kind of the closest existing mode.
+MODE_ADD = [
+    ('1039', '市场采购'),                        # export of market purchases, like general trade
+    ('1239', '保税跨境贸易电子商务A'),           # like 1210
+    ('9710', '跨境电子商务企业对企业直接出口'),  # like 9610
+    ('9810', '跨境电子商务出口海外仓'),          # like 9610
+]
+MODE_RENAME = {
+    '1210': '保税跨境贸易电子商务',
+    '9610': '跨境贸易电子商务',
+}
+
+
+def current_modes(rows):
+    codes = {r['code'] for r in rows}
+    if set(MODE_RENAME) - codes or codes & {c for c, _ in MODE_ADD}:
+        raise ValueError('trade mode list changed: check MODE_ADD and MODE_RENAME')
+    out = [dict(r, name=MODE_RENAME.get(r['code'], r['name'])) for r in rows]
+    out += [{'code': c, 'name': n, 'full_name': n} for c, n in MODE_ADD]
+    return out
+
+
 MODE_KIND = {}
 for _k, _codes in {
     'border': '4019 4039 4139',
     'processing': '0214 0255 0258 0300 0314 0320 0420 0513 0615 0654 0657 0700 0715 0815 1215 1427 4400 4600',
     'domestic_sale': '0245 0345 0444 0445 0446 0544 0545 0642 0644 0744 0844 0845 0500',
-    'bonded': '0200 0400 1139 1200 1210 1233 1234 1741 1831 5000 5010 5015 5033 5100 5200 5300 5335 6033',
+    'bonded': '0200 0400 1139 1200 1210 1239 1233 1234 1741 1831 5000 5010 5015 5033 5100 5200 5300 5335 6033',
     'return': '0265 0466 0664 0864 0865 4500 4539 4561 5361',
     'temporary': '1300 2600 2700',
     'free': '2439 2939 3010 3039 3100 3339 3511 3611 3612 4200 4239 9839',
