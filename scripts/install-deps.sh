@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   libsqlitecpp-dev libsqlite3-dev libfreexl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-xlrd poppler-utils
+  python3 python3-xlrd poppler-utils opencc
   fonts-noto-cjk
 )
 if [ "${1:-}" = "--gui" ]; then

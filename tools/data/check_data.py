@@ -340,6 +340,7 @@ def pct(s):
 
 
 def compare_sources(ck, t, srcdir):
+    import derive
     with open(os.path.join(srcdir, 'china-tariff-2026.csv'), encoding='utf-8-sig', newline='') as f:
         src = {r['商品编码'].strip(): r for r in csv.DictReader(f)}
     zy = {r['codehs'] + r['code_s']: r for r in t['zy'].rows}
@@ -348,7 +349,6 @@ def compare_sources(ck, t, srcdir):
 
     # Every context of a one-to-many character in every derived text is in the
     # reviewed phrase table, with one decision.
-    import derive
     texts = [x for _, x in derive.source_texts(srcdir)]
     ck.check('every one-to-many character of the source texts is in a reviewed context',
              zhconv.coverage(texts))
@@ -375,7 +375,10 @@ def compare_sources(ck, t, srcdir):
                 bad.append('%s %s %s vs %s' % (code, col, z[col], s[field]))
         if (z['control_ma'] or '') != s['通关监管代码'].strip():
             bad.append('%s control_ma %r vs %r' % (code, z['control_ma'], s['通关监管代码']))
-    ck.check('every percentage and supervision string of zy agrees with the source', bad)
+        # The conversion changes characters, never their number.
+        if len(z['name'] or '') != len(derive.clean(s['商品名称'])):
+            bad.append('%s name length %r' % (code, z['name']))
+    ck.check('every percentage, supervision string and name length of zy agrees with the source', bad)
 
     # A fixed default seed keeps the run repeatable; CHECK_SEED picks another sample.
     rng = random.Random(os.environ.get('CHECK_SEED', '2026'))

@@ -125,7 +125,7 @@ class PhraseTable:
         conflicts = []
         for n in self.lengths:
             if n == 1:
-                if text in self.by_text:
+                if len(text) == 1 and text in self.by_text and text in self.multi:
                     best.setdefault(0, (1, self.by_text[text], text))
                 continue
             for i in range(len(text) - n + 1):
@@ -176,11 +176,13 @@ def to_traditional(texts, phrases=None):
             raise ValueError('phrase table conflict: ' + conflicts[0])
         chars = list(conv)
         for i, c in enumerate(src):
-            if i in dec:
+            if i in dec and c in tb.multi:
                 chars[i] = dec[i][0]
             elif c not in tb.multi:
                 chars[i] = single_form(c)
         out[src] = ''.join(chars)
+        if len(out[src]) != len(src):
+            raise RuntimeError('conversion changed the length of %r' % src)
     return out
 
 
