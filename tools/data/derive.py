@@ -5,7 +5,8 @@ Usage: derive.py SOURCES_DIR [OUT_DIR]
 
 SOURCES_DIR holds china-tariff-2026.csv, countries-2018.csv,
 trade-modes-2018.csv and hs2022/.  OUT_DIR defaults to data/ next to tools/.
-Needs the `opencc` command (config s2t) for the Traditional characters.
+Needs the `opencc` and `opencc_dict` commands (tools/data/zhconv.py) for the
+Traditional characters.
 Every rule applied here is described in data/NOTES.md; keep the two in step.
 """
 
@@ -311,7 +312,8 @@ def derive(srcdir, outdir):
     lines, countries, modes, titles, goods = read_sources(srcdir)
 
     heads = heading_names(lines)
-    tr = to_traditional([t for _, t in derived_texts(lines, countries, modes, titles, goods, heads)])
+    texts = [t for _, t in derived_texts(lines, countries, modes, titles, goods, heads)]
+    tr = to_traditional(texts)
 
     notes = Notes()
     zy, temptax, numbertax, doubletax = [], [], [], []
@@ -535,6 +537,7 @@ def derive(srcdir, outdir):
 
     notes.counts = n
     notes.lines = lines
+    notes.texts = texts
     return notes
 
 
@@ -851,10 +854,13 @@ def write_notes(outdir, notes):
         '`cm2003.bs`: NULL on all %d rows.' % n_lines,
         '`Ciqliceout` lists %d destinations (conservative); `origin8` holds %d notice.'
         % (notes.counts['Ciqliceout'], notes.counts['origin8']),
-        'Line names keep the source wording; %d names occur on more than one line.'
-        % (n_lines - len({ln.name for ln in notes.lines})),
+        'Line names keep the source wording; %d lines share %d names.' % shared_names(notes.lines),
     ]
     blocks['GAPS'] = '\n'.join('- ' + g for g in gaps)
+    blocks['TEMP_EQUAL'] = str(count(lambda ln: ln.temp and pct(ln.temp) is not None
+                                     and pct(ln.temp) == pct(ln.mfn)))
+    blocks['COUNTRIES'] = str(notes.counts['country1'])
+    blocks.update(conversion_blocks(notes))
     dz = read_csv(os.path.join(outdir, 'dzb.csv'))
     tr_rows = {r['code']: r['trade'] for r in read_csv(os.path.join(outdir, 'trade.csv'))}
     kinds = {}
@@ -876,6 +882,34 @@ def write_notes(outdir, notes):
         raise ValueError('unfilled NOTES blocks: %s' % left)
     with open(os.path.join(outdir, 'NOTES.md'), 'w', encoding='utf-8', newline='\n') as f:
         f.write(text)
+
+
+def conversion_blocks(notes):
+    """Counts of the character review for NOTES.md."""
+    import zhconv
+    multi = zhconv.one_to_many()
+    texts = sorted({t for t in notes.texts if t})
+    plain = dict(zip(texts, zhconv.opencc(texts)))
+    tr = zhconv.to_traditional(texts)
+    occ, diff = 0, {}
+    for t in texts:
+        for i, c in enumerate(t):
+            if c in multi:
+                occ += 1
+                if plain[t][i] != tr[t][i]:
+                    k = (c, plain[t][i], tr[t][i])
+                    diff[k] = diff.get(k, 0) + 1
+    rows = [[c, a, b, str(n)] for (c, a, b), n in sorted(diff.items(), key=lambda x: (-x[1], x[0]))]
+    return {'MULTI': str(len(multi)), 'OCCURRENCES': str(occ), 'PHRASES': str(len(zhconv.table().rows)),
+            'DECISIONS': md_table(['character', 'OpenCC', 'decided', 'occurrences'], rows)}
+
+
+def shared_names(lines):
+    count = {}
+    for ln in lines:
+        count[ln.name] = count.get(ln.name, 0) + 1
+    shared = [n for n, k in count.items() if k > 1]
+    return sum(count[n] for n in shared), len(shared)
 
 
 def md_table(header, rows):
