@@ -33,8 +33,8 @@ constexpr int kGridMarginHeight = 1150;
 }  // namespace
 
 FrmTs::FrmTs(AppContext& app, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       app_(app)
 {
     setObjectName(QStringLiteral("FrmTs"));
@@ -210,11 +210,15 @@ void FrmTs::resizeEvent(QResizeEvent* event)
     relayout();
 }
 
-// The frame's size is known only once the window manager has framed the window.
+// The frame's size is known only once the window manager has framed the window, which
+// moves it without resizing it.
 void FrmTs::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
+    if (isMinimized())
+        return;
     keepMinimumSize();
+    relayout();
 }
 
 bool FrmTs::eventFilter(QObject* watched, QEvent* event)
