@@ -3,6 +3,7 @@
 #include "codequery/frm_mainn_ui.h"
 #include "core/startup.h"
 #include "core/twips.h"
+#include "rebate/frm_ts_ui.h"
 #include "windows/audit_lists.h"
 #include "windows/picture_button_ui.h"
 #include "windows/window_tray_ui.h"
@@ -212,11 +213,10 @@ void FrmMainhs::buildPictureButtons(QWidget* central)
     }
     connect(buttons_[1], &PictureButton::clicked, this, &FrmMainhs::switchToCodeQuery);
     connect(buttons_[3], &PictureButton::clicked, this, &FrmMainhs::exportRebateQuery);
-    // The batch audit, the tax calculator and the export rebate query come with their own
-    // windows; until then their buttons are shown disabled.
+    // The batch audit and the tax calculator come with their own windows; until then their
+    // buttons are shown disabled.
     buttons_[0]->setEnabled(false);
     buttons_[2]->setEnabled(false);
-    buttons_[3]->setEnabled(false);
 }
 
 void FrmMainhs::buildMenu()
@@ -239,7 +239,7 @@ void FrmMainhs::buildMenu()
     menu_->addSeparator();
     add("loadFrmmainn", QStringLiteral("商品編碼查詢"), [this] { switchToCodeQuery(); });
     add("AcountTax", QStringLiteral("計算稅款"));
-    add("Ckts", QStringLiteral("出口退稅稅率查詢"), [this] { exportRebateQuery(); }, false);
+    add("Ckts", QStringLiteral("出口退稅稅率查詢"), [this] { exportRebateQuery(); });
     menu_->addSeparator();
     add("setOption", QStringLiteral("系統設置"));
     menu_->addSeparator();
@@ -500,7 +500,7 @@ void FrmMainhs::showFromCodeQuery()
 void FrmMainhs::exportRebateQuery()
 {
     panels_[0]->setText(QStringLiteral("正在查詢出口退稅稅率，請稍候... "));
-    // The rebate window FrmTs is shown here, modally, once it exists.
+    FrmTs::showFor(app_, this);
     panels_[0]->setText(QStringLiteral("Ready... "));
 }
 
