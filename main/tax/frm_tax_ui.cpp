@@ -26,7 +26,7 @@ const QString kRmb = QStringLiteral("RMB");
 // right-aligned label and its box; the rate labels sit in frames below; the report box
 // across the bottom with the buttons in a column at its right.
 constexpr int kWidth = 9120;
-constexpr int kHeight = 6660;
+constexpr int kHeight = 7860;
 constexpr int kLabelWidth = 1080;
 constexpr int kBoxWidth = 1680;
 constexpr int kColumn[3] = {120, 3120, 6120};  // label left; the box follows at +1140
@@ -34,14 +34,14 @@ constexpr int kBoxOffset = 1140;
 constexpr int kRowHeight = 375;
 constexpr int kRow[4] = {150, 690, 1200, 1710};
 constexpr int kNameTop = 2220;
-constexpr int kNameHeight = 780;
-constexpr int kRateTop[2] = {3120, 3720};
+constexpr int kNameHeight = 900;
+constexpr int kRateTop[2] = {3240, 3840};
 constexpr int kRateHeight = 480;
 constexpr int kRateStart[3] = {1260, 3840, 6420};  // rate label left; its frame at +1200
 constexpr int kRateLabelWidth = 1140;
 constexpr int kRateFrameOffset = 1200;
 constexpr int kRateFrameWidth = 1320;
-constexpr int kReportTop = 4320;
+constexpr int kReportTop = 4440;  // the box below holds twelve report lines of the usual font
 constexpr int kReportWidth = 7440;
 constexpr int kButtonLeft = 7740;
 constexpr int kButtonWidth = 1260;
@@ -55,11 +55,27 @@ bool IsZero(const QLineEdit* box)
     return !v || *v == 0;
 }
 
+// Long names are shown whole in a smaller font, down to a size that stays readable; the
+// tooltip holds the name in any case.
+void ShowName(QLabel* label, const QString& name)
+{
+    QFont f = label->parentWidget()->font();
+    const qreal normal = f.pointSizeF();
+    label->setText(name);
+    label->setToolTip(name);
+    label->setFont(f);
+    for (qreal size = normal - 0.5; size >= 7 && label->heightForWidth(label->width()) > label->height();
+         size -= 0.5) {
+        f.setPointSizeF(size);
+        label->setFont(f);
+    }
+}
+
 }  // namespace
 
 FrmTax::FrmTax(AppContext& app, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       app_(app)
 {
     setObjectName(QStringLiteral("FrmTax"));
@@ -128,17 +144,16 @@ FrmTax::FrmTax(AppContext& app, QWidget* parent)
     connect(command3_, &QPushButton::clicked, this, &FrmTax::clear);
     connect(command2_, &QPushButton::clicked, this, &QDialog::reject);
     connect(o1_, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            recalculate();
+        if (on) recalculate();
     });
     connect(o2_, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            recalculate();
+        if (on) recalculate();
     });
     connect(txtCountry_, &QComboBox::editTextChanged, this, &FrmTax::recalculate);
     txtResult_->viewport()->installEventFilter(this);
     // Installed last, so that it sees every key before the controls do.
-    new KeyPreview(this, [this](QKeyEvent* e) { return HandleReportKey(e, ReportText(txtResult_), reportHooks); });
+    new KeyPreview(this,
+                   [this](QKeyEvent* e) { return HandleReportKey(e, ReportText(txtResult_), reportHooks); });
 }
 
 QLabel* FrmTax::addLabel(const char* name)
@@ -180,7 +195,10 @@ QLabel* FrmTax::addFramedLabel(const char* frameName, const char* labelName, boo
     return l;
 }
 
-int FrmTax::px(double twips) const { return TwipsToPixels(twips, app_.desktop->logicalDpi()); }
+int FrmTax::px(double twips) const
+{
+    return TwipsToPixels(twips, app_.desktop->logicalDpi());
+}
 
 void FrmTax::placeControls()
 {
@@ -193,7 +211,8 @@ void FrmTax::placeControls()
     };
     // Code and origin: the code box is large and spans two columns.
     put(label1_, kColumn[0], kRow[0] - 60, kLabelWidth, kRowHeight + 120);
-    put(txtHs_, kColumn[0] + kBoxOffset, kRow[0] - 60, kColumn[2] - kColumn[0] - kBoxOffset - 180, kRowHeight + 120);
+    put(txtHs_, kColumn[0] + kBoxOffset, kRow[0] - 60, kColumn[2] - kColumn[0] - kBoxOffset - 180,
+        kRowHeight + 120);
     pair(label4_, txtCountry_, 2, 0);
     // Terms and direction.
     pair(label5_, cmbtrade_, 0, 1);
@@ -209,7 +228,8 @@ void FrmTax::placeControls()
     // The name, then the rates.
     const int right = kColumn[2] + kBoxOffset + kBoxWidth;
     put(label10_, kColumn[0], kNameTop, kLabelWidth, kRowHeight);
-    put(txtn1_->parentWidget(), kColumn[0] + kBoxOffset, kNameTop, right - kColumn[0] - kBoxOffset, kNameHeight);
+    put(txtn1_->parentWidget(), kColumn[0] + kBoxOffset, kNameTop, right - kColumn[0] - kBoxOffset,
+        kNameHeight);
     put(label19_, kColumn[0], kRateTop[0], kLabelWidth, kRateHeight);
     const std::pair<QLabel*, QLabel*> rates[2][3] = {
         {{label11_, txtra1_}, {label12_, txtptrate_}, {label17_, txtckrate_}},
@@ -217,10 +237,10 @@ void FrmTax::placeControls()
     for (int row = 0; row < 2; ++row) {
         for (int i = 0; i < 3; ++i) {
             const auto [label, value] = rates[row][i];
-            if (!label)
-                continue;
+            if (!label) continue;
             put(label, kRateStart[i], kRateTop[row], kRateLabelWidth, kRateHeight);
-            put(value->parentWidget(), kRateStart[i] + kRateFrameOffset, kRateTop[row], kRateFrameWidth, kRateHeight);
+            put(value->parentWidget(), kRateStart[i] + kRateFrameOffset, kRateTop[row], kRateFrameWidth,
+                kRateHeight);
         }
     }
     // Inside each frame the label fills the frame but for a small margin.
@@ -246,7 +266,8 @@ void FrmTax::load()
 {
     // 1. The terms and currency lists.
     cmbtrade_->clear();
-    cmbtrade_->addItems({QStringLiteral("CIF"), QStringLiteral("FOB"), QStringLiteral("C&I"), QStringLiteral("C&F")});
+    cmbtrade_->addItems(
+        {QStringLiteral("CIF"), QStringLiteral("FOB"), QStringLiteral("C&I"), QStringLiteral("C&F")});
     cmbBz_->clear();
     cmbBz_->addItems({kRmb, QStringLiteral("USD"), QStringLiteral("HKD"), QStringLiteral("JPY")});
     cmbBz_->setEditText(kRmb);
@@ -290,8 +311,7 @@ void FrmTax::load()
     label15_->setText(QStringLiteral("消費稅稅率"));
     txtHs_->clear();
     txtCountry_->setEditText(QStringLiteral("中國香港"));
-    for (QLineEdit* box : {txtFreight_, txtinsure_, txtnumber_, txtPrice_})
-        box->setText(QStringLiteral("0"));
+    for (QLineEdit* box : {txtFreight_, txtinsure_, txtnumber_, txtPrice_}) box->setText(QStringLiteral("0"));
     txtExchange_->setText(QStringLiteral("1"));
     txtResult_->setPlainText(QStringLiteral("您正在計算稅款..."));
     txtResult_->setToolTip(QStringLiteral("雙擊保存 , CTRL + P列印, CTRL + W保存到WORD或通過WORD列印"));
@@ -305,26 +325,27 @@ void FrmTax::load()
 
 void FrmTax::lookupCode()
 {
-    const QString code = RemoveChars(RemoveChars(txtHs_->text(), QStringLiteral(".")).trimmed(), QStringLiteral("' "));
+    const QString code =
+        RemoveChars(RemoveChars(txtHs_->text(), QStringLiteral(".")).trimmed(), QStringLiteral("' "));
     if (code.size() != 8 && code.size() != 10) {
-        txtResult_->setPlainText(QStringLiteral("您輸入的商品編碼長度不對!\n必須是準確的編碼,您的編碼必須是8位元或10位!"));
+        txtResult_->setPlainText(
+            QStringLiteral("您輸入的商品編碼長度不對!\n必須是準確的編碼,您的編碼必須是8位元或10位!"));
         return;
     }
     try {
         static const QString columns =
             QStringLiteral("select name, low_rate, high_rate, tax_rate, reg_rate, out_rate from zy where ");
         const QueryCursor row =
-            code.size() == 8
-                ? app_.db.query(columns + QStringLiteral("codehs = ? limit 1"), {code})
-                : app_.db.query(columns + QStringLiteral("codehs = ? and code_s = ? limit 1"), {code.left(8), code.mid(8)});
+            code.size() == 8 ? app_.db.query(columns + QStringLiteral("codehs = ? limit 1"), {code})
+                             : app_.db.query(columns + QStringLiteral("codehs = ? and code_s = ? limit 1"),
+                                             {code.left(8), code.mid(8)});
         if (row.atEnd()) {
             app_.desktop->message(kAppTitle, QStringLiteral("您的編碼不對!"));
             txtResult_->setPlainText(QStringLiteral("你正在類比計稅..."));
             txtHs_->setFocus();
             return;
         }
-        txtn1_->setText(row.text(QStringLiteral("name")));
-        txtn1_->setToolTip(txtn1_->text());  // a long name may not fit the frame
+        ShowName(txtn1_, row.text(QStringLiteral("name")));
         txtra1_->setText(row.text(QStringLiteral("low_rate")));
         txtptrate_->setText(row.text(QStringLiteral("high_rate")));
         txtaddra1_->setText(row.text(QStringLiteral("tax_rate")));
@@ -349,12 +370,9 @@ void FrmTax::calculate()
     const auto termsIn = [&](const char* a, const char* b) {
         return terms == QLatin1String(a) || terms == QLatin1String(b);
     };
-    if (txtHs_->text().trimmed().isEmpty())
-        return refuse(QStringLiteral("編碼不可以為空"), txtHs_);
-    if (IsZero(txtnumber_))
-        return refuse(QStringLiteral("請輸入數量！"), txtnumber_);
-    if (IsZero(txtPrice_))
-        return refuse(QStringLiteral("請輸入單價！"), txtPrice_);
+    if (txtHs_->text().trimmed().isEmpty()) return refuse(QStringLiteral("編碼不可以為空"), txtHs_);
+    if (IsZero(txtnumber_)) return refuse(QStringLiteral("請輸入數量！"), txtnumber_);
+    if (IsZero(txtPrice_)) return refuse(QStringLiteral("請輸入單價！"), txtPrice_);
     if (importing) {
         if (txtCountry_->currentText().trimmed().isEmpty())
             return refuse(QStringLiteral("請輸入產銷國"), txtCountry_);
@@ -368,10 +386,8 @@ void FrmTax::calculate()
         if (termsIn("C&I", "CIF") && IsZero(txtinsure_))
             return refuse(QStringLiteral("請輸入保險費！"), txtinsure_);
     }
-    if (currency != kRmb && IsZero(txtExchange_))
-        return refuse(QStringLiteral("請輸入匯率！"), txtExchange_);
-    if (currency == kRmb)
-        txtExchange_->setText(QStringLiteral("1"));
+    if (currency != kRmb && IsZero(txtExchange_)) return refuse(QStringLiteral("請輸入匯率！"), txtExchange_);
+    if (currency == kRmb) txtExchange_->setText(QStringLiteral("1"));
 
     TaxCalcInput in;
     in.importing = importing;
@@ -393,8 +409,7 @@ void FrmTax::calculate()
 
 void FrmTax::recalculate()
 {
-    if (!txtHs_->text().trimmed().isEmpty())
-        calculate();
+    if (!txtHs_->text().trimmed().isEmpty()) calculate();
 }
 
 void FrmTax::clear()
@@ -413,19 +428,16 @@ bool FrmTax::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (txtResult_ && watched == txtResult_->viewport()) {
-        if (type == QEvent::MouseButtonDblClick)
-            reportHooks.save(ReportText(txtResult_));
+        if (type == QEvent::MouseButtonDblClick) reportHooks.save(ReportText(txtResult_));
         return QDialog::eventFilter(watched, event);
     }
     auto* box = qobject_cast<QLineEdit*>(watched);
-    if (!box)
-        return QDialog::eventFilter(watched, event);
+    if (!box) return QDialog::eventFilter(watched, event);
     if (type == QEvent::FocusIn) {
         // The whole text, also after a click has placed the cursor.
         box->selectAll();
         QTimer::singleShot(0, box, [box] {
-            if (box->hasFocus())
-                box->selectAll();
+            if (box->hasFocus()) box->selectAll();
         });
     } else if (box == txtHs_ && type == QEvent::KeyPress) {
         const QString text = static_cast<QKeyEvent*>(event)->text();
@@ -436,8 +448,7 @@ bool FrmTax::eventFilter(QObject* watched, QEvent* event)
     } else if (box == txtHs_ && type == QEvent::FocusOut) {
         // Only when the focus moves inside the dialog: not for a message box, a pop-up or closing.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            lookupCode();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) lookupCode();
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -2,11 +2,13 @@
 // recalculation, clearing, the keys, and opening from the main audit window.
 
 #include "core/app_context.h"
+#include "core/qt_desktop_ui.h"
 #include "core/recording_desktop.h"
 #include "support/test_support.h"
 #include "tax/frm_tax_ui.h"
 #include "windows/frm_mainhs_ui.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -17,11 +19,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -48,8 +50,7 @@ const QString kWorkedReport = QStringLiteral(
 QStringList Items(const QComboBox* box)
 {
     QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
+    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
     return items;
 }
 
@@ -74,7 +75,8 @@ protected:
         return *dialog;
     }
 
-    template <typename T = QWidget> T* child(const QString& name) const
+    template <typename T = QWidget>
+    T* child(const QString& name) const
     {
         T* w = dialog->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name.toStdString();
@@ -87,8 +89,7 @@ protected:
     QStringList messages() const
     {
         QStringList texts;
-        for (const RecordedMessage& m : desktop.messages)
-            texts << m.text;
+        for (const RecordedMessage& m : desktop.messages) texts << m.text;
         return texts;
     }
     int calculations() const { return static_cast<int>(desktop.statusTexts.count(kComputing)); }
@@ -137,19 +138,24 @@ TEST_F(TaxDialogTest, LoadsListsCaptionsAndPlace)
     FrmTax& d = open();
     EXPECT_EQ(d.windowTitle(), QStringLiteral("計算稅款"));
     const std::pair<const char*, const char*> captions[] = {
-        {"Label1", "商品編碼："}, {"Label4", "原產國："}, {"Label5", "成交方式："}, {"Label6", "運  費："},
-        {"Label7", "保險費："}, {"Label2", "數  量："}, {"Label8", "幣  制："}, {"Label9", "匯 率："},
-        {"Label3", "單  價："}, {"Label10", "商品名稱"}, {"Label19", "關稅："}, {"Label11", "優惠稅率"},
-        {"Label12", "普通稅率"}, {"Label17", "出口稅率"}, {"Label13", "增值稅稅率"}, {"Label15", "消費稅稅率"}};
-    for (const auto& [name, text] : captions)
-        EXPECT_EQ(label(name), QString::fromUtf8(text)) << name;
-    const std::pair<const char*, const char*> buttons[] = {
-        {"O1", "進口"}, {"O2", "出口"}, {"Command1", "計 算(&A)"}, {"Command3", "清 除(&E)"}, {"Command2", "關 閉(&X)"}};
+        {"Label1", "商品編碼："}, {"Label4", "原產國："},  {"Label5", "成交方式："},
+        {"Label6", "運  費："},   {"Label7", "保險費："},  {"Label2", "數  量："},
+        {"Label8", "幣  制："},   {"Label9", "匯 率："},   {"Label3", "單  價："},
+        {"Label10", "商品名稱"},  {"Label19", "關稅："},   {"Label11", "優惠稅率"},
+        {"Label12", "普通稅率"},  {"Label17", "出口稅率"}, {"Label13", "增值稅稅率"},
+        {"Label15", "消費稅稅率"}};
+    for (const auto& [name, text] : captions) EXPECT_EQ(label(name), QString::fromUtf8(text)) << name;
+    const std::pair<const char*, const char*> buttons[] = {{"O1", "進口"},
+                                                           {"O2", "出口"},
+                                                           {"Command1", "計 算(&A)"},
+                                                           {"Command3", "清 除(&E)"},
+                                                           {"Command2", "關 閉(&X)"}};
     for (const auto& [name, text] : buttons)
         EXPECT_EQ(child<QAbstractButton>(QLatin1String(name))->text(), QString::fromUtf8(text)) << name;
     EXPECT_EQ(child(QStringLiteral("Command1"))->toolTip(), QStringLiteral("回車鍵計算"));
     EXPECT_EQ(child(QStringLiteral("Command2"))->toolTip(), QStringLiteral("Esc鍵關閉"));
-    EXPECT_EQ(d.txtResult()->toolTip(), QStringLiteral("雙擊保存 , CTRL + P列印, CTRL + W保存到WORD或通過WORD列印"));
+    EXPECT_EQ(d.txtResult()->toolTip(),
+              QStringLiteral("雙擊保存 , CTRL + P列印, CTRL + W保存到WORD或通過WORD列印"));
     EXPECT_TRUE(child<QPushButton>(QStringLiteral("Command1"))->isDefault());
 
     EXPECT_EQ(Items(list("Cmbtrade")), QStringList({"CIF", "FOB", "C&I", "C&F"}));
@@ -213,7 +219,8 @@ TEST_F(TaxDialogTest, NothingClippedAndNothingOverlapping)
         }
         for (QWidget* other : controls) {
             if (other != c) {
-                EXPECT_FALSE(c->geometry().intersects(other->geometry())) << name << " / " << other->objectName().toStdString();
+                EXPECT_FALSE(c->geometry().intersects(other->geometry()))
+                    << name << " / " << other->objectName().toStdString();
             }
         }
     }
@@ -229,104 +236,138 @@ TEST_F(TaxDialogTest, NothingClippedAndNothingOverlapping)
     QCoreApplication::processEvents();
     for (QTextBlock b = d.txtResult()->document()->begin(); b.isValid(); b = b.next())
         EXPECT_EQ(b.lineCount(), 1) << b.text().toStdString();
+    // All ten lines are in sight, with room for a long remark line.
+    EXPECT_EQ(d.txtResult()->verticalScrollBar()->maximum(), 0);
+    d.txtResult()->appendPlainText(QStringLiteral("一\n二"));
+    EXPECT_EQ(d.txtResult()->verticalScrollBar()->maximum(), 0);
 }
 
-// One run of the calculate button over a table of field values.
+// One press of the calculate button: the fields of the worked example, changed as named.
 struct CheckCase {
     const char* what;
-    std::function<void(QLineEdit* hs, QComboBox* country, QRadioButton* exporting, QComboBox* terms,
-                       QComboBox* currency, QLineEdit* number, QLineEdit* price, QLineEdit* freight,
-                       QLineEdit* insure, QLineEdit* exchange)>
-        change;
-    const char* message;  // nullptr: the calculation runs
-    const char* focus;
+    const char* code = "0101000000";
+    const char* quantity = "10";
+    const char* price = "1000";
+    const char* origin = "美國";
+    bool exporting = false;
+    const char* terms = "CIF";
+    const char* freight = "0";
+    const char* insurance = "0";
+    const char* currency = "RMB";
+    const char* exchange = "1";
+    const char* message = nullptr;  // nullptr: the calculation runs
+    const char* focus = nullptr;
 };
 
 TEST_F(TaxDialogTest, ChecksInOrderWithTheirMessagesAndFocus)
 {
-    using L = QLineEdit*;
-    using C = QComboBox*;
-    using R = QRadioButton*;
+    const char* freight = "請輸入運費！";
+    const char* insurance = "請輸入保險費！";
     const CheckCase cases[] = {
-        {"everything missing: the code comes first",
-         [](L hs, C country, R, C, C cur, L n, L p, L, L, L x) {
-             hs->setText(QStringLiteral("  "));
-             country->setEditText(QString());
-             cur->setEditText(QStringLiteral("USD"));
-             n->setText(QStringLiteral("0"));
-             p->setText(QStringLiteral("0"));
-             x->setText(QStringLiteral("0"));
-         },
-         "編碼不可以為空", "TxtHs"},
-        {"quantity 0 before price 0", [](L, C, R, C, C, L n, L p, L, L, L) { n->setText("0"), p->setText("0"); },
-         "請輸入數量！", "Txtnumber"},
-        {"quantity that is no number", [](L, C, R, C, C, L n, L, L, L, L) { n->setText("abc"); }, "請輸入數量！",
-         "Txtnumber"},
-        {"quantity empty", [](L, C, R, C, C, L n, L, L, L, L) { n->clear(); }, "請輸入數量！", "Txtnumber"},
-        {"price 0", [](L, C, R, C, C, L, L p, L, L, L) { p->setText("0.0"); }, "請輸入單價！", "TxtPrice"},
-        {"import without an origin", [](L, C c, R, C, C, L, L, L, L, L) { c->setEditText(" "); }, "請輸入產銷國",
-         "TxtCountry"},
-        {"export FOB without an origin",
-         [](L, C c, R e, C t, C, L, L, L, L, L) { c->setEditText(""), e->setChecked(true), t->setEditText("FOB"); },
-         nullptr, nullptr},
-        {"import CIF: freight and insurance empty",
-         [](L, C, R, C, C, L, L, L f, L i, L) { f->clear(), i->clear(); }, nullptr, nullptr},
-        {"import FOB: freight", [](L, C, R, C t, C, L, L, L, L i, L) { t->setEditText("FOB"), i->setText("5"); },
-         "請輸入運費！", "TxtFreight"},
-        {"import FOB: insurance", [](L, C, R, C t, C, L, L, L f, L, L) { t->setEditText("FOB"), f->setText("5"); },
-         "請輸入保險費！", "Txtinsure"},
-        {"import C&I: freight", [](L, C, R, C t, C, L, L, L, L i, L) { t->setEditText("C&I"), i->setText("5"); },
-         "請輸入運費！", "TxtFreight"},
-        {"import C&I: no insurance needed", [](L, C, R, C t, C, L, L, L f, L, L) { t->setEditText("C&I"), f->setText("5"); },
-         nullptr, nullptr},
-        {"import C&F: insurance", [](L, C, R, C t, C, L, L, L, L, L) { t->setEditText("C&F"); }, "請輸入保險費！",
-         "Txtinsure"},
-        {"import C&F: no freight needed", [](L, C, R, C t, C, L, L, L, L i, L) { t->setEditText("C&F"), i->setText("5"); },
-         nullptr, nullptr},
-        {"terms compared with their letter case", [](L, C, R, C t, C, L, L, L, L, L) { t->setEditText("fob"); },
-         nullptr, nullptr},
-        {"export CIF: freight", [](L, C, R e, C, C, L, L, L, L i, L) { e->setChecked(true), i->setText("5"); },
-         "請輸入運費！", "TxtFreight"},
-        {"export CIF: insurance", [](L, C, R e, C, C, L, L, L f, L, L) { e->setChecked(true), f->setText("5"); },
-         "請輸入保險費！", "Txtinsure"},
-        {"export C&F: freight", [](L, C, R e, C t, C, L, L, L, L, L) { e->setChecked(true), t->setEditText("C&F"); },
-         "請輸入運費！", "TxtFreight"},
-        {"export C&F: no insurance needed",
-         [](L, C, R e, C t, C, L, L, L f, L, L) { e->setChecked(true), t->setEditText("C&F"), f->setText("5"); },
-         nullptr, nullptr},
-        {"export C&I: insurance", [](L, C, R e, C t, C, L, L, L, L, L) { e->setChecked(true), t->setEditText("C&I"); },
-         "請輸入保險費！", "Txtinsure"},
-        {"export C&I: no freight needed",
-         [](L, C, R e, C t, C, L, L, L, L i, L) { e->setChecked(true), t->setEditText("C&I"), i->setText("5"); },
-         nullptr, nullptr},
-        {"export FOB: neither needed",
-         [](L, C, R e, C t, C, L, L, L f, L i, L) { e->setChecked(true), t->setEditText("FOB"), f->clear(), i->clear(); },
-         nullptr, nullptr},
-        {"USD with exchange 0", [](L, C, R, C, C c, L, L, L, L, L x) { c->setEditText("USD"), x->setText("0"); },
-         "請輸入匯率！", "TxtExchange"},
-        {"USD with exchange empty", [](L, C, R, C, C c, L, L, L, L, L x) { c->setEditText("USD"), x->clear(); },
-         "請輸入匯率！", "TxtExchange"},
-        {"rmb is not RMB", [](L, C, R, C, C c, L, L, L, L, L x) { c->setEditText("rmb"), x->setText("0"); },
-         "請輸入匯率！", "TxtExchange"},
-        {"USD with a rate", [](L, C, R, C, C c, L, L, L, L, L x) { c->setEditText("USD"), x->setText("8.27"); }, nullptr,
-         nullptr},
-        {"RMB with exchange 0", [](L, C, R, C, C, L, L, L, L, L x) { x->setText("0"); }, nullptr, nullptr},
-        {"RMB with exchange empty", [](L, C, R, C, C, L, L, L, L, L x) { x->clear(); }, nullptr, nullptr},
+        {.what = "everything missing: the code comes first",
+         .code = "  ",
+         .quantity = "0",
+         .price = "0",
+         .origin = "",
+         .currency = "USD",
+         .exchange = "0",
+         .message = "編碼不可以為空",
+         .focus = "TxtHs"},
+        {.what = "quantity 0 before price 0",
+         .quantity = "0",
+         .price = "0",
+         .message = "請輸入數量！",
+         .focus = "Txtnumber"},
+        {.what = "quantity that is no number",
+         .quantity = "abc",
+         .message = "請輸入數量！",
+         .focus = "Txtnumber"},
+        {.what = "quantity empty", .quantity = "", .message = "請輸入數量！", .focus = "Txtnumber"},
+        {.what = "price 0", .price = "0.0", .message = "請輸入單價！", .focus = "TxtPrice"},
+        {.what = "import without an origin", .origin = " ", .message = "請輸入產銷國", .focus = "TxtCountry"},
+        {.what = "export FOB without an origin", .origin = "", .exporting = true, .terms = "FOB"},
+        {.what = "import CIF: freight and insurance empty", .freight = "", .insurance = ""},
+        {.what = "import FOB: freight",
+         .terms = "FOB",
+         .insurance = "5",
+         .message = freight,
+         .focus = "TxtFreight"},
+        {.what = "import FOB: insurance",
+         .terms = "FOB",
+         .freight = "5",
+         .message = insurance,
+         .focus = "Txtinsure"},
+        {.what = "import C&I: freight",
+         .terms = "C&I",
+         .insurance = "5",
+         .message = freight,
+         .focus = "TxtFreight"},
+        {.what = "import C&I: no insurance needed", .terms = "C&I", .freight = "5"},
+        {.what = "import C&F: insurance", .terms = "C&F", .message = insurance, .focus = "Txtinsure"},
+        {.what = "import C&F: no freight needed", .terms = "C&F", .insurance = "5"},
+        {.what = "terms compared with their letter case", .terms = "fob"},
+        {.what = "export CIF: freight",
+         .exporting = true,
+         .insurance = "5",
+         .message = freight,
+         .focus = "TxtFreight"},
+        {.what = "export CIF: insurance",
+         .exporting = true,
+         .freight = "5",
+         .message = insurance,
+         .focus = "Txtinsure"},
+        {.what = "export C&F: freight",
+         .exporting = true,
+         .terms = "C&F",
+         .message = freight,
+         .focus = "TxtFreight"},
+        {.what = "export C&F: no insurance needed", .exporting = true, .terms = "C&F", .freight = "5"},
+        {.what = "export C&I: insurance",
+         .exporting = true,
+         .terms = "C&I",
+         .message = insurance,
+         .focus = "Txtinsure"},
+        {.what = "export C&I: no freight needed", .exporting = true, .terms = "C&I", .insurance = "5"},
+        {.what = "export FOB: neither needed",
+         .exporting = true,
+         .terms = "FOB",
+         .freight = "",
+         .insurance = ""},
+        {.what = "USD with exchange 0",
+         .currency = "USD",
+         .exchange = "0",
+         .message = "請輸入匯率！",
+         .focus = "TxtExchange"},
+        {.what = "USD with exchange empty",
+         .currency = "USD",
+         .exchange = "",
+         .message = "請輸入匯率！",
+         .focus = "TxtExchange"},
+        {.what = "rmb is not RMB",
+         .currency = "rmb",
+         .exchange = "0",
+         .message = "請輸入匯率！",
+         .focus = "TxtExchange"},
+        {.what = "USD with a rate", .currency = "USD", .exchange = "8.27"},
+        {.what = "RMB with exchange 0", .exchange = "0"},
+        {.what = "RMB with exchange empty", .exchange = ""},
     };
     for (const CheckCase& k : cases) {
         SCOPED_TRACE(k.what);
         open();
         child(QStringLiteral("Command3"))->setFocus();
-        auto* exporting = child<QRadioButton>(QStringLiteral("O2"));
-        fillWorkedExample();
-        box("TxtHs")->clear();  // no recalculation while the case changes the fields
-        k.change(box("TxtHs"), list("TxtCountry"), exporting, list("Cmbtrade"), list("CmbBz"), box("Txtnumber"),
-                 box("TxtPrice"), box("TxtFreight"), box("Txtinsure"), box("TxtExchange"));
-        if (box("TxtHs")->text().isEmpty())
-            box("TxtHs")->setText(QStringLiteral("0101000000"));
-        desktop.messages.clear();
-        desktop.statusTexts.clear();
-        const QString exchangeBefore = box("TxtExchange")->text();
+        // The code last, so that setting the origin and the direction recalculates nothing.
+        list("TxtCountry")->setEditText(QString::fromUtf8(k.origin));
+        child<QRadioButton>(k.exporting ? QStringLiteral("O2") : QStringLiteral("O1"))->setChecked(true);
+        list("Cmbtrade")->setEditText(QString::fromUtf8(k.terms));
+        list("CmbBz")->setEditText(QString::fromUtf8(k.currency));
+        box("Txtnumber")->setText(QString::fromUtf8(k.quantity));
+        box("TxtPrice")->setText(QString::fromUtf8(k.price));
+        box("TxtFreight")->setText(QString::fromUtf8(k.freight));
+        box("Txtinsure")->setText(QString::fromUtf8(k.insurance));
+        box("TxtExchange")->setText(QString::fromUtf8(k.exchange));
+        box("TxtHs")->setText(QString::fromUtf8(k.code));
+        ASSERT_EQ(calculations(), 0);
         const QString reportBefore = report();
 
         child<QPushButton>(QStringLiteral("Command1"))->click();
@@ -336,19 +377,22 @@ TEST_F(TaxDialogTest, ChecksInOrderWithTheirMessagesAndFocus)
             EXPECT_TRUE(focused(k.focus)) << focusName();
             EXPECT_EQ(calculations(), 0);
             EXPECT_EQ(report(), reportBefore);
-            EXPECT_EQ(box("TxtExchange")->text(), exchangeBefore);
+            EXPECT_EQ(box("TxtExchange")->text(), QString::fromUtf8(k.exchange));
         } else {
             EXPECT_EQ(messages(), QStringList());
             EXPECT_EQ(calculations(), 1);
-            const QString direction = exporting->isChecked() ? QStringLiteral("出口") : QStringLiteral("進口");
-            EXPECT_TRUE(report().startsWith(QStringLiteral("    您類比計算稅款。    方向： ") + direction + "\r\n"))
+            const QString direction = k.exporting ? QStringLiteral("出口") : QStringLiteral("進口");
+            EXPECT_TRUE(
+                report().startsWith(QStringLiteral("    您類比計算稅款。    方向： ") + direction + "\r\n"))
                 << report().toStdString();
-            if (list("CmbBz")->currentText() == QLatin1String("RMB"))
-                EXPECT_EQ(box("TxtExchange")->text(), QStringLiteral("1"));
-            else
-                EXPECT_EQ(box("TxtExchange")->text(), exchangeBefore);
+            // "RMB" sets the rate to 1; any other currency keeps the rate typed.
+            EXPECT_EQ(box("TxtExchange")->text(), QString::fromUtf8(k.currency) == QLatin1String("RMB")
+                                                      ? QStringLiteral("1")
+                                                      : QString::fromUtf8(k.exchange));
         }
         dialog.reset();
+        desktop.messages.clear();
+        desktop.statusTexts.clear();
     }
 }
 
@@ -370,7 +414,8 @@ TEST_F(TaxDialogTest, FullCalculationShowsTheReportWhole)
     box("Txtinsure")->setText(QStringLiteral("10"));
     list("Cmbtrade")->setEditText(QStringLiteral("FOB"));
     QTest::keyClick(list("Cmbtrade")->lineEdit(), Qt::Key_Return);
-    EXPECT_TRUE(report().contains(QStringLiteral("\r\n    關稅完稅價格:10480\r\n    關稅:1048\r\n"))) << report().toStdString();
+    EXPECT_TRUE(report().contains(QStringLiteral("\r\n    關稅完稅價格:10480\r\n    關稅:1048\r\n")))
+        << report().toStdString();
     EXPECT_EQ(Items(list("Cmbtrade")), QStringList({"CIF", "FOB", "C&I", "C&F"}));  // Enter adds nothing
 }
 
@@ -378,7 +423,8 @@ TEST_F(TaxDialogTest, NineDigitCodeShowsTheLengthMessageAndStillCalculates)
 {
     open();
     enterCode(QStringLiteral("010100000"));
-    EXPECT_EQ(report(), QStringLiteral("您輸入的商品編碼長度不對!\r\n必須是準確的編碼,您的編碼必須是8位元或10位!"));
+    EXPECT_EQ(report(),
+              QStringLiteral("您輸入的商品編碼長度不對!\r\n必須是準確的編碼,您的編碼必須是8位元或10位!"));
     EXPECT_TRUE(desktop.messages.isEmpty());
     EXPECT_TRUE(focused("Txtnumber"));
     EXPECT_EQ(label("Txtn1"), QString());
@@ -387,9 +433,10 @@ TEST_F(TaxDialogTest, NineDigitCodeShowsTheLengthMessageAndStillCalculates)
     box("TxtPrice")->setText(QStringLiteral("1000"));
     child<QPushButton>(QStringLiteral("Command1"))->click();
     // The engine got all nine characters: sub-code "0" is no row, so no rates at all.
-    EXPECT_EQ(report(), QStringLiteral("    您類比計算稅款。    方向： 進口\r\n    關稅稅率:0\r\n    增值稅稅率:0\r\n"
-                                       "    消費稅稅率:0\r\n\r\n    關稅完稅價格:10000\r\n    關稅:0\r\n    增值稅:0\r\n"
-                                       "    消費稅:0\r\n編碼有誤"));
+    EXPECT_EQ(report(), QStringLiteral(
+                            "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:0\r\n    增值稅稅率:0\r\n"
+                            "    消費稅稅率:0\r\n\r\n    關稅完稅價格:10000\r\n    關稅:0\r\n    增值稅:0\r\n"
+                            "    消費稅:0\r\n編碼有誤"));
     EXPECT_TRUE(desktop.messages.isEmpty());
 }
 
@@ -414,7 +461,8 @@ TEST_F(TaxDialogTest, LookupFillsTheLabelsWhenTheCodeIsLeft)
     EXPECT_EQ(labels(), QStringList({"出口暫定", "10", "30", "17", "5", "20"}));
     // An 8-digit code matches whole headings only.
     enterCode(QStringLiteral("0202"));
-    EXPECT_EQ(report(), QStringLiteral("您輸入的商品編碼長度不對!\r\n必須是準確的編碼,您的編碼必須是8位元或10位!"));
+    EXPECT_EQ(report(),
+              QStringLiteral("您輸入的商品編碼長度不對!\r\n必須是準確的編碼,您的編碼必須是8位元或10位!"));
     EXPECT_EQ(labels(), QStringList({"出口暫定", "10", "30", "17", "5", "20"}));
     EXPECT_TRUE(desktop.messages.isEmpty());
 
@@ -434,6 +482,35 @@ TEST_F(TaxDialogTest, LookupFillsTheLabelsWhenTheCodeIsLeft)
     EXPECT_EQ(desktop.messages[0].title, kAppTitle);
     EXPECT_EQ(desktop.messages[0].text, QStringLiteral("資料庫連接沒有打開。"));
     EXPECT_EQ(labels(), QStringList({"出口暫定", "10", "30", "17", "5", "20"}));
+}
+
+// The longest name of the bundled tariff, beside a short one.
+class TaxDialogNameTest : public TaxDialogTest {
+protected:
+    TaxDialogNameTest()
+    {
+        app.db.close();
+        zytest::BuildFixture(QStringLiteral("taxname"), names.path());
+        app.db.open(names.path() + QLatin1Char('/'));
+    }
+    zytest::TempFolder names;
+};
+
+TEST_F(TaxDialogNameTest, LongNamesAreShownWhole)
+{
+    open();
+    auto* name = child<QLabel>(QStringLiteral("Txtn1"));
+    const int normal = name->font().pointSize();
+    enterCode(QStringLiteral("2933990031"));
+    ASSERT_TRUE(name->text().endsWith(QStringLiteral("(CAS號335161-24-5)")));
+    EXPECT_EQ(name->toolTip(), name->text());
+    EXPECT_LE(name->heightForWidth(name->width()), name->height());
+    EXPECT_GE(name->font().pointSizeF(), 7);
+    EXPECT_TRUE(name->parentWidget()->rect().contains(name->geometry()));
+    // A short name again in the usual size.
+    enterCode(QStringLiteral("8471301000"));
+    EXPECT_EQ(name->text(), QStringLiteral("平板電腦"));
+    EXPECT_EQ(name->font().pointSize(), normal);
 }
 
 TEST_F(TaxDialogTest, ClosingWithAnUnknownCodeAsksNothing)
@@ -464,7 +541,8 @@ TEST_F(TaxDialogTest, DirectionAndOriginRecalculate)
     box("Txtinsure")->setText(QStringLiteral("10"));
     o2->click();
     EXPECT_EQ(calculations(), 1);
-    EXPECT_TRUE(report().startsWith(QStringLiteral("    您類比計算稅款。    方向： 出口\r\n    關稅稅率:0\r\n")));
+    EXPECT_TRUE(
+        report().startsWith(QStringLiteral("    您類比計算稅款。    方向： 出口\r\n    關稅稅率:0\r\n")));
     EXPECT_TRUE(report().endsWith(QStringLiteral("出口計稅關稅額小於50元,免關稅"))) << report().toStdString();
     o1->click();
     EXPECT_EQ(report(), kWorkedReport);
@@ -482,7 +560,8 @@ TEST_F(TaxDialogTest, DirectionAndOriginRecalculate)
     desktop.messages.clear();
     country->lineEdit()->clear();
     type(country->lineEdit(), QStringLiteral("泰國"));
-    EXPECT_EQ(messages(), QStringList({"請輸入數量！", "請輸入數量！", "請輸入數量！"}));  // cleared, 泰, 泰國
+    EXPECT_EQ(messages(),
+              QStringList({"請輸入數量！", "請輸入數量！", "請輸入數量！"}));  // cleared, 泰, 泰國
     EXPECT_EQ(country->currentText(), QStringLiteral("泰國"));
 }
 
@@ -513,8 +592,9 @@ TEST_F(TaxDialogTest, ClearThenCalculateNeedsACurrencyOrARate)
     box("TxtExchange")->setText(QStringLiteral("2"));
     child<QPushButton>(QStringLiteral("Command1"))->click();
     // No terms: unit value 0.
-    EXPECT_TRUE(report().endsWith(QStringLiteral("    關稅完稅價格:0\r\n    關稅:0\r\n    增值稅:0\r\n    消費稅:0\r\n"
-                                                 "關稅額小於50元,免關稅")))
+    EXPECT_TRUE(report().endsWith(
+        QStringLiteral("    關稅完稅價格:0\r\n    關稅:0\r\n    增值稅:0\r\n    消費稅:0\r\n"
+                       "關稅額小於50元,免關稅")))
         << report().toStdString();
 }
 
@@ -631,7 +711,8 @@ TEST_F(TaxDialogTest, MainWindowOpensItModallyAndAfreshEachTime)
     const auto inspectAndClose = [&] {
         QWidget* w = QApplication::activeModalWidget();
         ASSERT_NE(w, nullptr);
-        seen << w->objectName() + QLatin1Char(' ') + w->findChild<QLineEdit*>(QStringLiteral("TxtHs"))->text();
+        seen << w->objectName() + QLatin1Char(' ') +
+                    w->findChild<QLineEdit*>(QStringLiteral("TxtHs"))->text();
         EXPECT_EQ(w->parentWidget(), &main);
         // Leave something behind; the next opening must not see it.
         w->findChild<QLineEdit*>(QStringLiteral("TxtHs"))->setText(QStringLiteral("01010000"));
@@ -644,6 +725,30 @@ TEST_F(TaxDialogTest, MainWindowOpensItModallyAndAfreshEachTime)
     EXPECT_EQ(seen, QStringList({"FrmTax ", "FrmTax "}));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     app.mainhs = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QtDesktopOwner, MessagesOpenOverTheModalDialog)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    QDialog dialog(&mainWindow);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    QtDesktop desktop;
+    desktop.setParentWindow(&mainWindow);
+    QWidget* owner = nullptr;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        owner = box->parentWidget();
+        box->close();
+    });
+    desktop.message(kAppTitle, QStringLiteral("請輸入數量！"), MessageIcon::None);
+    EXPECT_EQ(owner, &dialog);
 }
 
 }  // namespace
