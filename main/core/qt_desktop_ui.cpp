@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -29,6 +30,13 @@ QUrl ToUrl(const QString& target)
     return QUrl::fromLocalFile(target);
 }
 
+// Boxes and dialogs open over the modal dialog the user is working in, if any.
+QWidget* Owner(QWidget* mainWindow)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal ? modal : mainWindow;
+}
+
 }  // namespace
 
 void QtDesktop::addStatusPanel(QLabel* panel) { panels_ << panel; }
@@ -43,40 +51,47 @@ void QtDesktop::message(const QString& title, const QString& text, MessageIcon i
     case MessageIcon::Question: i = QMessageBox::Question; break;
     case MessageIcon::None: break;
     }
-    QMessageBox box(i, title.isEmpty() ? kDefaultTitle : title, text, QMessageBox::Ok, parent_);
+    QMessageBox box(i, title.isEmpty() ? kDefaultTitle : title, text, QMessageBox::Ok, Owner(parent_));
     if (!parent_)
         box.setWindowFlag(Qt::WindowStaysOnTopHint);  // above the splash window, which stays on top
+    // A short text would make the box narrower than its title; the window manager then cuts
+    // the title off. Room for the title and the frame's buttons:
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + box.logicalDpiX() * 5 / 4;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     box.exec();
 }
 
 bool QtDesktop::ask(const QString& title, const QString& text)
 {
-    return QMessageBox::question(parent_, title.isEmpty() ? kDefaultTitle : title, text,
+    return QMessageBox::question(Owner(parent_), title.isEmpty() ? kDefaultTitle : title, text,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::optional<QString> QtDesktop::inputText(const QString& title, const QString& prompt, const QString& initial)
 {
     bool ok = false;
-    QString v = QInputDialog::getText(parent_, title.isEmpty() ? kDefaultTitle : title, prompt,
+    QString v = QInputDialog::getText(Owner(parent_), title.isEmpty() ? kDefaultTitle : title, prompt,
                                       QLineEdit::Normal, initial, &ok);
     return ok ? std::optional<QString>(v) : std::nullopt;
 }
 
 QString QtDesktop::openFileName(const QString& title, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent_, title, folder, filter);
+    return QFileDialog::getOpenFileName(Owner(parent_), title, folder, filter);
 }
 
 QString QtDesktop::saveFileName(const QString& title, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent_, title, folder, filter);
+    return QFileDialog::getSaveFileName(Owner(parent_), title, folder, filter);
 }
 
 std::optional<std::uint32_t> QtDesktop::chooseColor(std::uint32_t initial)
 {
     const QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
-    const QColor c = QColorDialog::getColor(start, parent_);
+    const QColor c = QColorDialog::getColor(start, Owner(parent_));
     if (!c.isValid())
         return std::nullopt;
     return static_cast<std::uint32_t>(c.red() | (c.green() << 8) | (c.blue() << 16));

@@ -4,6 +4,7 @@
 #include "core/startup.h"
 #include "core/twips.h"
 #include "rebate/frm_ts_ui.h"
+#include "tax/frm_tax_ui.h"
 #include "windows/audit_lists.h"
 #include "windows/picture_button_ui.h"
 #include "windows/window_tray_ui.h"
@@ -212,11 +213,10 @@ void FrmMainhs::buildPictureButtons(QWidget* central)
         });
     }
     connect(buttons_[1], &PictureButton::clicked, this, &FrmMainhs::switchToCodeQuery);
+    connect(buttons_[2], &PictureButton::clicked, this, [this] { FrmTax::showFor(app_, this); });
     connect(buttons_[3], &PictureButton::clicked, this, &FrmMainhs::exportRebateQuery);
-    // The batch audit and the tax calculator come with their own windows; until then their
-    // buttons are shown disabled.
+    // The batch audit comes with its own window; until then its button is shown disabled.
     buttons_[0]->setEnabled(false);
-    buttons_[2]->setEnabled(false);
 }
 
 void FrmMainhs::buildMenu()
@@ -238,7 +238,7 @@ void FrmMainhs::buildMenu()
     add("opoutput", QStringLiteral("查看輸出文件"));
     menu_->addSeparator();
     add("loadFrmmainn", QStringLiteral("商品編碼查詢"), [this] { switchToCodeQuery(); });
-    add("AcountTax", QStringLiteral("計算稅款"));
+    add("AcountTax", QStringLiteral("計算稅款"), [this] { FrmTax::showFor(app_, this); });
     add("Ckts", QStringLiteral("出口退稅稅率查詢"), [this] { exportRebateQuery(); });
     menu_->addSeparator();
     add("setOption", QStringLiteral("系統設置"));
