@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -144,6 +146,22 @@ TEST(TipSwitch, ShownUnlessStoredAsTheNumberZero)
         user.write(kShowTipsKey, QLatin1String(c.stored));
         EXPECT_EQ(ShowTipsAtStartup(user), c.shown) << c.stored;
     }
+}
+
+// The help page in the program folder: every link inside it leads somewhere.
+TEST(HelpPage, InnerLinksResolve)
+{
+    const QString html = QString::fromUtf8(zytest::ReadBytes(QStringLiteral(ZY_SOURCE_DIR "/app/zy.html")));
+    ASSERT_FALSE(html.isEmpty());
+    QSet<QString> ids;
+    for (const auto& m : QRegularExpression(QStringLiteral("id=\"([^\"]+)\"")).globalMatch(html))
+        ids << m.captured(1);
+    int links = 0;
+    for (const auto& m : QRegularExpression(QStringLiteral("href=\"#([^\"]+)\"")).globalMatch(html)) {
+        EXPECT_TRUE(ids.contains(m.captured(1))) << m.captured(1).toStdString();
+        ++links;
+    }
+    EXPECT_GT(links, 10);
 }
 
 }  // namespace
