@@ -5,6 +5,7 @@
 #include "core/splash_ui.h"
 #include "core/startup.h"
 #include "core/twips.h"
+#include "tips/frm_tip_ui.h"
 #include "windows/frm_mainhs_ui.h"
 
 #include <QApplication>
@@ -102,8 +103,9 @@ bool MainProgram::start()
     splash_.reset();
     app_.splashStatus = nullptr;
 
-    // 14. The tip of the day comes with its own dialog; the switch is read here already.
-    (void)app_.userSettings.read(kShowTipsKey, QStringLiteral("1"));
+    // 14. The tip of the day, not modal, unless the user switched it off.
+    if (ShowTipsAtStartup(app_.userSettings))
+        FrmTip::showModeless(app_, app_.mainhs);
     return true;
 }
 

@@ -15,6 +15,11 @@
 #include <QScreen>
 #include <QUrl>
 
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 namespace zy {
 
 namespace {
@@ -119,6 +124,14 @@ double QtDesktop::logicalDpi()
 
 QString QtDesktop::userName()
 {
+#ifdef Q_OS_UNIX
+    // The login's full name when the system has one (the first field of its comment).
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_gecos) {
+        const QString full = QString::fromLocal8Bit(pw->pw_gecos).section(QLatin1Char(','), 0, 0).trimmed();
+        if (!full.isEmpty())
+            return full;
+    }
+#endif
     QString u = qEnvironmentVariable("USER");
     return u.isEmpty() ? qEnvironmentVariable("USERNAME") : u;
 }

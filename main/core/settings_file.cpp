@@ -1,10 +1,11 @@
 #include "core/settings_file.h"
 
+#include "core/text_util.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QSettings>
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <memory>
@@ -19,15 +20,7 @@ QStringList ReadLines(const QString& path, bool* exists)
     *exists = f.open(QIODevice::ReadOnly);
     if (!*exists)
         return {};
-    const QByteArray bytes = f.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (utf8.hasError()) {
-        QStringDecoder big5("Big5");
-        text = big5.isValid() ? big5(bytes) : QString::fromLatin1(bytes);
-    }
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    const QString text = DecodeLegacyText(f.readAll());
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& l : lines)
         if (l.endsWith(QLatin1Char('\r')))

@@ -1,5 +1,7 @@
 #include "core/text_util.h"
 
+#include <QStringDecoder>
+
 #include <cmath>
 
 namespace zy {
@@ -58,6 +60,19 @@ double RoundHalfEven(double value, int places)
     const double units = whole * scale + kept;
     const double result = units < 9007199254740992.0 ? units / scale : whole + kept / scale;
     return value < 0 ? -result : result;
+}
+
+QString DecodeLegacyText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) {
+        QStringDecoder big5("Big5");
+        text = big5.isValid() ? big5(bytes) : QString::fromLatin1(bytes);
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
 }
 
 }  // namespace zy

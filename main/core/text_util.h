@@ -1,6 +1,7 @@
 #pragma once
 // Small text helpers shared by the engines.
 
+#include <QByteArray>
 #include <QString>
 
 namespace zy {
@@ -17,5 +18,9 @@ inline QString CleanCode(const QString& code) { return RemoveChars(code, QString
 
 // Round half to even at `places` decimals, decided on the exact binary value.
 double RoundHalfEven(double value, int places);
+
+// Text files we read: UTF-8 (a byte-order mark is dropped); a legacy file that is not valid
+// UTF-8 is read as Big5, the code page the old Traditional Chinese desktops wrote.
+QString DecodeLegacyText(const QByteArray& bytes);
 
 }  // namespace zy

@@ -5,6 +5,8 @@
 #include "core/twips.h"
 #include "rebate/frm_ts_ui.h"
 #include "tax/frm_tax_ui.h"
+#include "tips/frm_about_ui.h"
+#include "tips/frm_tip_ui.h"
 #include "windows/audit_lists.h"
 #include "windows/picture_button_ui.h"
 #include "windows/window_tray_ui.h"
@@ -247,9 +249,9 @@ void FrmMainhs::buildMenu()
     add("tjpy", QStringLiteral("推薦給朋友"), [this] { recommendationMail(); });
     menu_->addSeparator();
     QAction* help = add("h1", QStringLiteral("幫助(F1)"), [this] { openHelp(); });
-    add("tip", QStringLiteral("每日一貼"));
+    add("tip", QStringLiteral("每日一貼"), [this] { FrmTip::showModal(app_, this); });
     add("loadnet", QStringLiteral("網路支援"), [this] { app_.desktop->openUrl(app_.deployment.webSite); });
-    add("about", QStringLiteral("關於稅則通查助理工具"));
+    add("about", QStringLiteral("關於稅則通查助理工具"), [this] { FrmAbout::showModal(app_, this); });
     menu_->addSeparator();
     add("e444", QStringLiteral("退出"), [this] { close(); });
     // The caption names F1, so F1 opens the help anywhere in the window.
