@@ -19,19 +19,23 @@ QStringList ReadLines(const QString& path, bool* exists)
     *exists = f.open(QIODevice::ReadOnly);
     if (!*exists)
         return {};
-    const QByteArray bytes = f.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (utf8.hasError()) {
-        QStringDecoder big5("Big5");
-        text = big5.isValid() ? big5(bytes) : QString::fromLatin1(bytes);
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    // Line by line: a file the program wrote in UTF-8 may hold a value typed in by hand in the
+    // legacy Big5 code page, and neither may spoil the other.
+    QStringList lines;
+    for (QByteArray line : bytes.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString text = utf8(line);
+        if (utf8.hasError()) {
+            QStringDecoder big5("Big5");
+            text = big5.isValid() ? big5(line) : QString::fromLatin1(line);
+        }
+        lines << text;
     }
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& l : lines)
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -128,6 +132,8 @@ bool ProfileFile::write(const QString& section, const QString& key, const QStrin
         }
     }
     QSaveFile out(path_);
+    // A read-only program folder with a writable "zy2004.ini" in it: write the file in place.
+    out.setDirectWriteFallback(true);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     QByteArray bytes;

@@ -16,6 +16,7 @@ namespace {
 bool WriteText(const QString& path, const QString& text, QString* error)
 {
     QSaveFile f(path);
+    f.setDirectWriteFallback(true);  // an existing file in a folder the user may not write to
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)
             *error = f.errorString();
