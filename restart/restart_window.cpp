@@ -1,8 +1,11 @@
 #include "restart_window.h"
 
-#include <QCryptographicHash>
+#include "core/program_start.h"
+
+#include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProcess>
 #include <QScreen>
@@ -24,9 +27,7 @@ QString MainProgramName()
 
 QString LockPath(const QString& programFolder)
 {
-    const QByteArray key = QCryptographicHash::hash(QDir(programFolder).canonicalPath().toUtf8(),
-                                                    QCryptographicHash::Sha1).toHex().left(16);
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("rezy-%1.lock").arg(QString::fromLatin1(key)));
+    return zy::InstanceLockPath(QStringLiteral("rezy"), programFolder);
 }
 
 FrmRestart::FrmRestart(QString programFolder, int intervalMs, QWidget* parent)
@@ -63,8 +64,27 @@ FrmRestart::FrmRestart(QString programFolder, int intervalMs, QWidget* parent)
     timer_.start();
 }
 
+void FrmRestart::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void FrmRestart::closeEvent(QCloseEvent* event)
+{
+    fire();
+    event->accept();
+}
+
 void FrmRestart::fire()
 {
+    if (fired_)
+        return;
+    fired_ = true;
+    timer_.stop();
     const QString program = QDir(folder_).filePath(MainProgramName());
     const bool started = QProcess::startDetached(program, {}, folder_);
     Q_EMIT finishedRestart(started);

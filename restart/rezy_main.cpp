@@ -2,18 +2,21 @@
 
 #include "restart_window.h"
 
+#include "core/program_start.h"
+
 #include <QApplication>
 #include <QLockFile>
 
 int main(int argc, char** argv)
 {
+    zy::NoDisplayGuard noDisplay("rezy");
     QApplication app(argc, argv);
+    noDisplay.release();
     const QString folder = QCoreApplication::applicationDirPath();
 
     // A second rezy ends at once instead of starting the main program twice.
-    QLockFile lock(rezy::LockPath(folder));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0))
+    std::unique_ptr<QLockFile> lock;
+    if (!zy::AcquireInstanceLock(rezy::LockPath(folder), lock))
         return 0;
 
     rezy::FrmRestart window(folder, 4800);

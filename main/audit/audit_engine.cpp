@@ -137,11 +137,13 @@ QueryCursor AuditEngine::Lookup(const QString& sql, const QVariantList& params)
 
 QueryCursor AuditEngine::FindLines(const QString& code)
 {
+    // In table order (rowid): the code index would give the lines in code order.
     if (code.size() < 8)
-        return db_.query(QStringLiteral("select * from zy where codehs like ?"), {code + QLatin1Char('%')});
+        return db_.query(QStringLiteral("select * from zy where codehs like ? order by rowid"),
+                         {code + QLatin1Char('%')});
     if (code.size() < 10)
-        return db_.query(QStringLiteral("select * from zy where codehs = ?"), {code.left(8)});
-    return db_.query(QStringLiteral("select * from zy where codehs = ? and code_s = ?"),
+        return db_.query(QStringLiteral("select * from zy where codehs = ? order by rowid"), {code.left(8)});
+    return db_.query(QStringLiteral("select * from zy where codehs = ? and code_s = ? order by rowid"),
                      {code.left(8), code.mid(8)});
 }
 
@@ -231,7 +233,7 @@ QString AuditEngine::ResolveTradeMode(const QString& tradeModeText, bool special
     }
     try {
         const QueryCursor row =
-            Lookup(QStringLiteral("select import, export from dzb where code = ? and area = ?"),
+            Lookup(QStringLiteral("select import, export from dzb where code = ? and area = ? order by rowid"),
                    {code, specialZone ? QStringLiteral("1") : QStringLiteral("o")});
         if (row.atEnd()) {
             notes = QStringLiteral("貿易方式有誤！");
@@ -406,8 +408,9 @@ QString AuditEngine::ListRequiredDocuments(const QString& controlCodes, const QS
         if (importing && !marks.isEmpty()) {
             // Mark letters differ by case; the database compares texts without it, so the codes are
             // checked here.
-            QueryCursor notices = Lookup(QStringLiteral("select code, txt from origin8 where co like ?"),
-                                         {QLatin1Char('%') + originText + QLatin1Char('%')});
+            QueryCursor notices =
+                Lookup(QStringLiteral("select code, txt from origin8 where co like ? order by rowid"),
+                       {QLatin1Char('%') + originText + QLatin1Char('%')});
             for (; !notices.atEnd(); notices.next()) {
                 const QString codes = notices.text(QStringLiteral("code"));
                 if (std::any_of(marks.begin(), marks.end(), [&](QChar m) { return codes.contains(m); })) {
@@ -455,9 +458,10 @@ QString AuditEngine::AuditBatchRow(const QString& codeText, const QString& trade
     try {
         // Nine characters: the ninth is the whole sub-code.
         QueryCursor lines =
-            code.size() == 8 ? db_.query(QStringLiteral("select * from zy where codehs = ?"), {code})
-                             : db_.query(QStringLiteral("select * from zy where codehs = ? and code_s = ?"),
-                                         {code.left(8), code.mid(8)});
+            code.size() == 8
+                ? db_.query(QStringLiteral("select * from zy where codehs = ? order by rowid"), {code})
+                : db_.query(QStringLiteral("select * from zy where codehs = ? and code_s = ? order by rowid"),
+                            {code.left(8), code.mid(8)});
         records_.auditResult.reportText = BatchNotice(tradeModeText, importing);
         if (lines.atEnd()) return kNotFound;
 

@@ -38,7 +38,8 @@ CatalogTree LoadCatalogTree(TariffConnection& db)
 std::optional<QString> ReadCatalogNote(TariffConnection& db, const QString& key)
 {
     try {
-        QueryCursor c = db.query(QStringLiteral("select note from note1 where catalogno = ?"), {key.mid(1, 4)});
+        QueryCursor c =
+            db.query(QStringLiteral("select note from note1 where catalogno = ? order by rowid"), {key.mid(1, 4)});
         if (c.atEnd() || c.isNull(QStringLiteral("note")))
             return std::nullopt;
         return c.text(QStringLiteral("note"));

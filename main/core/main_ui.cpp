@@ -1,15 +1,16 @@
 #include "core/main_ui.h"
 
 #include "codequery/frm_mainn_ui.h"
+#include "core/program_start.h"
 #include "core/qt_desktop_ui.h"
 #include "core/splash_ui.h"
 #include "core/startup.h"
 #include "core/twips.h"
+#include "output/report_output.h"
 #include "tips/frm_tip_ui.h"
 #include "windows/frm_mainhs_ui.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QLabel>
 
@@ -17,9 +18,7 @@ namespace zy {
 
 QString MainProgram::LockPath(const QString& programFolder)
 {
-    const QByteArray key = QCryptographicHash::hash(QDir(programFolder).canonicalPath().toUtf8(),
-                                                    QCryptographicHash::Sha1).toHex().left(16);
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("zy2004-%1.lock").arg(QString::fromLatin1(key)));
+    return InstanceLockPath(QStringLiteral("zy2004"), programFolder);
 }
 
 MainProgram::MainProgram(QString programFolder, Desktop& desktop, QString userSettingsFile)
@@ -38,14 +37,13 @@ MainProgram::~MainProgram()
 
 bool MainProgram::start()
 {
-    // 1. One instance per program folder; a second one ends silently.
-    lock_ = std::make_unique<QLockFile>(LockPath(app_.programFolder));
-    lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(0))
+    // 1. One instance per user and program folder; a second one ends silently.
+    if (!AcquireInstanceLock(LockPath(app_.programFolder), lock_))
         return false;
 
     Desktop& desktop = *app_.desktop;
     app_.deployment = DeploymentSettings::Read(app_.programFolder);
+    RemoveOldWordHandOvers(desktop.now());
 
     // 3. The splash, painted at once.
     splash_ = std::make_unique<FrmS>(app_.deployment.webSite, app_.deployment.supportMail, desktop.logicalDpi(),

@@ -22,7 +22,7 @@ public:
 
     AppContext& context() { return app_; }
 
-    // The single-instance lock file of a program folder.
+    // The single-instance lock file of this user and a program folder.
     static QString LockPath(const QString& programFolder);
 
 private:

@@ -20,11 +20,17 @@ QStringList ReadLines(const QString& path, bool* exists)
     *exists = f.open(QIODevice::ReadOnly);
     if (!*exists)
         return {};
-    const QString text = DecodeLegacyText(f.readAll());
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& l : lines)
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
+    QByteArray bytes = f.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    // Line by line: a file the program wrote in UTF-8 may hold a value typed in by hand in the
+    // legacy Big5 code page, and neither may spoil the other.
+    QStringList lines;
+    for (QByteArray line : bytes.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        lines << DecodeLegacyText(line);
+    }
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -121,6 +127,8 @@ bool ProfileFile::write(const QString& section, const QString& key, const QStrin
         }
     }
     QSaveFile out(path_);
+    // A read-only program folder with a writable "zy2004.ini" in it: write the file in place.
+    out.setDirectWriteFallback(true);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     QByteArray bytes;

@@ -8,7 +8,8 @@
 namespace zy {
 
 // A profile file: case-insensitive section and key names; writes create what is missing
-// and keep every other line. UTF-8 with CR LF; a legacy file that is not UTF-8 is read as Big5.
+// and keep every other line. UTF-8 with CR LF; a line that is not UTF-8 (a legacy file, or a
+// value typed in by hand) is read as Big5.
 class ProfileFile {
 public:
     explicit ProfileFile(QString path) : path_(std::move(path)) {}

@@ -1,13 +1,16 @@
 // zy2004: the main program.
 
 #include "core/main_ui.h"
+#include "core/program_start.h"
 #include "core/qt_desktop_ui.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    zy::NoDisplayGuard noDisplay("zy2004");
     QApplication app(argc, argv);
+    noDisplay.release();
     QApplication::setApplicationName(QStringLiteral("zy2004"));
     zy::QtDesktop desktop;
     zy::MainProgram program(QCoreApplication::applicationDirPath(), desktop);

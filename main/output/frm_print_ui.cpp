@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageSize>
@@ -156,6 +157,16 @@ void FrmPrint::cancel()
 {
     app_.records.printChoice.cancelled = true;
     reject();
+}
+
+void FrmPrint::keyPressEvent(QKeyEvent* event)
+{
+    // The dialog's own Esc would close it with `cancelled` still false, and PrintReport would print.
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void PrintReportPages(QPrinter& printer, const QString& reportText)

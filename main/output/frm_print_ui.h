@@ -29,6 +29,10 @@ public:
     void ok();
     void cancel();
 
+protected:
+    // Neither button answers Enter or Esc by itself: Esc must not close the dialog unanswered.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     AppContext& app_;
     QComboBox* cmbPrint_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 namespace zy {
@@ -16,6 +17,7 @@ namespace {
 bool WriteText(const QString& path, const QString& text, QString* error)
 {
     QSaveFile f(path);
+    f.setDirectWriteFallback(true);  // an existing file in a folder the user may not write to
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)
             *error = f.errorString();
@@ -115,9 +117,34 @@ QByteArray ReportToRtf(const QString& text)
     return rtf;
 }
 
+namespace {
+const QString kHandOverPrefix = QStringLiteral("zy2004-report-");
+}  // namespace
+
+QString WordHandOverFolder()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        return QDir::tempPath();
+    return QDir(cache).filePath(QStringLiteral("zy2004/word"));
+}
+
+void RemoveOldWordHandOvers(const QDateTime& now)
+{
+    // The word processor may still have a recent one open; a day later it is only litter.
+    const QDir folder(WordHandOverFolder());
+    const QStringList ours = {kHandOverPrefix + QStringLiteral("*.rtf")};
+    for (const QFileInfo& fi : folder.entryInfoList(ours, QDir::Files | QDir::Hidden))
+        if (fi.lastModified().secsTo(now) > 24 * 3600)
+            QFile::remove(fi.absoluteFilePath());
+}
+
 void SendReportToWord(Desktop& desktop, const QString& text)
 {
-    QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("zy2004-report-XXXXXX.rtf")));
+    QString folder = WordHandOverFolder();
+    if (!QDir().mkpath(folder))
+        folder = QDir::tempPath();
+    QTemporaryFile file(QDir(folder).filePath(kHandOverPrefix + QStringLiteral("XXXXXX.rtf")));
     file.setAutoRemove(false);  // the word processor opens it after we return
     if (!file.open())
         return;

@@ -31,8 +31,14 @@ bool WriteTitledReportFile(const QString& path, const QString& reportText, const
 // An RTF document holding the text (Unicode escapes, line breaks kept).
 QByteArray ReportToRtf(const QString& text);
 
-// Writes the text as an RTF document in the temp folder and hands it to the word
+// Writes the text as an RTF document in WordHandOverFolder() and hands it to the word
 // processor. Errors are silent.
 void SendReportToWord(Desktop& desktop, const QString& text);
+
+// The program's own folder for the documents handed to the word processor: "zy2004/word" in
+// the user's cache folder (the temp folder when there is none).
+QString WordHandOverFolder();
+// Removes the hand-over documents older than a day; the program calls it at start-up.
+void RemoveOldWordHandOvers(const QDateTime& now);
 
 }  // namespace zy

@@ -189,14 +189,16 @@ const TaxFamily kImportFamilies[] = {
 // The only family of an export.
 const TaxFamily kExportTemporary = {'w', Kind::Rate, nullptr, "temptax", "codehs", true, "outtax", "出口暫定稅率"};
 
-// The first row of a family's table for the code: a prefix match, or the agreement match
-// (the first 10 characters exactly when the code is longer than 8).
+// The first row in table order of a family's table for the code: a prefix match, or the
+// agreement match (the first 10 characters exactly when the code is longer than 8).
 QueryCursor FamilyRows(TariffConnection& db, const char* table, const char* key, bool prefix, const QString& code)
 {
     if (!prefix && code.size() > 8)
-        return db.query(QStringLiteral("select * from %1 where %2 = ? limit 1").arg(QLatin1String(table), QLatin1String(key)),
+        return db.query(QStringLiteral("select * from %1 where %2 = ? order by rowid limit 1")
+                            .arg(QLatin1String(table), QLatin1String(key)),
                         {code.left(10)});
-    return db.query(QStringLiteral("select * from %1 where %2 like ? limit 1").arg(QLatin1String(table), QLatin1String(key)),
+    return db.query(QStringLiteral("select * from %1 where %2 like ? order by rowid limit 1")
+                        .arg(QLatin1String(table), QLatin1String(key)),
                     {QString(code + QLatin1Char('%'))});
 }
 
@@ -204,8 +206,9 @@ QueryCursor FamilyRows(TariffConnection& db, const char* table, const char* key,
 
 QString TaxEngine::LookupCountryMark(const QString& origin)
 {
-    const QueryCursor c = db_.query(QStringLiteral("select high from country1 where namech like ? limit 1"),
-                                    {QString(QLatin1Char('%') + origin + QLatin1Char('%'))});
+    const QueryCursor c =
+        db_.query(QStringLiteral("select high from country1 where namech like ? order by rowid limit 1"),
+                  {QString(QLatin1Char('%') + origin + QLatin1Char('%'))});
     if (c.atEnd()) {
         records_.documentLists.notesText += kOriginWrong;
         return QString();
@@ -286,8 +289,10 @@ void TaxEngine::ComputeTax(const QString& codeText, double quantity, double unit
                                                           "out_rate from zy where ");
             const QueryCursor row =
                 w.code.size() == 8
-                    ? db_.query(columns + QStringLiteral("codehs like ? limit 2"), {QString(w.code + QLatin1Char('%'))})
-                    : db_.query(columns + QStringLiteral("codehs = ? and code_s = ? limit 2"), {w.code.left(8), w.code.mid(8, 2)});
+                    ? db_.query(columns + QStringLiteral("codehs like ? order by rowid limit 2"),
+                                {QString(w.code + QLatin1Char('%'))})
+                    : db_.query(columns + QStringLiteral("codehs = ? and code_s = ? order by rowid limit 2"),
+                                {w.code.left(8), w.code.mid(8, 2)});
             if (row.atEnd()) {
                 notes += kCodeWrong;
                 return;

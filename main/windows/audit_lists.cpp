@@ -15,7 +15,7 @@ QStringList LoadCodeList(TariffConnection& db)
 QStringList LoadTradeModes(TariffConnection& db, TradeOrder order)
 {
     QueryCursor c = db.query(order == TradeOrder::ByInd ? QStringLiteral("select * from trade order by ind")
-                                                        : QStringLiteral("select * from trade"));
+                                                        : QStringLiteral("select * from trade order by rowid"));
     QStringList items;
     for (; !c.atEnd(); c.next())
         items << c.text(QStringLiteral("code")) + c.text(QStringLiteral("trade"));
@@ -24,8 +24,8 @@ QStringList LoadTradeModes(TariffConnection& db, TradeOrder order)
 
 QStringList LoadCountries(TariffConnection& db)
 {
-    // All columns: a query of namech alone would come in the order of its index.
-    QueryCursor c = db.query(QStringLiteral("select * from country1"));
+    // Table order (rowid), which the index on namech would not give.
+    QueryCursor c = db.query(QStringLiteral("select * from country1 order by rowid"));
     QStringList items;
     for (; !c.atEnd(); c.next())
         items << c.text(QStringLiteral("namech"));

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -171,6 +172,48 @@ TEST(WordOutput, HandsAnRtfFileToTheWordProcessor)
         EXPECT_TRUE(txt.contains(QStringLiteral("入境貨物通關單、"))) << txt.toStdString();
     }
     QFile::remove(path);
+}
+
+}  // namespace
+
+namespace {
+
+void SetModified(const QString& path, const QDateTime& when)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << path.toStdString();
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+// Every hand-over to the word processor lands in one folder of the program's own (in the user's
+// cache, not the shared temp folder); start-up removes those older than a day and nothing else.
+TEST(WordOutput, HandOversStayInOneFolderAndOldOnesAreRemoved)
+{
+    TempFolder cache;
+    zytest::ScopedEnv env("XDG_CACHE_HOME", cache.path().toUtf8());
+    const QString folder = WordHandOverFolder();
+    EXPECT_TRUE(folder.startsWith(cache.path() + QLatin1Char('/'))) << folder.toStdString();
+
+    RecordingDesktop desktop;
+    SendReportToWord(desktop, kReport);
+    SendReportToWord(desktop, kReport);
+    ASSERT_EQ(desktop.openedDocuments.size(), 2);
+    EXPECT_NE(desktop.openedDocuments[0], desktop.openedDocuments[1]);
+    for (const QString& doc : desktop.openedDocuments)
+        EXPECT_EQ(QFileInfo(doc).absolutePath(), folder);
+
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString old = desktop.openedDocuments[0];
+    const QString recent = desktop.openedDocuments[1];
+    const QString foreign = QDir(folder).filePath(QStringLiteral("notes.rtf"));
+    zytest::WriteBytes(foreign, "{\\rtf1 mine}");
+    SetModified(old, now.addSecs(-25 * 3600));
+    SetModified(recent, now.addSecs(-23 * 3600));
+    SetModified(foreign, now.addDays(-30));
+    RemoveOldWordHandOvers(now);
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_TRUE(QFile::exists(recent));
+    EXPECT_TRUE(QFile::exists(foreign));  // not a hand-over of ours
 }
 
 }  // namespace

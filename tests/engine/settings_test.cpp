@@ -1,7 +1,9 @@
 #include "core/settings_file.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace zy;
@@ -75,6 +77,82 @@ TEST(ReadSetting, LegacyBig5File)
     // "[RESult]\r\no=美國\r\n" in Big5
     zytest::WriteBytes(dir.file(QStringLiteral("zy2004.ini")), QByteArray("[RESult]\r\no=\xac\xfc\xb0\xea\r\n"));
     EXPECT_EQ(ReadSetting(dir.path(), QStringLiteral("RESult"), QStringLiteral("o"), QString()), QStringLiteral("美國"));
+}
+
+// A file that was UTF-8 when the program wrote it, with one value typed in by hand in Big5:
+// every line keeps its own encoding, and the next write saves all of it as UTF-8.
+TEST(ReadSetting, MixedUtf8AndBig5LinesAreEachReadRightAndWrittenBackAsUtf8)
+{
+    TempFolder dir;
+    const QString path = dir.file(QStringLiteral("zy2004.ini"));
+    QByteArray bytes = QByteArray("[TXTfont]\r\nFontname=") + QByteArray("\xbc\xd0\xb7\xa2\xc5\xe9") /* 標楷體 */ +
+                       "\r\n[RESult]\r\no=中國香港\r\nt=0110一般貿易\r\n";
+    zytest::WriteBytes(path, bytes);
+    struct Case { const char* section; const char* key; const char* expected; };
+    const Case cases[] = {
+        {"TXTfont", "Fontname", "標楷體"},
+        {"RESult", "o", "中國香港"},
+        {"RESult", "t", "0110一般貿易"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadSetting(dir.path(), QString::fromUtf8(c.section), QString::fromUtf8(c.key), QString()),
+                  QString::fromUtf8(c.expected)) << c.key;
+
+    ASSERT_TRUE(WriteSetting(dir.path(), QStringLiteral("RESult"), QStringLiteral("IE"), QStringLiteral("False")));
+    EXPECT_EQ(zytest::ReadBytes(path),
+              Crlf("[TXTfont]\nFontname=標楷體\n[RESult]\no=中國香港\nt=0110一般貿易\nIE=False\n"));
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadSetting(dir.path(), QString::fromUtf8(c.section), QString::fromUtf8(c.key), QString()),
+                  QString::fromUtf8(c.expected)) << c.key << " after the write";
+}
+
+// An administrator may make the program folder read-only and leave only "zy2004.ini" writable:
+// the settings and an existing report file are then written in place.
+TEST(WriteSetting, WritableFileInAReadOnlyFolderIsWrittenInPlace)
+{
+    QString whyNot;
+    const std::optional<QStringList> prefix = zytest::UnprivilegedPrefix(&whyNot);
+    if (!prefix)
+        GTEST_SKIP() << whyNot.toStdString();
+    TempFolder tools, dir;
+    const QString helper = tools.file(QStringLiteral("zy_test_helper"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZY_TEST_HELPER), helper));
+    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                      QFile::ReadOther | QFile::ExeOther;
+    const auto everyoneWrites = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                                QFile::ReadOther | QFile::WriteOther;
+    QFile::setPermissions(tools.path(), open);
+    QFile::setPermissions(helper, open);
+
+    const QString ini = dir.file(QStringLiteral("zy2004.ini"));
+    const QString report = dir.file(QStringLiteral("report.txt"));
+    const QString titled = dir.file(QStringLiteral("titled.txt"));
+    zytest::WriteBytes(ini, "[Form]\r\nleft=1\r\n[RESult]\r\no=美國\r\n");
+    zytest::WriteBytes(report, "old report\r\n");
+    zytest::WriteBytes(titled, "old titled\r\n");
+    for (const QString& f : {ini, report, titled})
+        QFile::setPermissions(f, everyoneWrites);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::ExeOther);
+
+    auto run = [&](const QStringList& args) {
+        QProcess p;
+        QStringList command = *prefix + QStringList{helper} + args;
+        p.start(command.takeFirst(), command);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()));
+    };
+    EXPECT_EQ(run({QStringLiteral("write-setting"), dir.path(), QStringLiteral("RESult"), QStringLiteral("o"),
+                   QStringLiteral("中國香港")}).first, 0);
+    const auto saved = run({QStringLiteral("save-report"), report, QStringLiteral("新報告")});
+    EXPECT_EQ(saved.second, QStringLiteral("已保存到") + report + QStringLiteral("文件中!\n"));
+    EXPECT_EQ(run({QStringLiteral("write-titled"), dir.file(QStringLiteral("titled")), QStringLiteral("新報告")}).first, 0);
+    QFile::setPermissions(dir.path(), open);
+
+    EXPECT_EQ(zytest::ReadBytes(ini), "[Form]\r\nleft=1\r\n[RESult]\r\no=中國香港\r\n");
+    EXPECT_TRUE(zytest::ReadBytes(report).startsWith("新報告\r\n輸出時間："));
+    EXPECT_TRUE(zytest::ReadBytes(titled).startsWith("稅則通查助理工具\r\n新報告\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // no temporary files left
 }
 
 TEST(WriteSetting, CreatesReplacesAndKeepsEverythingElse)

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -189,6 +190,36 @@ TEST(PrintReport, CancelAndBlankReportDoNothing)
     AnswerDialog([](FrmPrint* d) { d->ok(); });
     PrintReport(f.app, QStringLiteral("   "));
     EXPECT_EQ(f.desktop.fileAnswers.size(), 1);
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("x.pdf"))));
+}
+
+TEST(PrintDialog, EscAndEnterDoNothingByThemselves)
+{
+    PrintFixture f;
+    TempFolder dir;
+    f.app.currentPrinter = kPdfPrinter;
+    f.desktop.fileAnswers << dir.file(QStringLiteral("x.pdf"));
+    QStringList stillOpen;
+    AnswerDialog([&stillOpen](FrmPrint* d) {
+        struct Key { Qt::Key key; QWidget* target; const char* name; };
+        const Key keys[] = {
+            {Qt::Key_Escape, d, "Esc on the dialog"},
+            {Qt::Key_Escape, d->copies(), "Esc in the copies box"},
+            {Qt::Key_Return, d, "Enter on the dialog"},
+            {Qt::Key_Return, d->copies(), "Enter in the copies box"},
+            {Qt::Key_Enter, d->copies(), "keypad Enter in the copies box"},
+        };
+        for (const Key& k : keys) {
+            QTest::keyClick(k.target, k.key);
+            if (d->isVisible())
+                stillOpen << QString::fromLatin1(k.name);
+        }
+        if (d->isVisible())
+            d->cancel();
+    });
+    PrintReport(f.app, QStringLiteral("報告"));
+    EXPECT_EQ(stillOpen.size(), 5) << stillOpen.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(f.desktop.fileAnswers.size(), 1);  // no PDF file asked for: nothing printed
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("x.pdf"))));
 }
 

@@ -1,0 +1,35 @@
+// Runs one engine routine from the command line, so that a test can run it as another user
+// (file permissions do not hold for root).
+//   write-setting FOLDER SECTION KEY VALUE   exit 0 when written
+//   save-report PATH TEXT                    SaveReportText answering PATH; prints its messages
+//   write-titled PATH TEXT                   the titled report file PATH.txt; exit 0 when written
+
+#include "core/recording_desktop.h"
+#include "core/settings_file.h"
+#include "output/report_output.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const QString command = args.value(0);
+    if (command == QLatin1String("write-setting") && args.size() == 5)
+        return zy::WriteSetting(args[1], args[2], args[3], args[4]) ? 0 : 1;
+    if (command == QLatin1String("save-report") && args.size() == 3) {
+        zy::RecordingDesktop desktop;
+        desktop.fileAnswers << args[1];
+        zy::SaveReportText(desktop, args[2]);
+        for (const zy::RecordedMessage& m : desktop.messages)
+            std::printf("%s\n", m.text.toUtf8().constData());
+        return 0;
+    }
+    if (command == QLatin1String("write-titled") && args.size() == 3)
+        return zy::WriteTitledReportFile(args[1], args[2], QDateTime::currentDateTime()) ? 0 : 1;
+    std::fprintf(stderr, "zy_test_helper: bad usage\n");
+    return 2;
+}
