@@ -6,11 +6,13 @@
 #include <QColor>
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QUrl>
 
@@ -115,6 +117,17 @@ void QtDesktop::setStatusText(const QString& text)
     for (const auto& p : panels_)
         if (p)
             p->setText(text);
+}
+
+bool QtDesktop::startProgram(const QString& name)
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+#ifdef Q_OS_WIN
+    const QString file = name + QStringLiteral(".exe");
+#else
+    const QString file = name;
+#endif
+    return QProcess::startDetached(QDir(folder).filePath(file), {}, folder);
 }
 
 }  // namespace zy

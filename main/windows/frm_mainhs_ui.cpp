@@ -3,6 +3,7 @@
 #include "codequery/frm_mainn_ui.h"
 #include "core/startup.h"
 #include "core/twips.h"
+#include "settings/frm_option_ui.h"
 #include "windows/audit_lists.h"
 #include "windows/picture_button_ui.h"
 #include "windows/window_tray_ui.h"
@@ -241,7 +242,7 @@ void FrmMainhs::buildMenu()
     add("AcountTax", QStringLiteral("計算稅款"));
     add("Ckts", QStringLiteral("出口退稅稅率查詢"), [this] { exportRebateQuery(); }, false);
     menu_->addSeparator();
-    add("setOption", QStringLiteral("系統設置"));
+    add("setOption", QStringLiteral("系統設置"), [this] { FrmOption::showModal(app_, this); });
     menu_->addSeparator();
     add("yjfk", QStringLiteral("意見反饋"), [this] { feedbackMail(); });
     add("tjpy", QStringLiteral("推薦給朋友"), [this] { recommendationMail(); });
