@@ -39,7 +39,8 @@ constexpr int kButtonHeight = 450;
 }  // namespace
 
 FrmOption::FrmOption(AppContext& app, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
       app_(app)
 {
     setObjectName(QStringLiteral("FrmOption"));

@@ -11,7 +11,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace zy {
@@ -72,7 +74,8 @@ bool IsUserVolume(const QStorageInfo& v)
 }  // namespace
 
 FrmSave::FrmSave(Desktop& desktop, QWidget* parent, const QString& startFolder)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
       desktop_(desktop)
 {
     setObjectName(QStringLiteral("FrmSave"));
@@ -133,6 +136,7 @@ FrmSave::FrmSave(Desktop& desktop, QWidget* parent, const QString& startFolder)
 
     // Loading: the tree at the program's current folder; that is no move of the user's yet.
     showFolder(startFolder.isEmpty() ? QDir::currentPath() : startFolder);
+    dir1_->setFocus();
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->geometry().center() - QPoint(width() / 2, height() / 2));
 }
@@ -230,8 +234,16 @@ bool FrmSave::showFolder(const QString& path)
         p->setExpanded(true);
     item->setExpanded(true);
     dir1_->setCurrentItem(item);
-    dir1_->scrollToItem(item);
+    dir1_->scrollToItem(item, QAbstractItemView::PositionAtCenter);  // its sub-folders in view
     showing_ = false;
+    // Sideways the view follows the longest name; bring the chosen name's start back into
+    // view once the view has laid itself out.
+    QTimer::singleShot(0, this, [this] {
+        if (QTreeWidgetItem* current = dir1_->currentItem()) {
+            QScrollBar* bar = dir1_->horizontalScrollBar();
+            bar->setValue(bar->value() + dir1_->visualItemRect(current).x() - dir1_->indentation());
+        }
+    });
     folder_ = clean;
     listFiles();
 
