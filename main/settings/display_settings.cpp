@@ -56,7 +56,8 @@ const QStringList& OfferedFaces()
 void ReloadDisplaySettings(const QString& programFolder, DisplaySettings& settings)
 {
     auto number = [&](const char* section, const char* key, auto& field) {
-        if (auto v = ToInteger(ReadSetting(programFolder, QLatin1String(section), QLatin1String(key), QStringLiteral("0"))))
+        const QString text = ReadSetting(programFolder, QLatin1String(section), QLatin1String(key), QStringLiteral("0"));
+        if (auto v = ToInteger(text))
             field = static_cast<std::remove_reference_t<decltype(field)>>(*v);
     };
     for (const Group& g : kGroups) {

@@ -25,7 +25,8 @@ public:
     explicit LoggingDesktop(QString log) : log_(std::move(log)) {}
     void message(const QString& title, const QString& text, MessageIcon) override
     {
-        AppendLine(log_, QStringLiteral("message %1: %2").arg(title, QString(text).replace(QLatin1String("\r\n"), QLatin1String("\\n"))));
+        const QString oneLine = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\\n"));
+        AppendLine(log_, QStringLiteral("message %1: %2").arg(title, oneLine));
     }
 
 private:

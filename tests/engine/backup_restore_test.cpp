@@ -141,7 +141,8 @@ TEST(Backup, FirstFailingCopyShowsItsErrorAndKeepsWhatWasCopied)
     EXPECT_FALSE(BackupDatabase(Slash(program.path()), Slash(target.path()), desktop));
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].title, kTitle);
-    EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("output.dat"))) << desktop.messages[0].text.toStdString();
+    EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("output.dat")))
+        << desktop.messages[0].text.toStdString();
     EXPECT_EQ(Snapshot(target.path()).keys().join(' ').toStdString(), "comfitess.bak input.bak");
 }
 
@@ -366,7 +367,8 @@ TEST(DisplaySettingsFile, WritesTheGroupsInOrderAndStopsAtTheFirstRefusal)
     EXPECT_FALSE(WriteDisplaySettings(dir.path(), d));
     EXPECT_EQ(ReadBytes(dir.file(QStringLiteral("zy2004.ini"))),
               QByteArray("[TXTfont]\r\nFontname=新細明體\r\nFontsize=14\r\nFontbold=1\r\nFontitalic=0\r\ntxtcolor=255\r\n"
-                         "[hfont]\r\nFontname=Arial\r\nFontsize=11\r\nFontbold=0\r\nFontitalic=1\r\nhcolor=16711680\r\n"));
+                         "[hfont]\r\nFontname=Arial\r\nFontsize=11\r\nFontbold=0\r\nFontitalic=1\r\n"
+                         "hcolor=16711680\r\n"));
 
     TempFolder blocked;
     QDir(blocked.path()).mkdir(QStringLiteral("zy2004.ini"));  // a folder where the file should be

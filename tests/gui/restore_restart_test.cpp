@@ -70,7 +70,8 @@ TEST(RestoreRestart, TheRealProgramRestoresAndRezyStartsItAgain)
     WriteBytes(request, (backup.path() + QLatin1Char('/')).toUtf8());
     for (const char* sub : {"config", "home", "runtime"})
         ASSERT_TRUE(QDir(scratch.path()).mkdir(QLatin1String(sub)));
-    QFile::setPermissions(scratch.file(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(scratch.file(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -107,7 +108,8 @@ TEST(RestoreRestart, TheRealProgramRestoresAndRezyStartsItAgain)
     // rezy waits 4800 ms before it starts the program again; the new run ends itself, saving.
     ASSERT_TRUE(WaitUntil([&] { return StartedPids(LogLines(log)).size() == 2; }, 60000))
         << LogLines(log).join('\n').toStdString() << ReadBytes(scratch.file(QStringLiteral("stderr"))).toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return ReadBytes(app.file(QStringLiteral("zy2004.ini"))).contains("height="); }, 30000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadBytes(app.file(QStringLiteral("zy2004.ini"))).contains("height="); }, 30000));
 
     const QStringList lines = LogLines(log);
     ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
@@ -122,7 +124,8 @@ TEST(RestoreRestart, TheRealProgramRestoresAndRezyStartsItAgain)
     EXPECT_NE(pids[1], pids[0]);
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral("text font Times New Roman 15"))) << lines[2].toStdString();
 
-    EXPECT_EQ(ReadBytes(app.file(QStringLiteral("Ftzy41.zyt"))), ReadBytes(backup.file(QStringLiteral("comfitess.bak"))));
+    EXPECT_EQ(ReadBytes(app.file(QStringLiteral("Ftzy41.zyt"))),
+              ReadBytes(backup.file(QStringLiteral("comfitess.bak"))));
     const QDir kept(QDir(app.path()).filePath(safety[0]));
     EXPECT_EQ(ReadBytes(kept.filePath(QStringLiteral("comfitess.bak"))), ReadBytes(built.filePath("Ftzy41.zyt")));
     EXPECT_TRUE(ReadBytes(kept.filePath(QStringLiteral("zy2004.bak"))).contains("Fontname=DejaVu Sans"));

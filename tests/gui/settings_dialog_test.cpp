@@ -207,7 +207,8 @@ TEST_F(SettingsDialogTest, ApplyReachesEveryPlaceAndTheTreeKeepsItsFace)
               QByteArray("[TXTfont]\r\nFontname=Arial\r\nFontsize=15\r\nFontbold=1\r\nFontitalic=0\r\ntxtcolor=255\r\n"
                          "[tablefont]\r\nFontname=Times New Roman\r\nFontsize=9\r\nFontbold=0\r\nFontitalic=1\r\n"
                          "t1color=16711680\r\n"
-                         "[hfont]\r\nFontname=Arial Black\r\nFontsize=13\r\nFontbold=0\r\nFontitalic=0\r\nhcolor=32768\r\n"));
+                         "[hfont]\r\nFontname=Arial Black\r\nFontsize=13\r\nFontbold=0\r\nFontitalic=0\r\n"
+                         "hcolor=32768\r\n"));
 }
 
 TEST_F(SettingsDialogTest, ASizeThatIsNoNumberKeepsThePreviousSizeOnOk)
@@ -268,7 +269,8 @@ TEST_F(SettingsDialogTest, LinkLabelsHoverAndReturnToPlainOverBackgroundAndFrame
         EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
     }
-    for (QWidget* plainArea : std::initializer_list<QWidget*>{&d, child<QGroupBox>("Frame1"), child<QGroupBox>("Frame2"),
+    for (QWidget* plainArea : std::initializer_list<QWidget*>{&d, child<QGroupBox>("Frame1"),
+                                                              child<QGroupBox>("Frame2"),
                                                               child<QGroupBox>("Frame3")}) {
         for (const char* name : links)
             MoveOver(child<LinkLabel>(name));
@@ -315,7 +317,8 @@ TEST_F(SettingsDialogTest, RestoreDefaultsSetsWritesPlacesAndTellsTheUser)
         EXPECT_EQ(ReadBytes(ini()),
                   QByteArray("[TXTfont]\r\nFontname=標準體\r\nFontsize=12\r\nFontbold=0\r\ntxtcolor=0\r\nFontitalic=0\r\n"
                              "[hfont]\r\nFontsize=11\r\nFontname=標準體\r\nFontbold=0\r\nFontitalic=0\r\nhcolor=0\r\n"
-                             "[tablefont]\r\nFontname=標準體\r\nFontsize=12\r\nFontbold=0\r\nFontitalic=0\r\nt1color=0\r\n"));
+                             "[tablefont]\r\nFontname=標準體\r\nFontsize=12\r\nFontbold=0\r\nFontitalic=0\r\n"
+                             "t1color=0\r\n"));
         EXPECT_EQ(mainhs->txtView()->font().pointSize(), 12);
         EXPECT_EQ(mainhs->list1()->font().pointSize(), 11);
         EXPECT_EQ(mainhs->size(), QSize(TwipsToPixels(10000, 96), TwipsToPixels(7200, 96)));
@@ -358,7 +361,8 @@ TEST_F(SettingsDialogTest, BackupThenRestoreThroughTheDialog)
     QTest::mouseClick(child<LinkLabel>("cmdBack"), Qt::LeftButton, {}, QPoint(3, 3));
     ASSERT_EQ(run.desktop.messages.size(), 1);
     EXPECT_EQ(run.desktop.messages[0].text, QStringLiteral("備份成功!"));
-    EXPECT_EQ(ReadBytes(target.file(QStringLiteral("comfitess.bak"))), ReadBytes(folder + QStringLiteral("Ftzy41.zyt")));
+    EXPECT_EQ(ReadBytes(target.file(QStringLiteral("comfitess.bak"))),
+              ReadBytes(folder + QStringLiteral("Ftzy41.zyt")));
     EXPECT_EQ(ReadBytes(target.file(QStringLiteral("outpute.bak"))), "outputE.dat before");
 
     // The backup's settings differ from the current ones; the program's files change meanwhile.
@@ -507,7 +511,8 @@ TEST_F(FolderChooserTest, NewFolderLosesItsBackslashesAndBecomesTheChosenOne)
 {
     FrmSave d(desktop, nullptr, start());
     desktop.inputAnswers << std::optional<QString>(QStringLiteral("my\\back\\up")) << std::nullopt
-                         << std::optional<QString>(QStringLiteral("\\/")) << std::optional<QString>(QStringLiteral("dup"));
+                         << std::optional<QString>(QStringLiteral("\\/"))
+                         << std::optional<QString>(QStringLiteral("dup"));
     d.makeFolder();
     EXPECT_TRUE(QFileInfo(dir.file(QStringLiteral("mybackup"))).isDir());
     EXPECT_EQ(d.folder(), start() + QStringLiteral("/mybackup"));
@@ -520,7 +525,8 @@ TEST_F(FolderChooserTest, NewFolderLosesItsBackslashesAndBecomesTheChosenOne)
         EXPECT_EQ(d.folder(), start() + QStringLiteral("/mybackup"));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);
-    EXPECT_EQ(QDir(dir.file(QStringLiteral("mybackup"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"dup"}));
+    EXPECT_EQ(QDir(dir.file(QStringLiteral("mybackup"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList({"dup"}));
 }
 
 TEST_F(FolderChooserTest, PlacesAndHiddenFoldersOnTheWay)
