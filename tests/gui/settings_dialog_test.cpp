@@ -226,6 +226,18 @@ TEST_F(SettingsDialogTest, ASizeThatIsNoNumberKeepsThePreviousSizeOnOk)
     EXPECT_EQ(mainn->grid()->font().pointSize(), 16);
 }
 
+TEST_F(SettingsDialogTest, EnterInAFaceListIsOk)
+{
+    FrmOption& d = open();
+    auto* face = child<QComboBox>("txTf");
+    face->lineEdit()->selectAll();
+    QTest::keyClicks(face->lineEdit(), "Arial");
+    QTest::keyClick(face->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(face->count(), 9);  // the typed name is not added to the list
+    EXPECT_EQ(setting("TXTfont", "Fontname"), QStringLiteral("Arial"));
+}
+
 TEST_F(SettingsDialogTest, CancelEscAndTheCloseBoxNeitherApplyNorWrite)
 {
     for (int way = 0; way < 3; ++way) {
