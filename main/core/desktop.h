@@ -45,6 +45,9 @@ public:
 
     // Panel 1 of the status bars of both main windows.
     virtual void setStatusText(const QString& text) = 0;
+
+    // Starts a program that lies beside this one (by its name without suffix), not waiting for it.
+    virtual bool startProgram(const QString& name) = 0;
 };
 
 }  // namespace zy

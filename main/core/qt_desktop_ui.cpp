@@ -6,12 +6,14 @@
 #include <QColor>
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QUrl>
 
@@ -143,6 +145,17 @@ void QtDesktop::setStatusText(const QString& text)
     for (const auto& p : panels_)
         if (p)
             p->setText(text);
+}
+
+bool QtDesktop::startProgram(const QString& name)
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+#ifdef Q_OS_WIN
+    const QString file = name + QStringLiteral(".exe");
+#else
+    const QString file = name;
+#endif
+    return QProcess::startDetached(QDir(folder).filePath(file), {}, folder);
 }
 
 }  // namespace zy

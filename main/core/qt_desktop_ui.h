@@ -33,6 +33,7 @@ public:
     QString userName() override;
     void processEvents() override;
     void setStatusText(const QString& text) override;
+    bool startProgram(const QString& name) override;
 
 private:
     QList<QPointer<QLabel>> panels_;

@@ -52,6 +52,14 @@ public:
     void setStatusText(const QString& text) override { statusTexts << text; }
 
     QString lastStatus() const { return statusTexts.isEmpty() ? QString() : statusTexts.last(); }
+
+    // Programs asked to start, by name.
+    QStringList startedPrograms;
+    bool startProgram(const QString& name) override
+    {
+        startedPrograms << name;
+        return openSucceeds;
+    }
 };
 
 }  // namespace zy

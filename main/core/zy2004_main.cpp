@@ -3,6 +3,7 @@
 #include "core/main_ui.h"
 #include "core/program_start.h"
 #include "core/qt_desktop_ui.h"
+#include "settings/restore_test_hook_ui.h"
 
 #include <QApplication>
 
@@ -19,5 +20,6 @@ int main(int argc, char** argv)
     program.context().endProgram = [] { QCoreApplication::exit(0); };
     // Closing a main window must not end the run by itself: the unload handler does.
     app.setQuitOnLastWindowClosed(false);
+    zy::RunRestoreTestHook(program.context());
     return app.exec();
 }

@@ -7,6 +7,7 @@
 #include "tax/frm_tax_ui.h"
 #include "tips/frm_about_ui.h"
 #include "tips/frm_tip_ui.h"
+#include "settings/frm_option_ui.h"
 #include "windows/audit_lists.h"
 #include "windows/picture_button_ui.h"
 #include "windows/window_tray_ui.h"
@@ -243,7 +244,7 @@ void FrmMainhs::buildMenu()
     add("AcountTax", QStringLiteral("計算稅款"), [this] { FrmTax::showFor(app_, this); });
     add("Ckts", QStringLiteral("出口退稅稅率查詢"), [this] { exportRebateQuery(); });
     menu_->addSeparator();
-    add("setOption", QStringLiteral("系統設置"));
+    add("setOption", QStringLiteral("系統設置"), [this] { FrmOption::showModal(app_, this); });
     menu_->addSeparator();
     add("yjfk", QStringLiteral("意見反饋"), [this] { feedbackMail(); });
     add("tjpy", QStringLiteral("推薦給朋友"), [this] { recommendationMail(); });
