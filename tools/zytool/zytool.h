@@ -44,5 +44,7 @@ int Audit(Context&, QStringList args);
 int Tax(Context&, QStringList args);
 int Calc(Context&, QStringList args);
 int Search(Context&, QStringList args);
+int Batch(Context&, QStringList args);
+int ReadSheet(Context&, QStringList args);
 
 }  // namespace zytool
