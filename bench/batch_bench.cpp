@@ -8,6 +8,7 @@
 #include "batch/batch_audit.h"
 #include "batch/batch_templates.h"
 #include "batch/isolated_reader.h"
+#include "batch/workbook_reader.h"
 #include "batch/xls_writer.h"
 #include "core/recording_desktop.h"
 #include "core/tariff_db.h"
@@ -154,23 +155,20 @@ void BM_ChildStartOnly(benchmark::State& state)
 }
 BENCHMARK(BM_ChildStartOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Writing the output of the whole run again (after BM_BatchRun has written it).
 void BM_WriteOutput(benchmark::State& state)
 {
     Setup& s = TheSetup();
-    zy::Worksheet out{QStringLiteral("output"), zy::BatchOutputColumns(), {}};
-    for (const auto& row : s.sheet.rows) {
-        std::vector<zy::WorkbookCell> cells(15);
-        for (int c = 0; c < 8; ++c)
-            cells[c] = zy::WorkbookCell::fromText(row[1].text + QStringLiteral("：監管代碼與所需單證的說明文字，約略如此長短"));
-        for (int c = 8; c < 15; ++c)
-            cells[c] = zy::WorkbookCell::fromNumber(row[5].number * c);
-        out.rows.push_back(cells);
+    QString error;
+    const std::optional<zy::Worksheet> out =
+        zy::ReadWorksheet(QDir(s.dir.path()).filePath(QStringLiteral("output.xls")), QStringLiteral("output"), &error);
+    if (!out || out->rows.size() != size_t(kRows)) {
+        state.SkipWithError("run BM_BatchRun first");
+        return;
     }
     const QString path = QDir(s.dir.path()).filePath(QStringLiteral("written.xls"));
-    for (auto _ : state) {
-        QString error;
-        benchmark::DoNotOptimize(zy::WriteWorkbook(path, {out}, &error));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(zy::WriteWorkbook(path, {*out}, &error));
 }
 BENCHMARK(BM_WriteOutput)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -40,7 +40,11 @@ QString TextOf(const WorkbookCell& cell)
 {
     switch (cell.type) {
     case WorkbookCell::Type::Text: return cell.text;
-    case WorkbookCell::Type::Number: return FormatNumber(cell.number);
+    case WorkbookCell::Type::Number:
+        // Whole numbers (the usual item numbers) print the same either way, much faster.
+        if (std::fabs(cell.number) < 1e15 && cell.number == std::trunc(cell.number))
+            return QString::number(qint64(cell.number));
+        return FormatNumber(cell.number);
     default: return {};
     }
 }
