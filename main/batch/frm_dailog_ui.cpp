@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAbstractItemView>
 #include <QRadioButton>
 
 namespace zy {
@@ -41,7 +42,8 @@ constexpr Place kCmDok{4455, 2100, 1095, 390};
 }  // namespace
 
 FrmDailog::FrmDailog(AppContext& app, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
       app_(app)
 {
     setObjectName(QStringLiteral("FrmDailog"));
@@ -101,9 +103,7 @@ FrmDailog::FrmDailog(AppContext& app, QWidget* parent)
     cmDok = new QPushButton(QStringLiteral("確定(&R)"), this);
     cmDok->setObjectName(QStringLiteral("CmDok"));
     put(cmDok, kCmDok);
-    // Enter is for the confirm button only, wherever the focus is.
-    cmdSeach->setAutoDefault(false);
-    cmdCancel->setAutoDefault(false);
+    // Enter confirms, unless the focus is on another button, which Enter then presses.
     cmDok->setDefault(true);
 
     connect(cmdSeach, &QPushButton::clicked, this, &FrmDailog::browse);
@@ -121,6 +121,8 @@ FrmDailog::FrmDailog(AppContext& app, QWidget* parent)
     }
     txtTrade->setCurrentIndex(-1);
     txtTrade->setEditText(QString());
+    // The drop-down list shows the names whole, wider than the box when it must be.
+    txtTrade->view()->setMinimumWidth(txtTrade->view()->sizeHintForColumn(0) + px(400));
     const QSize screen = app_.desktop->screenSize();
     move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
 
