@@ -16,10 +16,10 @@ namespace zy {
 namespace {
 
 // Excel's own limits, and a bound on one unpacked part so that a small archive cannot
-// unpack into gigabytes.
+// unpack into gigabytes (64 MB of sheet XML hold some two million cells).
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
-constexpr qint64 kMaxPartBytes = qint64(256) << 20;
+constexpr qint64 kMaxPartBytes = qint64(64) << 20;
 
 QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
 

@@ -140,11 +140,11 @@ TEST(XlsxReader, DamagedFilesGiveAMessageNamingTheFile)
     const QString bomb = dir.file(QStringLiteral("bomb.xlsx"));
     zytest::WriteXlsx(bomb, {{QStringLiteral("input"), {},
                               "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData><!--" +
-                                  QByteArray(300 << 20, ' ') + "-->"}});
+                                  QByteArray(70 << 20, ' ') + "-->"}});
     QString error;
     EXPECT_FALSE(ReadAnyWorksheet(bomb, QStringLiteral("input"), &error));
     EXPECT_EQ(error, QStringLiteral("'%1' 的內容太大，無法讀取。").arg(Shown(bomb)));
-    EXPECT_LT(QFileInfo(bomb).size(), 2 << 20);
+    EXPECT_LT(QFileInfo(bomb).size(), 1 << 20);
 }
 
 TEST(IsolatedReader, AnswersTravelExactly)
