@@ -6,9 +6,9 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
-  libsqlitecpp-dev libsqlite3-dev libfreexl-dev
+  libsqlitecpp-dev libsqlite3-dev libfreexl-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-xlrd poppler-utils opencc
+  python3 python3-xlrd poppler-utils opencc libreoffice-calc-nogui
   fonts-noto-cjk
 )
 if [ "${1:-}" = "--gui" ]; then

@@ -196,9 +196,11 @@ int DisplayWidth(const QString& s)
     return w;
 }
 
+// Only for the column widths: 15 significant digits are as wide as the number is shown, or a
+// little wider, at a fraction of the cost of the shortest form.
 QString CellShown(const WorkbookCell& cell)
 {
-    return cell.type == WorkbookCell::Type::Number ? FormatNumber(cell.number) : cell.text;
+    return cell.type == WorkbookCell::Type::Number ? QString::number(cell.number, 'g', 15) : cell.text;
 }
 
 int ColumnCount(const Worksheet& sheet)

@@ -1,5 +1,6 @@
 #include "windows/frm_mainhs_ui.h"
 
+#include "batch/batch_window_ui.h"
 #include "codequery/frm_mainn_ui.h"
 #include "core/startup.h"
 #include "core/twips.h"
@@ -215,11 +216,10 @@ void FrmMainhs::buildPictureButtons(QWidget* central)
             panels_[1]->setText(kButtonNames[i]);
         });
     }
+    connect(buttons_[0], &PictureButton::clicked, this, [this] { BatchCommands::Of(app_, this).run(); });
     connect(buttons_[1], &PictureButton::clicked, this, &FrmMainhs::switchToCodeQuery);
     connect(buttons_[2], &PictureButton::clicked, this, [this] { FrmTax::showFor(app_, this); });
     connect(buttons_[3], &PictureButton::clicked, this, &FrmMainhs::exportRebateQuery);
-    // The batch audit comes with its own window; until then its button is shown disabled.
-    buttons_[0]->setEnabled(false);
 }
 
 void FrmMainhs::buildMenu()
@@ -236,9 +236,9 @@ void FrmMainhs::buildMenu()
             connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add("cpsh", QStringLiteral("成批審核"));
-    add("opinput", QStringLiteral("查看輸入文件"));
-    add("opoutput", QStringLiteral("查看輸出文件"));
+    add("cpsh", QStringLiteral("成批審核"), [this] { BatchCommands::Of(app_, this).run(); });
+    add("opinput", QStringLiteral("查看輸入文件"), [this] { BatchCommands::Of(app_, this).viewInput(); });
+    add("opoutput", QStringLiteral("查看輸出文件"), [this] { BatchCommands::Of(app_, this).viewOutput(); });
     menu_->addSeparator();
     add("loadFrmmainn", QStringLiteral("商品編碼查詢"), [this] { switchToCodeQuery(); });
     add("AcountTax", QStringLiteral("計算稅款"), [this] { FrmTax::showFor(app_, this); });
@@ -531,6 +531,11 @@ void FrmMainhs::openHelp() { app_.desktop->openUrl(app_.programFolder + QStringL
 
 void FrmMainhs::closeEvent(QCloseEvent* event)
 {
+    // Not while a batch run is processing rows.
+    if (BatchCommands::RefuseClose(this)) {
+        event->ignore();
+        return;
+    }
     if (unloading_) {
         event->accept();
         return;

@@ -238,8 +238,7 @@ TEST(XlsWriter, LargeWorkbookListsItsFatSectorsBeyondTheHeader)
 TEST(XlsWriter, ConvertsWithLibreOffice)
 {
     const QString office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
-    if (office.isEmpty())
-        GTEST_SKIP() << "libreoffice is not installed";
+    ASSERT_FALSE(office.isEmpty()) << "LibreOffice is not installed: scripts/install-deps.sh installs it";
     Worksheet sheet{QStringLiteral("output"), {QStringLiteral("No"), QStringLiteral("名稱"), QStringLiteral("Value")},
                     {{T("1"), T("平板電腦, 臺"), N(0.5)}, {T("2"), E(), N(-3)}, {T("3"), T(Varied(20000, 2)), N(1234567)}}};
     TempFolder dir;

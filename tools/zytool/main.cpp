@@ -76,7 +76,8 @@ const char* kHelp =
     "  calc CODE --terms CIF|FOB|C&F|C&I --price P --quantity Q [--freight F] [--insurance I] [--exchange X]\n"
     "       [--origin NAME] [--export]\n"
     "  search TEXT [--class]\n"
-    "  rebate [--code C] [--name N]\n";
+    "  rebate [--code C] [--name N]\n"
+    "  batch --input FILE [--trade TEXT] [--export] [--special-zone] [--no-tax]\n";
 
 }  // namespace
 
@@ -124,6 +125,7 @@ int main(int argc, char** argv)
         {QStringLiteral("calc"), &Calc},
         {QStringLiteral("search"), &Search},
         {QStringLiteral("rebate"), &Rebate},
+        {QStringLiteral("batch"), &Batch}, {QStringLiteral("read-sheet"), &ReadSheet},
     };
     const QString name = args.takeFirst();
     auto it = commands.find(name);

@@ -45,5 +45,7 @@ int Tax(Context&, QStringList args);
 int Calc(Context&, QStringList args);
 int Search(Context&, QStringList args);
 int Rebate(Context&, QStringList args);
+int Batch(Context&, QStringList args);
+int ReadSheet(Context&, QStringList args);
 
 }  // namespace zytool

@@ -1,0 +1,347 @@
+#include "batch/batch_audit.h"
+
+#include "audit/audit_engine.h"
+#include "batch/batch_templates.h"
+#include "batch/isolated_reader.h"
+#include "batch/workbook_reader.h"
+#include "batch/xls_writer.h"
+#include "core/text_util.h"
+#include "tax/tax_engine.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zy {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kRunning = QStringLiteral("正在成批審核，請稍候... ");
+const QString kReady = QStringLiteral("Ready...");
+const QString kCancelled = QStringLiteral("用戶取消成批審核!");
+const QString kDefaultOrigin = QStringLiteral("美國");
+const QString kNote1 = QStringLiteral(
+    "#1提示：此編碼屬於強制性認證目錄,請查閱該目錄的具體描述,如確屬於該目錄,進口辦理入境檢驗檢疫時需出示強制性認證證書"
+    "或其複印件或免辦證明");
+const QString kNote2 = QStringLiteral("#2提示：進口前辦理進口舊機電產品備案，於裝運前需辦理裝運前預檢驗");
+const QString kNote3 = QStringLiteral(
+    "#3提示：此編碼屬于<強制性認證目錄>,請查閱該目錄的具體描述,如確屬于該目錄,進口辦理入境檢驗檢疫時需出示強制性認證"
+    "證書或其復印件或<免辦證明>，但此商品并非法定檢驗，所以請準備好上述文件以備用！");
+
+QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
+
+QString TextOf(const WorkbookCell& cell)
+{
+    switch (cell.type) {
+    case WorkbookCell::Type::Text: return cell.text;
+    case WorkbookCell::Type::Number:
+        // Whole numbers (the usual item numbers) print the same either way, much faster.
+        if (std::fabs(cell.number) < 1e15 && cell.number == std::trunc(cell.number))
+            return QString::number(qint64(cell.number));
+        return FormatNumber(cell.number);
+    default: return {};
+    }
+}
+
+const WorkbookCell& CellAt(const std::vector<WorkbookCell>& row, int column)
+{
+    static const WorkbookCell empty;
+    return column >= 0 && size_t(column) < row.size() ? row[size_t(column)] : empty;
+}
+
+bool IsBlank(const WorkbookCell& cell) { return cell.isEmpty() || (cell.type == WorkbookCell::Type::Text && cell.text.isEmpty()); }
+
+// Rows in ascending order of No: empty cells first, then numbers (texts that are numbers
+// count as numbers) in numeric order, then the other texts, letter case ignored; rows with
+// the same No keep their order on the sheet.
+struct NoKey {
+    int rank = 0;
+    double number = 0;
+    QString text;
+
+    static NoKey Of(const WorkbookCell& cell)
+    {
+        if (IsBlank(cell))
+            return {0, 0, {}};
+        if (cell.type == WorkbookCell::Type::Number)
+            return {1, cell.number, {}};
+        if (const std::optional<double> n = FieldNumber(cell.text))
+            return {1, *n, {}};
+        return {2, 0, cell.text};
+    }
+    bool operator<(const NoKey& o) const
+    {
+        if (rank != o.rank)
+            return rank < o.rank;
+        if (rank == 1)
+            return number < o.number;
+        return text.compare(o.text, Qt::CaseInsensitive) < 0;
+    }
+};
+
+WorkbookCell NumberCell(double value)
+{
+    // The workbook holds no infinity; the text says what happened.
+    return std::isfinite(value) ? WorkbookCell::fromNumber(value) : WorkbookCell::fromText(FormatNumber(value));
+}
+
+// Restores the note flags of the run's rows around anything a window did between rows (a
+// single audit clears them).
+struct NoteFlags {
+    bool ccc = false, usedMachinery = false, cccNotInspected = false;
+    void take(const AuditResult& r)
+    {
+        ccc = r.noteCcc;
+        usedMachinery = r.noteUsedMachinery;
+        cccNotInspected = r.noteCccNotInspected;
+    }
+    void put(AuditResult& r) const
+    {
+        r.noteCcc = ccc;
+        r.noteUsedMachinery = usedMachinery;
+        r.noteCccNotInspected = cccNotInspected;
+    }
+};
+
+}  // namespace
+
+BatchAudit::BatchAudit(TariffConnection& db, Records& records, Desktop& desktop, QueryCursor& categoryList,
+                       const QString& programFolder)
+    : db_(db), records_(records), desktop_(desktop), categoryList_(categoryList), folder_(programFolder)
+{
+    if (!folder_.endsWith(QLatin1Char('/')) && !folder_.endsWith(QLatin1Char('\\')))
+        folder_ += QLatin1Char('/');
+}
+
+void BatchAudit::RunBatchAudit()
+{
+    if (running_) {
+        desktop_.message(kAppTitle, kBatchBusy, MessageIcon::Information);
+        return;
+    }
+    running_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{running_};
+
+    if (hooks.askOptions)
+        hooks.askOptions();
+    desktop_.setStatusText(kRunning);
+    const BatchOptions options = records_.batchOptions;
+    if (options.inputFile.isEmpty()) {
+        if (hooks.showContext)
+            hooks.showContext(kCancelled);
+        desktop_.setStatusText(kReady);
+        return;
+    }
+
+    Failure failure;
+    if (!ProcessRows(options, &failure)) {
+        // Panel 1 keeps its text and the report box is left as it was.
+        desktop_.message(kAppTitle, failure.description, MessageIcon::Critical);
+        return;
+    }
+
+    const QString output = folder_ + QStringLiteral("output.xls");
+    if (options.viewResult)
+        OpenInExcel(desktop_, output);
+
+    AuditResult& result = records_.auditResult;
+    if (result.noteCcc)
+        result.reportText += kCrLf + kNote1;
+    if (result.noteUsedMachinery)
+        result.reportText += kCrLf + kNote2;
+    if (result.noteCccNotInspected)
+        result.reportText += kCrLf + kNote3;
+    if (hooks.showReport)
+        hooks.showReport(result.reportText + kCrLf + QStringLiteral("成批審核完成！結果存放在") + Shown(folder_) +
+                             QStringLiteral("OUTPUT.XLS文件中"),
+                         result.reportColor);
+    desktop_.setStatusText(kReady);
+}
+
+bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
+{
+    auto fail = [&](const QString& description) {
+        failure->description = description;
+        return false;
+    };
+
+    // 4. A fresh copy of the template, written whole under a temporary name.
+    const QString templatePath = folder_ + (options.simulateTax ? QStringLiteral("output.dat") : QStringLiteral("outputE.dat"));
+    const QString output = folder_ + QStringLiteral("output.xls");
+    {
+        QFile source(templatePath);
+        if (!QFileInfo(templatePath).isFile() || !source.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("找不到範本檔案 '%1'。").arg(Shown(templatePath)));
+        const QByteArray bytes = source.readAll();
+        QSaveFile copy(output);
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
+            return fail(QStringLiteral("無法寫入檔案 '%1'：%2").arg(Shown(output), copy.errorString()));
+    }
+
+    // 5. The input sheet (the user's file: in a child process), then the output sheet.
+    QString error;
+    std::optional<Worksheet> input;
+    if (hooks.readInput) {
+        input = hooks.readInput(options.inputFile, QStringLiteral("input"), &error);
+    } else {
+        IsolatedReadOptions isolated;
+        isolated.tool = toolPath.isEmpty() ? ZytoolPath() : toolPath;
+        isolated.timeoutMs = readTimeoutMs;
+        isolated.memoryBytes = readMemoryBytes;
+        isolated.whileWaiting = [this] { desktop_.processEvents(); };
+        input = ReadWorksheetIsolated(options.inputFile, QStringLiteral("input"), isolated, &error);
+    }
+    if (!input)
+        return fail(error);
+    const std::optional<std::vector<int>> in = FindColumns(
+        *input,
+        {QStringLiteral("No"), QStringLiteral("HsCode"), QStringLiteral("Country_of_Origin"), QStringLiteral("Status"),
+         QStringLiteral("Number"), QStringLiteral("Unitprice")},
+        &error);
+    if (!in)
+        return fail(error);
+    enum { kNo, kHsCode, kOrigin, kStatus, kNumber, kUnitprice };
+
+    std::optional<Worksheet> sheet = ReadWorksheet(output, QStringLiteral("output"), &error);
+    if (!sheet)
+        return fail(error);
+    QStringList outputColumns = BatchOutputColumns();
+    if (!options.simulateTax)
+        outputColumns = outputColumns.mid(0, kBatchOutputColumnsWithoutTax);
+    const std::optional<std::vector<int>> out = FindColumns(*sheet, outputColumns, &error);
+    if (!out)
+        return fail(error);
+    const size_t width = std::max<size_t>(size_t(sheet->columns.size()), 1);
+
+    // Rows whose every cell is empty are no items (a spreadsheet keeps formatted empty rows).
+    std::vector<size_t> order;
+    for (size_t i = 0; i < input->rows.size(); ++i)
+        if (!std::all_of(input->rows[i].begin(), input->rows[i].end(), IsBlank))
+            order.push_back(i);
+    std::vector<NoKey> keys(input->rows.size());
+    for (size_t i : order)
+        keys[i] = NoKey::Of(CellAt(input->rows[i], (*in)[kNo]));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+
+    // Rows already done are written also when a later row stops the run.
+    auto save = [&]() -> QString {
+        QString writeError;
+        return WriteWorkbook(output, {*sheet}, &writeError) ? QString() : writeError;
+    };
+    auto stop = [&](const QString& description) {
+        const QString writeError = save();
+        return fail(writeError.isEmpty() ? description : description + kCrLf + writeError);
+    };
+
+    AuditEngine audit(db_, records_, desktop_, categoryList_);
+    TaxEngine tax(db_, records_, desktop_);
+    DocumentLists& lists = records_.documentLists;
+
+    // 6.
+    NoteFlags notes;
+    notes.put(records_.auditResult);
+
+    const int total = int(order.size());
+    if (hooks.progress)
+        hooks.progress(0, total);
+    QElapsedTimer sinceEvents;
+    int doneRows = 0;
+    for (size_t index : order) {
+        // 7.1 The row's values.
+        const std::vector<WorkbookCell>& row = input->rows[index];
+        const int sheetRow = int(index) + 2;  // the header is row 1
+        const WorkbookCell& noCell = CellAt(row, (*in)[kNo]);
+        const QString no = IsBlank(noCell) ? QStringLiteral(" ") : TextOf(noCell);
+        const QString code = TextOf(CellAt(row, (*in)[kHsCode])).trimmed();
+        QString origin = TextOf(CellAt(row, (*in)[kOrigin]));
+        if (origin.isEmpty())
+            origin = kDefaultOrigin;
+        const QString status = TextOf(CellAt(row, (*in)[kStatus])).trimmed();
+        double values[2] = {0, 0};
+        const int numberColumns[2] = {kNumber, kUnitprice};
+        for (int i = 0; i < 2; ++i) {
+            const WorkbookCell& cell = CellAt(row, (*in)[numberColumns[i]]);
+            if (cell.type == WorkbookCell::Type::Number) {
+                values[i] = cell.number;
+            } else if (cell.type == WorkbookCell::Type::Text && !cell.text.trimmed().isEmpty()) {
+                const std::optional<double> n = FieldNumber(cell.text);
+                if (!n)
+                    return stop(QStringLiteral("活頁簿 '%1' 第 %2 列的 %3 欄不是數字：'%4'。")
+                                    .arg(Shown(options.inputFile))
+                                    .arg(sheetRow)
+                                    .arg(input->columns[(*in)[numberColumns[i]]], cell.text));
+                values[i] = *n;
+            }
+        }
+        const double quantity = values[0];
+        const double unitPrice = values[1];
+        // 7.2
+        const bool isNew = status.contains(QStringLiteral("新")) || status.contains(QLatin1String("new"), Qt::CaseInsensitive);
+
+        // 7.3 Now and then, not after every row: repaint, take input, show the progress.
+        if (!sinceEvents.isValid() || sinceEvents.elapsed() >= eventsEveryMs) {
+            if (hooks.progress)
+                hooks.progress(doneRows, total);
+            desktop_.processEvents();
+            sinceEvents.start();
+            notes.put(records_.auditResult);
+        }
+
+        // 7.4 to 7.6
+        lists.notesText.clear();
+        if (options.simulateTax)
+            tax.ComputeTax(code, quantity, unitPrice, origin, options.importing);
+        const QString gist =
+            audit.AuditBatchRow(code, options.tradeMode, isNew, options.importing, options.specialZone, origin);
+        notes.take(records_.auditResult);
+
+        // 7.7
+        std::vector<WorkbookCell> cells(width);
+        const QString texts[kBatchOutputColumnsWithoutTax] = {
+            no, code, records_.batchRowResult.description, gist, origin, isNew ? QStringLiteral("新") : QStringLiteral("舊"),
+            records_.batchRowResult.unit, lists.notesText};
+        for (int c = 0; c < kBatchOutputColumnsWithoutTax; ++c)
+            cells[size_t((*out)[c])] = WorkbookCell::fromText(texts[c]);
+        if (options.simulateTax) {
+            const TaxResult& t = records_.taxResult;
+            const double numbers[] = {RoundHalfEven(quantity * unitPrice, 0), t.dutyRate, t.vatRate, t.exciseRate,
+                                      t.duty, t.vat, t.excise};
+            for (int c = 0; c < 7; ++c)
+                cells[size_t((*out)[kBatchOutputColumnsWithoutTax + c])] = NumberCell(numbers[c]);
+        }
+        sheet->rows.push_back(std::move(cells));
+        ++doneRows;
+    }
+    if (hooks.progress)
+        hooks.progress(doneRows, total);
+
+    // 8.
+    const QString writeError = save();
+    if (!writeError.isEmpty())
+        return fail(writeError);
+    return true;
+}
+
+void OpenInExcel(Desktop& desktop, const QString& path)
+{
+    if (!QFileInfo(path).isFile()) {
+        desktop.message(QString(), QStringLiteral("找不到檔案 '%1'。").arg(Shown(path)), MessageIcon::Warning);
+        return;
+    }
+    if (!desktop.openInSpreadsheet(path))
+        desktop.message(kAppTitle,
+                        QStringLiteral("無法開啟 '%1'。").arg(Shown(path)) + kCrLf +
+                            QStringLiteral("請檢查是否正確安裝試算表程式（例如 LibreOffice Calc 或 Microsoft Excel）"),
+                        MessageIcon::Warning);
+}
+
+}  // namespace zy

@@ -1,0 +1,82 @@
+#pragma once
+// The batch audit run: every row of the user's input workbook is audited (and taxed when
+// asked) and written to "output.xls" in the program folder.
+
+#include "batch/workbook.h"
+#include "core/desktop.h"
+#include "core/records.h"
+#include "core/tariff_db.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace zy {
+
+// Reads the named sheet of a workbook; nullopt with `error` set.
+using SheetReader = std::function<std::optional<Worksheet>(const QString& path, const QString& sheet, QString* error)>;
+
+// What the caller of the run supplies: the window, zytool or a test.
+struct BatchRunHooks {
+    // Step 1: leaves the choices in records.batchOptions (the options dialog). None: the
+    // record holds them already.
+    std::function<void()> askOptions;
+    // Panel 2 of the main window's status bar.
+    std::function<void(const QString& text)> showContext;
+    // Rows done of rows to do: at the start, now and then while rows are processed, at the end.
+    std::function<void(int done, int total)> progress;
+    // The report box: its text and colour after the run.
+    std::function<void(const QString& text, std::uint32_t color)> showReport;
+    // The user's input workbook. None: read in a child process through `toolPath`.
+    SheetReader readInput;
+};
+
+// The messages of the run that the windows and the tests share.
+inline const QString kBatchBusy = QStringLiteral("成批審核正在進行，請等候這次審核完成。");
+
+class BatchAudit {
+public:
+    // `programFolder`: where the templates are and "output.xls" goes.
+    BatchAudit(TariffConnection& db, Records& records, Desktop& desktop, QueryCursor& categoryList,
+               const QString& programFolder);
+
+    BatchRunHooks hooks;
+    // The zytool program that reads the input workbook in a child process; empty: the one
+    // beside the running program.
+    QString toolPath;
+    // Limits of that child.
+    int readTimeoutMs = 60000;
+    qint64 readMemoryBytes = qint64(2) << 30;
+    // While rows are processed the windows repaint and take input this often (not after every
+    // row: that would cost more than the rows).
+    int eventsEveryMs = 50;
+
+    // The whole run, from the options to the completion notice. A call while a run is processing
+    // rows (from a window event handled between rows) shows kBatchBusy and returns.
+    void RunBatchAudit();
+
+    // True from the start of a run (its options dialog) until the run has ended.
+    bool running() const { return running_; }
+
+private:
+    struct Failure {
+        QString description;
+    };
+    // Steps 4 to 8; false with `failure` set on an error (the message is the caller's).
+    bool ProcessRows(const BatchOptions& options, Failure* failure);
+
+    TariffConnection& db_;
+    Records& records_;
+    Desktop& desktop_;
+    QueryCursor& categoryList_;
+    QString folder_;  // ends with a separator
+    bool running_ = false;
+};
+
+// Opens a workbook in the spreadsheet application; when none takes it, a message naming the
+// file and asking to check the spreadsheet application.
+void OpenInExcel(Desktop& desktop, const QString& path);
+
+}  // namespace zy

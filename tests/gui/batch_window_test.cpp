@@ -1,0 +1,348 @@
+// The batch options dialog FrmDailog and the batch commands of the main audit window: the
+// run from the picture button and the menu, the progress, the guard while rows are processed,
+// viewing the workbooks.
+
+#include "batch/batch_templates.h"
+#include "batch/batch_window_ui.h"
+#include "batch/frm_dailog_ui.h"
+#include "batch/workbook_reader.h"
+#include "batch/xls_writer.h"
+#include "window_test_support.h"
+#include "windows/frm_mainhs_ui.h"
+#include "windows/picture_button_ui.h"
+#include "windows/report_box_ui.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace zy;
+using zytest::Items;
+
+namespace {
+
+const QString kEmptyTrade = QStringLiteral("請選擇正確的貿易方式!");
+
+// Runs `answer` on the batch dialog as soon as it is shown (exec() waits meanwhile).
+void AnswerDialog(std::function<void(FrmDailog*)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<FrmDailog*>(w); d && d->isVisible()) {
+                answer(d);
+                return;
+            }
+        ADD_FAILURE() << "no batch dialog";
+    });
+}
+
+void Activate(QWidget* w)
+{
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+}
+
+bool TradeHasFocus(const FrmDailog& d)
+{
+    QWidget* f = QApplication::focusWidget();
+    return f == d.txtTrade || f == d.txtTrade->lineEdit();
+}
+
+class BatchDialogTest : public ::testing::Test {
+protected:
+    zytest::WindowRun run;
+};
+
+TEST_F(BatchDialogTest, ControlsCaptionsAndDefaults)
+{
+    run.app.records.batchOptions.inputFile = QStringLiteral("from an earlier run");
+    FrmDailog d(run.app);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("成批審核"));
+    EXPECT_TRUE(run.app.records.batchOptions.inputFile.isEmpty());  // the cancel mark until confirmed
+    const std::pair<const char*, const char*> groups[] = {
+        {"Frame2", "審批完成後順便查看結果"}, {"Frame1", "是否類比計稅"}, {"Frame3", " 方 向 "}, {"Frame4", " 地 區 "}};
+    for (const auto& [name, caption] : groups)
+        EXPECT_EQ(d.findChild<QGroupBox*>(QLatin1String(name))->title(), QString::fromUtf8(caption)) << name;
+    const std::tuple<const char*, const char*, bool> options[] = {
+        {"optioncK", "是", true}, {"Option4", "否", false},      {"OptionJs", "是", true}, {"Option2", "否", false},
+        {"Import", "進口", true}, {"Export", "出口", false},     {"Tarea", "經濟特區", false}, {"Option1", "其他", true}};
+    for (const auto& [name, caption, checked] : options) {
+        auto* b = d.findChild<QRadioButton*>(QLatin1String(name));
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->text(), QString::fromUtf8(caption)) << name;
+        EXPECT_EQ(b->isChecked(), checked) << name;
+    }
+    EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("Label1"))->text(), QStringLiteral("輸入文件"));
+    EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("Label2"))->text(), QStringLiteral("貿易方式"));
+    EXPECT_EQ(d.cmdSeach->text(), QStringLiteral("瀏 覽(&O)"));
+    EXPECT_EQ(d.cmdCancel->text(), QStringLiteral("取消(&E)"));
+    EXPECT_EQ(d.cmDok->text(), QStringLiteral("確定(&R)"));
+    EXPECT_TRUE(d.cmDok->isDefault());
+    EXPECT_EQ(d.txtFile->text(), QDir::toNativeSeparators(run.app.programFolder + QStringLiteral("input.xls")));
+    EXPECT_EQ(Items(d.txtTrade), QStringList({"0110一般貿易", "999", "0200料件放棄"}));  // by ind
+    EXPECT_EQ(d.txtTrade->currentText(), QString());
+    EXPECT_TRUE(d.txtTrade->isEditable());
+    EXPECT_DOUBLE_EQ(d.txtTrade->font().pointSizeF(), 11.25);
+    // Fixed single border without minimise and maximise, centred on the screen.
+    EXPECT_EQ(d.minimumSize(), d.maximumSize());
+    EXPECT_FALSE(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(d.pos(), QPoint((1920 - d.width()) / 2, (1080 - d.height()) / 2));
+}
+
+TEST_F(BatchDialogTest, EnterWithAnEmptyTradeModeAsksForOneAndStaysOpen)
+{
+    FrmDailog d(run.app);
+    d.option2->setChecked(true);
+    d.exporting->setChecked(true);
+    d.tarea->setChecked(true);
+    Activate(&d);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(run.desktop.messages.size(), 1);
+    EXPECT_EQ(run.desktop.messages[0].title, QString());  // the default title
+    EXPECT_EQ(run.desktop.messages[0].text, kEmptyTrade);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(TradeHasFocus(d));
+    // The controls were copied all the same.
+    const BatchOptions& o = run.app.records.batchOptions;
+    EXPECT_EQ(o.inputFile, d.txtFile->text());
+    EXPECT_TRUE(o.tradeMode.isEmpty());
+    EXPECT_FALSE(o.simulateTax);
+    EXPECT_TRUE(o.viewResult);
+    EXPECT_FALSE(o.importing);
+    EXPECT_TRUE(o.specialZone);
+
+    // After the refusal the close box starts the run with what was copied.
+    d.close();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(run.app.records.batchOptions.inputFile, d.txtFile->text());
+}
+
+TEST_F(BatchDialogTest, ATypedTradeModeIsTakenAsTyped)
+{
+    FrmDailog d(run.app);
+    Activate(&d);
+    d.txtTrade->setFocus();
+    QTest::keyClicks(d.txtTrade->lineEdit(), QStringLiteral("1234"));
+    d.txtTrade->lineEdit()->insert(QStringLiteral("自定方式"));  // typed through an input method
+    QTest::keyClick(d.txtTrade->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(run.desktop.messages.isEmpty());
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(run.app.records.batchOptions.tradeMode, QStringLiteral("1234自定方式"));
+    EXPECT_EQ(d.txtTrade->count(), 3);  // the list stays as read
+}
+
+TEST_F(BatchDialogTest, EscCancelAndTheCloseBoxCancel)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FrmDailog&)> leave;
+    };
+    const Case cases[] = {
+        {"Esc", [](FrmDailog&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"Esc in the trade list", [](FrmDailog& d) { QTest::keyClick(d.txtTrade->lineEdit(), Qt::Key_Escape); }},
+        {"cancel button", [](FrmDailog& d) { QTest::mouseClick(d.cmdCancel, Qt::LeftButton); }},
+        {"close box", [](FrmDailog& d) { d.close(); }},
+    };
+    for (const Case& c : cases) {
+        FrmDailog d(run.app);
+        d.txtTrade->setEditText(QStringLiteral("0110一般貿易"));
+        Activate(&d);
+        c.leave(d);
+        EXPECT_FALSE(d.isVisible()) << c.name;
+        EXPECT_EQ(d.result(), QDialog::Rejected) << c.name;
+        EXPECT_TRUE(run.app.records.batchOptions.inputFile.isEmpty()) << c.name;
+    }
+    // After a refused confirmation only Esc and the cancel button empty the file again.
+    FrmDailog d(run.app);
+    d.confirm();
+    EXPECT_FALSE(run.app.records.batchOptions.inputFile.isEmpty());
+    d.cancel();
+    EXPECT_TRUE(run.app.records.batchOptions.inputFile.isEmpty());
+}
+
+TEST_F(BatchDialogTest, BrowseReplacesTheFileUnlessCancelled)
+{
+    FrmDailog d(run.app);
+    const QString before = d.txtFile->text();
+    run.desktop.fileAnswers = {QString()};
+    QTest::mouseClick(d.cmdSeach, Qt::LeftButton);
+    EXPECT_EQ(d.txtFile->text(), before);
+    run.desktop.fileAnswers = {QStringLiteral("/data/貨品/list.xlsx")};
+    QTest::mouseClick(d.cmdSeach, Qt::LeftButton);
+    EXPECT_EQ(d.txtFile->text(), QDir::toNativeSeparators(QStringLiteral("/data/貨品/list.xlsx")));
+    EXPECT_TRUE(run.desktop.fileAnswers.isEmpty());
+}
+
+class BatchWindowTest : public ::testing::Test {
+protected:
+    BatchWindowTest()
+    {
+        QString error;
+        EXPECT_TRUE(WriteBatchTemplates(run.dir.path(), &error)) << error.toStdString();
+        window = std::make_unique<FrmMainhs>(run.app);
+        run.app.mainhs = window.get();
+        window->load();
+        window->applyDisplaySettings();
+        window->show();
+        commands().engine().toolPath = QStringLiteral(ZYTOOL_PATH);
+    }
+
+    BatchCommands& commands() { return BatchCommands::Of(run.app, window.get()); }
+    QString input() const { return run.dir.file(QStringLiteral("in.xls")); }
+
+    void writeInput(int rows)
+    {
+        Worksheet sheet{QStringLiteral("input"), BatchInputColumns(), {}};
+        const char* codes[] = {"8471301000", "0101210010", "22042100", "8471309000"};
+        for (int i = 0; i < rows; ++i)
+            sheet.rows.push_back({WorkbookCell::fromNumber(i + 1), WorkbookCell::fromText(QLatin1String(codes[i % 4])),
+                                  {}, WorkbookCell::fromText(QStringLiteral("新")), WorkbookCell::fromNumber(2),
+                                  WorkbookCell::fromNumber(100)});
+        QString error;
+        ASSERT_TRUE(WriteWorkbook(input(), {sheet}, &error)) << error.toStdString();
+    }
+
+    // Confirms the dialog with the input file and a trade mode.
+    void confirmWith(const QString& file)
+    {
+        AnswerDialog([file](FrmDailog* d) {
+            d->txtFile->setText(file);
+            d->txtTrade->setCurrentIndex(0);
+            d->option4->setChecked(true);
+            QTest::mouseClick(d->cmDok, Qt::LeftButton);
+        });
+    }
+
+    zytest::WindowRun run;
+    std::unique_ptr<FrmMainhs> window;
+};
+
+TEST_F(BatchWindowTest, PictureButtonRunsAndTheReportBoxShowsTheNotice)
+{
+    writeInput(3);
+    confirmWith(input());
+    QTest::mouseClick(window->findChild<PictureButton*>(QStringLiteral("CmdCp")), Qt::LeftButton);
+    ASSERT_TRUE(run.desktop.messages.isEmpty()) << run.desktop.messages.first().text.toStdString();
+    const QString report = ReportText(window->txtView());
+    EXPECT_TRUE(report.startsWith(QStringLiteral("您好！\r\n您此次操作是成批審核！您要以：0110一般貿易 貿易方式 進口 ！")));
+    EXPECT_TRUE(report.endsWith(QStringLiteral("\r\n成批審核完成！結果存放在") +
+                                QDir::toNativeSeparators(run.app.programFolder) + QStringLiteral("OUTPUT.XLS文件中")));
+    EXPECT_EQ(window->txtView()->palette().color(QPalette::Text), ColorFromValue(run.app.records.auditResult.reportColor));
+    EXPECT_EQ(run.desktop.lastStatus(), QStringLiteral("Ready..."));
+    QString error;
+    const std::optional<Worksheet> out = ReadWorksheet(run.app.programFolder + QStringLiteral("output.xls"),
+                                                       QStringLiteral("output"), &error);
+    ASSERT_TRUE(out) << error.toStdString();
+    EXPECT_EQ(out->rows.size(), 3u);
+    EXPECT_EQ(window->findChild<QProgressBar*>(), nullptr);  // gone with the run
+    EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("CmdCp"))->isEnabled());
+}
+
+TEST_F(BatchWindowTest, WhileRowsAreProcessedProgressShowsAndASecondRunAndClosingAreRefused)
+{
+    writeInput(6);
+    commands().engine().eventsEveryMs = 0;
+    BatchRunHooks& hooks = commands().engine().hooks;
+    const auto progress = hooks.progress;
+    int checked = 0;
+    hooks.progress = [&](int done, int total) {
+        progress(done, total);
+        if (done != 2)
+            return;
+        ++checked;
+        auto* bar = window->findChild<QProgressBar*>(QStringLiteral("batchProgress"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->text(), QStringLiteral("2 / 6"));
+        EXPECT_FALSE(window->findChild<QWidget*>(QStringLiteral("CmdCp"))->isEnabled());
+        EXPECT_FALSE(window->popupMenu()->findChild<QAction*>(QStringLiteral("cpsh"))->isEnabled());
+        commands().run();                // a second run
+        EXPECT_FALSE(window->close());   // the close box, or "退出"
+        EXPECT_TRUE(window->isVisible());
+    };
+    confirmWith(input());
+    window->popupMenu()->findChild<QAction*>(QStringLiteral("cpsh"))->trigger();
+    EXPECT_EQ(checked, 1);
+    ASSERT_EQ(run.desktop.messages.size(), 2);
+    for (const RecordedMessage& m : run.desktop.messages) {
+        EXPECT_EQ(m.title, kAppTitle);
+        EXPECT_EQ(m.text, kBatchBusy);
+    }
+    EXPECT_TRUE(ReportText(window->txtView()).endsWith(QStringLiteral("OUTPUT.XLS文件中")));
+    EXPECT_TRUE(window->popupMenu()->findChild<QAction*>(QStringLiteral("cpsh"))->isEnabled());
+    EXPECT_FALSE(commands().running());
+}
+
+TEST_F(BatchWindowTest, CancelOrAnEmptiedFileBoxShowsUserCancelled)
+{
+    for (bool byEsc : {true, false}) {
+        window->statusPanel(1)->clear();
+        ShowReport(window->txtView(), QStringLiteral("kept"), 0);
+        AnswerDialog([byEsc](FrmDailog* d) {
+            if (byEsc) {
+                QTest::keyClick(d, Qt::Key_Escape);
+                return;
+            }
+            d->txtFile->clear();
+            d->txtTrade->setCurrentIndex(0);
+            QTest::mouseClick(d->cmDok, Qt::LeftButton);
+        });
+        commands().run();
+        EXPECT_EQ(window->statusPanel(1)->text(), QStringLiteral("用戶取消成批審核!")) << byEsc;
+        EXPECT_EQ(ReportText(window->txtView()), QStringLiteral("kept"));
+        EXPECT_EQ(run.desktop.lastStatus(), QStringLiteral("Ready..."));
+    }
+}
+
+TEST_F(BatchWindowTest, ViewingTheInputAndOutputWorkbooks)
+{
+    QAction* viewInput = window->popupMenu()->findChild<QAction*>(QStringLiteral("opinput"));
+    QAction* viewOutput = window->popupMenu()->findChild<QAction*>(QStringLiteral("opoutput"));
+    const QString in = run.app.programFolder + QStringLiteral("input.xls");
+    const QString out = run.app.programFolder + QStringLiteral("output.xls");
+    viewInput->trigger();
+    EXPECT_EQ(run.desktop.openedSpreadsheets, QStringList{in});
+    viewOutput->trigger();  // no run yet
+    ASSERT_EQ(run.desktop.messages.size(), 1);
+    EXPECT_EQ(run.desktop.messages[0].text, QStringLiteral("找不到檔案 '%1'。").arg(QDir::toNativeSeparators(out)));
+
+    QFile::copy(run.app.programFolder + QStringLiteral("output.dat"), out);
+    run.desktop.openSucceeds = false;
+    viewOutput->trigger();
+    EXPECT_EQ(run.desktop.openedSpreadsheets, (QStringList{in, out}));
+    ASSERT_EQ(run.desktop.messages.size(), 2);
+    EXPECT_EQ(run.desktop.messages[1].title, kAppTitle);
+    EXPECT_TRUE(run.desktop.messages[1].text.endsWith(QStringLiteral("\r\n請檢查是否正確安裝試算表程式（例如 LibreOffice Calc 或 Microsoft Excel）")));
+}
+
+TEST_F(BatchWindowTest, ABadInputLeavesTheReportAndTheRunningText)
+{
+    ShowReport(window->txtView(), QStringLiteral("kept"), 0);
+    confirmWith(run.dir.file(QStringLiteral("missing.xls")));
+    commands().run();
+    ASSERT_EQ(run.desktop.messages.size(), 1);
+    EXPECT_EQ(run.desktop.messages[0].title, kAppTitle);
+    EXPECT_EQ(run.desktop.messages[0].text,
+              QStringLiteral("找不到檔案 '%1'。").arg(QDir::toNativeSeparators(run.dir.file(QStringLiteral("missing.xls")))));
+    EXPECT_EQ(ReportText(window->txtView()), QStringLiteral("kept"));
+    EXPECT_EQ(run.desktop.lastStatus(), QStringLiteral("正在成批審核，請稍候... "));
+    EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("CmdCp"))->isEnabled());
+}
+
+}  // namespace
