@@ -154,7 +154,9 @@ LinkLabel* FrmMainn::link(const QString& name) const
 void FrmMainn::load()
 {
     txtView_->setToolTip(QStringLiteral("雙擊保存 , CTRL + P列印, CTRL + W保存到WORD或通過WORD列印"));
-    resize(px(app_.records.windowGeometry.width), px(app_.records.windowGeometry.height));
+    const WindowGeometry& g = app_.records.windowGeometry;
+    move(px(g.left), px(g.top));
+    resize(px(g.width), px(g.height));
     txtView_->setPlainText(ClassificationRulesText());
     jun_->open(app_.programFolder, app_.deployment.databasePassword);
     loadCatalogTree();
@@ -226,13 +228,14 @@ void FrmMainn::placeControls()
     list1_->move(px(kTreeLeft), px(kPanelTop));
 }
 
-// Sizes follow the window's outer size in twips; a size that would be negative becomes 0.
+// Sizes follow the window's size in twips, measured as the audit window measures its own
+// (the inner area); a size that would be negative becomes 0.
 void FrmMainn::relayout()
 {
     if (!label1_)
         return;
-    const int w = PixelsToTwips(frameGeometry().width(), dpi());
-    const int h = PixelsToTwips(frameGeometry().height(), dpi());
+    const int w = WidgetTwipsWidth(this, dpi());
+    const int h = WidgetTwipsHeight(this, dpi());
     const bool open = openClose_->text() == kOpen;
     const int margin = open ? 3300 : 185;
     const int viewWidth = w > margin ? w - margin : 0;
@@ -252,7 +255,7 @@ void FrmMainn::resizeEvent(QResizeEvent* event)
 
 void FrmMainn::toggleTree()
 {
-    const int w = PixelsToTwips(frameGeometry().width(), dpi());
+    const int w = WidgetTwipsWidth(this, dpi());
     const bool open = openClose_->text() == kOpen;
     const int left = open ? kLeftTreeClosed : kLeftTreeOpen;
     const int width = w - (open ? 185 : 3300);

@@ -236,8 +236,8 @@ TEST_F(CodeQueryWindow, TreeToggleAndResizeFollowTheTwipRules)
     mainn->show();
     QWidget* view = mainn->txtView();
     QWidget* grid = mainn->grid();
-    // Twips at 96 dpi (15 per pixel) of the window's outer size.
-    auto outer = [this](int pixels) { return PixelsToTwips(pixels, 96); };
+    // Twips at 96 dpi (15 per pixel) of the window's inner size, the measure of the audit window too.
+    auto twips = [](int pixels) { return PixelsToTwips(pixels, 96); };
     auto px = [](int twips) { return TwipsToPixels(twips, 96); };
     struct Step { const char* what; bool toggle; int width; const char* caption; int left; int gridLeft; int margin; };
     const Step steps[] = {
@@ -253,8 +253,8 @@ TEST_F(CodeQueryWindow, TreeToggleAndResizeFollowTheTwipRules)
         QApplication::processEvents();
         if (s.toggle)
             Click(mainn->link(QStringLiteral("openClose")));
-        const int w = outer(mainn->frameGeometry().width());
-        const int h = outer(mainn->frameGeometry().height());
+        const int w = twips(mainn->width());
+        const int h = twips(mainn->height());
         EXPECT_EQ(mainn->link(QStringLiteral("openClose"))->text().toStdString(), s.caption) << s.what;
         EXPECT_EQ(mainn->tree()->isHidden(), s.caption == std::string(">>>")) << s.what;
         EXPECT_EQ(view->x(), px(s.left)) << s.what;
