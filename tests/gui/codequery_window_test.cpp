@@ -165,28 +165,91 @@ TEST_F(CodeQueryWindow, SearchTriggers)
     EXPECT_EQ(mainn->searchTable(), SearchTable::Class1);
 }
 
-TEST_F(CodeQueryWindow, ColumnWidthsStoredUnderAOrBAndAppliedOnTheNextSearch)
+// What a column needs to show its widest cell whole.
+int ContentWidth(const QTableView* grid, int column)
+{
+    return static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(column);
+}
+
+// The mouse on the captions as the user drags the right edge of a column by dx pixels.
+void DragColumnEdge(QHeaderView* header, int column, int dx)
+{
+    QWidget* vp = header->viewport();
+    const QPoint from(header->sectionViewportPosition(column) + header->sectionSize(column) - 1, header->height() / 2);
+    auto send = [vp](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, vp->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, from + QPoint(dx * step / 4, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, from + QPoint(dx, 0), Qt::LeftButton, Qt::NoButton);
+}
+
+TEST_F(CodeQueryWindow, ColumnsFitCaptionAndContentsUntilTheUserDragsOne)
 {
     mainn->show();
-    QHeaderView* header = mainn->grid()->horizontalHeader();
+    QTableView* grid = mainn->grid();
+    QHeaderView* header = grid->horizontalHeader();
+    auto stored = [this](const char* section, int column) {
+        return ReadSetting(app.programFolder, QString::fromLatin1(section), QStringLiteral("colwid%1").arg(column),
+                           QStringLiteral("none"))
+            .toStdString();
+    };
+    // Every caption and every cell shown whole (not "8471…"), and nothing written.
+    auto expectFitted = [&](int count, const char* section) {
+        for (int i = 0; i < count; ++i) {
+            EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i)) << section << i;
+            EXPECT_GE(header->sectionSize(i), ContentWidth(grid, i)) << section << i;
+            EXPECT_EQ(stored(section, i), "none") << section << i;
+        }
+    };
+
     mainn->searchCodes(QStringLiteral("馬"), SearchTable::Class1);
-    EXPECT_EQ(header->sectionSize(1), 67);  // default 1000 twips
-    header->resizeSection(1, 160);          // as the user drags it
-    EXPECT_EQ(ReadSetting(app.programFolder, QStringLiteral("B"), QStringLiteral("colwid1"), QString()).toStdString(), "2400");
-    EXPECT_EQ(ReadSetting(app.programFolder, QStringLiteral("A"), QStringLiteral("colwid1"), QString()).toStdString(), "");
-
+    expectFitted(3, "B");
+    EXPECT_GT(header->sectionSize(0), grid->fontMetrics().horizontalAdvance(QStringLiteral("01012100")));
     mainn->searchCodes(QStringLiteral("0101"), SearchTable::Zy);
-    EXPECT_EQ(header->sectionSize(1), 67);
-    header->resizeSection(8, 30);
-    EXPECT_EQ(ReadSetting(app.programFolder, QStringLiteral("A"), QStringLiteral("colwid8"), QString()).toStdString(), "450");
+    expectFitted(9, "A");
+    header->resizeSection(2, 40);  // the program's own sizing is not the user's
+    EXPECT_EQ(stored("A", 2), "none");
 
+    // Dragged by the user: written once, in twips, under B for three columns and A for nine.
+    mainn->searchCodes(QStringLiteral("馬"), SearchTable::Class1);
+    const int wider = header->sectionSize(1) + 40;
+    DragColumnEdge(header, 1, 40);
+    EXPECT_EQ(header->sectionSize(1), wider);
+    EXPECT_EQ(stored("B", 1), std::to_string(wider * 15));
+    EXPECT_EQ(stored("B", 0), "none");
+    EXPECT_EQ(stored("A", 1), "none");
+    mainn->searchCodes(QStringLiteral("0101"), SearchTable::Zy);
+    DragColumnEdge(header, 8, -10);
+    const int narrower = header->sectionSize(8);
+    EXPECT_EQ(stored("A", 8), std::to_string(narrower * 15));
+
+    // The stored width wins at the next search of its kind; the others fit again.
     mainn->searchCodes(QStringLiteral("牛"), SearchTable::Class1);
-    EXPECT_EQ(header->sectionSize(0), 67);
-    EXPECT_EQ(header->sectionSize(1), 160);
+    EXPECT_EQ(header->sectionSize(1), wider);
+    expectFitted(1, "B");
     WriteSetting(app.programFolder, QStringLiteral("A"), QStringLiteral("colwid0"), QStringLiteral("wide"));
+    WriteSetting(app.programFolder, QStringLiteral("A"), QStringLiteral("colwid1"), QStringLiteral("1000"));
     mainn->searchCodes(QStringLiteral("0201"), SearchTable::Zy);
-    EXPECT_EQ(header->sectionSize(8), 30);
-    EXPECT_GT(header->sectionSize(0), 0);  // a bad stored width is skipped
+    EXPECT_EQ(header->sectionSize(8), narrower);
+    EXPECT_EQ(header->sectionSize(1), 67);  // 1000 twips, as stored
+    EXPECT_GE(header->sectionSize(0), ContentWidth(grid, 0));  // a bad stored width: fitted
+}
+
+TEST_F(CodeQueryWindow, FittedColumnsStayWithinTheGrid)
+{
+    mainn->show();
+    mainn->resize(400, 500);
+    QApplication::processEvents();
+    QTableView* grid = mainn->grid();
+    grid->setFont(QFont(grid->font().family(), 40));  // names far wider than the grid
+    mainn->searchCodes(QStringLiteral("馬"), SearchTable::Class1);
+    const int name = grid->horizontalHeader()->sectionSize(2);
+    EXPECT_LT(name, ContentWidth(grid, 2));
+    EXPECT_LE(name, grid->viewport()->width());
+    EXPECT_GT(name, grid->viewport()->width() / 2);
 }
 
 TEST_F(CodeQueryWindow, DoubleClickOpensTheRowsAudit)
