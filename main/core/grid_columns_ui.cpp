@@ -53,15 +53,20 @@ void GridColumnWidths::apply(int count, const QString& section)
 {
     section_ = section;
     const bool wasDown = std::exchange(mouseDown_, false);
-    const int limit = widestFit();
+    // A long column (the names) keeps the columns before it in sight: it takes at most
+    // what they leave of the grid's width, and never less than half of it.
+    const int visible = widestFit();
+    int before = 0;
     for (int i = 0; i < count && i < view_->model()->columnCount(); ++i) {
         if (std::optional<int> twips = StoredColumnWidth(folder_, section, i)) {
             view_->setColumnWidth(i, TwipsToPixels(*twips, dpi_));
         } else {
             view_->resizeColumnToContents(i);
+            const int limit = std::max(visible - before, visible / 2);
             if (view_->columnWidth(i) > limit)
                 view_->setColumnWidth(i, limit);
         }
+        before += view_->columnWidth(i);
     }
     mouseDown_ = wasDown;
 }

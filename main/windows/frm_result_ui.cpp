@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace zy {
 
@@ -165,6 +166,18 @@ void Frmresult::setHintPanels(const QString& text)
 }
 
 void Frmresult::save() { reportHooks.save(ReportText(txtResult_)); }
+
+void Frmresult::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            show();
+            raise();
+            activateWindow();
+        });
+}
 
 bool Frmresult::eventFilter(QObject* watched, QEvent* event)
 {

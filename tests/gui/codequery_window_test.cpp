@@ -134,6 +134,32 @@ TEST_F(CodeQueryWindow, NodeClicksShowNotesOrKeepTheTextAndSearchHeadings)
     EXPECT_TRUE(desktop.messages.isEmpty());
 }
 
+TEST_F(CodeQueryWindow, EnterOnANodeDoesWhatAClickDoes)
+{
+    mainn->show();
+    QTreeWidget* tree = mainn->tree();
+    tree->setCurrentItem(Node(QStringLiteral("A0101")));
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(Panel().toStdString(), "grid");
+    EXPECT_EQ(mainn->gridSource()->queryParams().value(0).toString().toStdString(), "0101%");
+    tree->setCurrentItem(Node(QStringLiteral("a0100")));
+    QTest::keyClick(tree, Qt::Key_Enter);
+    EXPECT_EQ(Panel().toStdString(), "text");
+    EXPECT_EQ(mainn->txtView()->toPlainText(), kNote0100);
+}
+
+TEST_F(CodeQueryWindow, CodeBoxInBlackWeightWithTheFocus)
+{
+    mainn->show();
+    mainn->activateWindow();
+    QApplication::setActiveWindow(mainn.get());
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), mainn->txtInput());
+    EXPECT_EQ(mainn->txtInput()->font().weight(), QFont::Black);
+    EXPECT_EQ(mainn->txtInput()->font().weight(), mainhs->txtInput()->font().weight());
+    EXPECT_EQ(mainn->txtInput()->font().pointSizeF(), 14.25);
+}
+
 TEST_F(CodeQueryWindow, SearchTriggers)
 {
     mainn->show();
@@ -246,10 +272,15 @@ TEST_F(CodeQueryWindow, FittedColumnsStayWithinTheGrid)
     QTableView* grid = mainn->grid();
     grid->setFont(QFont(grid->font().family(), 40));  // names far wider than the grid
     mainn->searchCodes(QStringLiteral("馬"), SearchTable::Class1);
-    const int name = grid->horizontalHeader()->sectionSize(2);
+    // The name takes what the code columns leave, at least half the grid, never more than all of it.
+    QHeaderView* header = grid->horizontalHeader();
+    const int name = header->sectionSize(2);
+    const int shown = grid->viewport()->width();
     EXPECT_LT(name, ContentWidth(grid, 2));
-    EXPECT_LE(name, grid->viewport()->width());
-    EXPECT_GT(name, grid->viewport()->width() / 2);
+    EXPECT_LE(name, shown);
+    EXPECT_GE(name, shown / 2);
+    if (header->sectionSize(0) + header->sectionSize(1) <= shown / 2)
+        EXPECT_LE(header->sectionSize(0) + header->sectionSize(1) + name, shown);
 }
 
 TEST_F(CodeQueryWindow, DoubleClickOpensTheRowsAudit)
