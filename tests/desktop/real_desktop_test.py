@@ -25,7 +25,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import urllib.parse
 
 MAIN_TITLE = "稅則通查助理工具2004年新版"
 QUERY_TITLE = "商品查詢"
