@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-xlrd poppler-utils opencc libreoffice-calc-nogui
   fonts-noto-cjk
+  xvfb openbox xdotool imagemagick
 )
 if [ "${1:-}" = "--gui" ]; then
   packages+=(xvfb xauth)

@@ -3,6 +3,7 @@
 #include "codequery/catalog_tree.h"
 #include "codequery/classification_rules.h"
 #include "core/bound_query_grid.h"
+#include "core/grid_columns_ui.h"
 #include "core/link_label_ui.h"
 #include "core/twips.h"
 #include "windows/frm_mainhs_ui.h"
@@ -55,7 +56,10 @@ FrmMainn::FrmMainn(AppContext& app, QWidget* parent) : QMainWindow(parent), app_
     txtInput_ = new QLineEdit(central_);
     txtInput_->setObjectName(QStringLiteral("TxtInput"));
     QFont inputFont(QStringLiteral("Arial Black"));
+    inputFont.setStyleHint(QFont::SansSerif);
     inputFont.setPointSizeF(14.25);
+    // The weight too: where the face is missing, the substitute is drawn as black as it.
+    inputFont.setWeight(QFont::Black);
     txtInput_->setFont(inputFont);
     txtInput_->setToolTip(QStringLiteral("輸入商品名稱或編碼"));
     txtInput_->setMouseTracking(true);
@@ -118,12 +122,11 @@ FrmMainn::FrmMainn(AppContext& app, QWidget* parent) : QMainWindow(parent), app_
         if (index.isValid())
             openRowAudit(index.row());
     });
-    connect(dglist_->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int column, int, int newSize) { columnResized(column, newSize); });
+    widths_ = new GridColumnWidths(dglist_, app_.programFolder, dpi());
 
     // Mouse over the background, the input box and the text box; the input box's keys.
     for (QObject* o : {static_cast<QObject*>(central_), static_cast<QObject*>(txtInput_),
-                       static_cast<QObject*>(txtView_->viewport())})
+                       static_cast<QObject*>(txtView_->viewport()), static_cast<QObject*>(list1_)})
         o->installEventFilter(this);
 
     // Keys the window sees before its controls: Esc switches back; Ctrl+P and Ctrl+W act on
@@ -154,7 +157,9 @@ LinkLabel* FrmMainn::link(const QString& name) const
 void FrmMainn::load()
 {
     txtView_->setToolTip(QStringLiteral("雙擊保存 , CTRL + P列印, CTRL + W保存到WORD或通過WORD列印"));
-    resize(px(app_.records.windowGeometry.width), px(app_.records.windowGeometry.height));
+    const WindowGeometry& g = app_.records.windowGeometry;
+    move(px(g.left), px(g.top));
+    resize(px(g.width), px(g.height));
     txtView_->setPlainText(ClassificationRulesText());
     jun_->open(app_.programFolder, app_.deployment.databasePassword);
     loadCatalogTree();
@@ -166,6 +171,7 @@ void FrmMainn::load()
     panels_[2]->setText(QLocale::system().toString(app_.desktop->now().date(), QLocale::ShortFormat));
     placeControls();
     relayout();
+    txtInput_->setFocus();
 }
 
 void FillCatalogTree(QTreeWidget* tree, const CatalogTree& nodes)
@@ -226,13 +232,14 @@ void FrmMainn::placeControls()
     list1_->move(px(kTreeLeft), px(kPanelTop));
 }
 
-// Sizes follow the window's outer size in twips; a size that would be negative becomes 0.
+// Sizes follow the window's size in twips, measured as the audit window measures its own
+// (the inner area); a size that would be negative becomes 0.
 void FrmMainn::relayout()
 {
     if (!label1_)
         return;
-    const int w = PixelsToTwips(frameGeometry().width(), dpi());
-    const int h = PixelsToTwips(frameGeometry().height(), dpi());
+    const int w = WidgetTwipsWidth(this, dpi());
+    const int h = WidgetTwipsHeight(this, dpi());
     const bool open = openClose_->text() == kOpen;
     const int margin = open ? 3300 : 185;
     const int viewWidth = w > margin ? w - margin : 0;
@@ -252,7 +259,7 @@ void FrmMainn::resizeEvent(QResizeEvent* event)
 
 void FrmMainn::toggleTree()
 {
-    const int w = PixelsToTwips(frameGeometry().width(), dpi());
+    const int w = WidgetTwipsWidth(this, dpi());
     const bool open = openClose_->text() == kOpen;
     const int left = open ? kLeftTreeClosed : kLeftTreeOpen;
     const int width = w - (open ? 185 : 3300);
@@ -289,6 +296,13 @@ bool FrmMainn::eventFilter(QObject* watched, QEvent* event)
         if (reportHooks.save)
             reportHooks.save(ReportText(txtView_));
         return true;
+    } else if (watched == list1_ && event->type() == QEvent::KeyPress) {
+        // Enter on a node does what a click on it does.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && list1_->currentItem()) {
+            nodeClicked(list1_->currentItem());
+            return true;
+        }
     } else if (watched == txtInput_ && event->type() == QEvent::MouseButtonRelease) {
         txtInput_->selectAll();
     } else if (watched == txtInput_ && event->type() == QEvent::KeyPress) {
@@ -346,30 +360,13 @@ void FrmMainn::nodeClicked(QTreeWidgetItem* item)
 void FrmMainn::searchCodes(const QString& text, SearchTable table)
 {
     table_ = table;  // remembered for the row double-click, whatever the search finds
-    settingColumns_ = true;
-    const SearchOutcome outcome = SearchCodes(*jun_, *app_.desktop, text, table);
-    settingColumns_ = false;
-    if (outcome == SearchOutcome::Done) {
+    if (SearchCodes(*jun_, *app_.desktop, text, table) == SearchOutcome::Done) {
         const int count = GridColumnCount(table);
         setGridColumns(count, GridWidthSection(count));
     }
 }
 
-void FrmMainn::setGridColumns(int count, const QString& section)
-{
-    settingColumns_ = true;
-    for (int i = 0; i < count && i < jun_->columnCount(); ++i)
-        if (std::optional<int> twips = ReadGridColumnWidth(app_.programFolder, section, i))
-            dglist_->setColumnWidth(i, px(*twips));
-    settingColumns_ = false;
-}
-
-void FrmMainn::columnResized(int column, int newSize)
-{
-    if (settingColumns_)
-        return;
-    WriteGridColumnWidth(app_.programFolder, jun_->columnCount(), column, PixelsToTwips(newSize, dpi()));
-}
+void FrmMainn::setGridColumns(int count, const QString& section) { widths_->apply(count, section); }
 
 void FrmMainn::openRowAudit(int row)
 {

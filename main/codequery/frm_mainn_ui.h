@@ -20,6 +20,7 @@ class QTreeWidgetItem;
 namespace zy {
 
 class BoundQueryGrid;
+class GridColumnWidths;
 class LinkLabel;
 class WindowTray;
 struct CatalogTree;
@@ -79,7 +80,6 @@ private:
     void showGrid();
     void showText();
     void plainLinks();
-    void columnResized(int column, int newSize);
     void openAuditResult();
     double dpi() const;
     int px(double twips) const;
@@ -102,7 +102,7 @@ private:
     // Left edges in twips; only the tree toggle moves them.
     int txtViewLeft_ = 3165;
     int dglistLeft_ = 3120;
-    bool settingColumns_ = false;
+    GridColumnWidths* widths_ = nullptr;
 };
 
 }  // namespace zy

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace zy {
 
@@ -46,26 +47,41 @@ std::int32_t Clamp32(long long v)
     return static_cast<std::int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
 }
 
+// A number of any size, whole or not; nullopt when the text is no number.
+std::optional<double> ToNumber(const QString& text)
+{
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+// A position or size within the screen: beyond it, the screen minus 100 twips, as the
+// screen rules say for the width; numbers too large for the record are beyond any screen.
+std::int32_t WithinScreen(double v, int screen)
+{
+    if (v > screen)
+        return screen - 100;
+    return Clamp32(static_cast<long long>(std::max(v, static_cast<double>(INT32_MIN))));
+}
+
 }  // namespace
 
 WindowGeometry ReadWindowGeometry(const QString& programFolder, QSize screenTwips)
 {
     WindowGeometry g;
     auto read = [&](const char* key, const char* fallback) {
-        return ToInteger(ReadSetting(programFolder, QStringLiteral("Form"), QLatin1String(key), QLatin1String(fallback)));
+        return ToNumber(ReadSetting(programFolder, QStringLiteral("Form"), QLatin1String(key), QLatin1String(fallback)));
     };
     if (auto v = read("left", "0"))
-        g.left = Clamp32(std::max(0LL, *v));
+        g.left = std::max(0, WithinScreen(*v, screenTwips.width()));
     if (auto v = read("top", "0"))
-        g.top = Clamp32(std::max(0LL, *v));
+        g.top = std::max(0, WithinScreen(*v, screenTwips.height()));
     if (auto v = read("wide", "10000"))
-        g.width = Clamp32(*v);
+        g.width = WithinScreen(*v, screenTwips.width());
     if (auto v = read("height", "7200"))
-        g.height = Clamp32(*v);
-    if (screenTwips.width() < g.width)
-        g.width = screenTwips.width() - 100;
-    if (screenTwips.height() < g.height)
-        g.height = screenTwips.height() - 100;
+        g.height = WithinScreen(*v, screenTwips.height());
     return g;
 }
 
@@ -94,9 +110,16 @@ DisplaySettings ReadDisplaySettings(const QString& programFolder)
 AuditChoices ReadAuditChoices(const QString& programFolder)
 {
     AuditChoices c;
+    // "True" or "False" in any case, or a number (0 is false); other text keeps the default.
     auto flag = [&](const char* key) {
-        return ReadSetting(programFolder, QStringLiteral("RESult"), QLatin1String(key), QStringLiteral("True"))
-                   .compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
+        const QString text = ReadSetting(programFolder, QStringLiteral("RESult"), QLatin1String(key), QStringLiteral("True")).trimmed();
+        if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+            return false;
+        if (std::optional<double> v = ToNumber(text))
+            return *v != 0;
+        return true;
     };
     c.importing = flag("IE");
     c.isNew = flag("new");

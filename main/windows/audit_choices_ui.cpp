@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QRadioButton>
@@ -33,19 +34,69 @@ QGroupBox* Frame(QWidget* parent, const char* name, const QString& tooltip, QRad
     return frame;
 }
 
-QComboBox* List(QWidget* parent, const char* name, const QString& tooltip)
+ChoiceBox* List(QWidget* parent, const char* name, const QString& tooltip)
 {
-    auto* box = new QComboBox(parent);
+    auto* box = new ChoiceBox(parent);
     box->setObjectName(QLatin1String(name));
     box->setToolTip(tooltip);
-    box->setEditable(true);
-    // Typed text is used as it is by the next audit; it never becomes an item.
-    box->setInsertPolicy(QComboBox::NoInsert);
     box->setMaxVisibleItems(20);
     return box;
 }
 
 }  // namespace
+
+ChoiceBox::ChoiceBox(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(true);
+    // Typed text is used as it is by the next audit; it never becomes an item, and it is
+    // not completed to an item behind the user's back.
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    // The wheel alone never takes the focus (and with it the value).
+    setFocusPolicy(Qt::StrongFocus);
+    // The list reports text that matches an item as chosen when the box loses the focus;
+    // that is no choice.
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (!leaving_)
+            emit chosen(index);
+    });
+}
+
+void ChoiceBox::focusOutEvent(QFocusEvent* event)
+{
+    leaving_ = true;
+    QComboBox::focusOutEvent(event);
+    leaving_ = false;
+}
+
+void ChoiceBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        const int index = findText(currentText());
+        if (index >= 0) {
+            // The item's choice; the key goes no further (a dialog's default button).
+            setCurrentIndex(index);
+            emit chosen(index);
+            event->accept();
+            return;
+        }
+        // Other typed text: the key goes on as usual, without a choice.
+        leaving_ = true;
+        QComboBox::keyPressEvent(event);
+        leaving_ = false;
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void ChoiceBox::wheelEvent(QWheelEvent* event)
+{
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
+}
 
 AuditChoiceControls::AuditChoiceControls(QWidget* parent)
 {
@@ -92,6 +143,20 @@ void AuditChoiceControls::onOptionClicks(AuditChoices& choices, std::function<vo
     wire(importing, exporting, &AuditChoices::importing);
     wire(newstatus, oldstatus, &AuditChoices::isNew);
     wire(tqarea, otherarea, &AuditChoices::specialZone);
+}
+
+void AuditChoiceControls::chainTabOrder(QWidget* first, QWidget* next) const
+{
+    QWidget* order[] = {first,     importing, exporting, newstatus, oldstatus, tqarea,
+                        otherarea, txtTrade,  txtOrigal, next};
+    QWidget* previous = nullptr;
+    for (QWidget* w : order) {
+        if (!w)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 void AuditChoiceControls::audit(AppContext& app, const QString& code) const

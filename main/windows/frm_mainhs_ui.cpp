@@ -32,6 +32,7 @@
 #include <QStringListModel>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <functional>
 
@@ -88,17 +89,26 @@ void HandOverWindow(QWidget* from, QWidget* to, WindowGeometry& geometry, double
 {
     const Qt::WindowStates kinds = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
     const Qt::WindowStates fromState = from->windowState() & kinds;
+    // A window waiting minimised comes back to its own place and size.
+    const bool toWasMinimised = to->isMinimized();
     if (fromState != (to->windowState() & kinds) && !from->isMinimized()) {
         if (fromState == Qt::WindowNoState)
             to->setWindowState(to->windowState() & ~kinds);
         else if (from->isMaximized())
             to->setWindowState((to->windowState() & ~kinds) | Qt::WindowMaximized);
     }
-    geometry.left = PixelsToTwips(from->x(), dpi);
-    geometry.top = PixelsToTwips(from->y(), dpi);
-    if (!(to->windowState() & kinds)) {
-        to->move(TwipsToPixels(geometry.left, dpi), TwipsToPixels(geometry.top, dpi));
+    // Both windows are placed by their frame's top left corner (what the user sees move)
+    // and sized by their inner area; the frame is the window manager's and the same for both.
+    geometry.left = KeepTwips(geometry.left, from->x(), dpi);
+    geometry.top = KeepTwips(geometry.top, from->y(), dpi);
+    if (!(to->windowState() & kinds) && !toWasMinimised) {
         to->resize(from->size());
+        // A hidden window's frame is not known to the toolkit, which then misplaces it by
+        // the frame's size; placing the frame itself keeps it where the other one was.
+        const QPoint place = from->pos();
+        to->move(place);
+        if (QWindow* handle = to->windowHandle())
+            handle->setFramePosition(place);
     }
     to->show();
     from->hide();
@@ -174,8 +184,8 @@ FrmMainhs::FrmMainhs(AppContext& app, QWidget* parent)
         if (!txtInput_->text().isEmpty())
             audit();
     });
-    connect(choices_.txtTrade, qOverload<int>(&QComboBox::activated), this, &FrmMainhs::tradeChosen);
-    connect(choices_.txtOrigal, qOverload<int>(&QComboBox::activated), this, &FrmMainhs::originChosen);
+    connect(choices_.txtTrade, &ChoiceBox::chosen, this, &FrmMainhs::tradeChosen);
+    connect(choices_.txtOrigal, &ChoiceBox::chosen, this, &FrmMainhs::originChosen);
 
     txtInput_->installEventFilter(this);
     list1_->installEventFilter(this);
@@ -187,6 +197,9 @@ FrmMainhs::FrmMainhs(AppContext& app, QWidget* parent)
 
     tray_ = new WindowTray(this, kWindowCaption);
     placeControls();
+    // Tab follows the reading order, from the code box on.
+    choices_.chainTabOrder(txtInput_, list1_);
+    setTabOrder(list1_, txtView_);
 }
 
 FrmMainhs::~FrmMainhs() = default;
@@ -335,6 +348,8 @@ void FrmMainhs::load()
     blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
     menuUp_->setPalette(blue);
     panels_[2]->setText(QLocale::system().toString(app_.desktop->now().date(), QLocale::ShortFormat));
+    // A code typed as soon as the window is there goes into the code box.
+    txtInput_->setFocus();
 }
 
 void FrmMainhs::applyDisplaySettings()
@@ -544,11 +559,12 @@ void FrmMainhs::closeEvent(QCloseEvent* event)
     // The unload handler: close the database, keep the window's own place, save, end.
     app_.db.close();
     const double dpi = app_.desktop->logicalDpi();
-    app_.records.windowGeometry.left = PixelsToTwips(x(), dpi);
-    app_.records.windowGeometry.top = PixelsToTwips(y(), dpi);
+    WindowGeometry& g = app_.records.windowGeometry;
+    g.left = KeepTwips(g.left, x(), dpi);
+    g.top = KeepTwips(g.top, y(), dpi);
     tray_->remove();
-    if (auto error = SaveState(app_.programFolder, app_.records.windowGeometry, app_.records.auditChoices,
-                               isMinimized(), WidgetTwipsWidth(this, dpi), WidgetTwipsHeight(this, dpi)))
+    if (auto error = SaveState(app_.programFolder, g, app_.records.auditChoices, isMinimized(),
+                               KeepTwips(g.width, width(), dpi), KeepTwips(g.height, height(), dpi)))
         app_.desktop->message(QString(), *error, MessageIcon::Critical);
     event->accept();
     if (app_.endProgram)

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace zy {
 
@@ -72,11 +73,15 @@ Frmresult::Frmresult(AppContext& app, QWidget* parent)
     setFixedSize(px(kWidth), px(kHeight));
 
     choices_.onOptionClicks(app_.records.auditChoices, [this] { reaudit(); });
-    connect(choices_.txtTrade, qOverload<int>(&QComboBox::activated), this, &Frmresult::tradeChosen);
-    connect(choices_.txtOrigal, qOverload<int>(&QComboBox::activated), this, &Frmresult::originChosen);
+    connect(choices_.txtTrade, &ChoiceBox::chosen, this, &Frmresult::tradeChosen);
+    connect(choices_.txtOrigal, &ChoiceBox::chosen, this, &Frmresult::originChosen);
     connect(cmdOK1_, &QPushButton::clicked, this, &Frmresult::reaudit);
     connect(command2_, &QPushButton::clicked, this, &Frmresult::save);
     connect(cmdOK_, &QPushButton::clicked, this, &QDialog::reject);
+    choices_.chainTabOrder(nullptr, txtResult_);
+    setTabOrder(txtResult_, command2_);
+    setTabOrder(command2_, cmdOK1_);
+    setTabOrder(cmdOK1_, cmdOK_);
     txtResult_->viewport()->installEventFilter(this);
     new KeyPreview(this, [this](QKeyEvent* e) { return HandleReportKey(e, ReportText(txtResult_), reportHooks); });
 }
@@ -127,6 +132,8 @@ void Frmresult::load()
     // 5, 6.
     reaudit();
     txtResult_->setToolTip(QStringLiteral("雙擊保存 , CTRL + P列印, CTRL + W保存到WORD或通過WORD列印"));
+    // The keys read the report (arrows, page keys); Enter audits again, Esc closes.
+    txtResult_->setFocus();
 }
 
 void Frmresult::reaudit()
@@ -159,6 +166,18 @@ void Frmresult::setHintPanels(const QString& text)
 }
 
 void Frmresult::save() { reportHooks.save(ReportText(txtResult_)); }
+
+void Frmresult::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            show();
+            raise();
+            activateWindow();
+        });
+}
 
 bool Frmresult::eventFilter(QObject* watched, QEvent* event)
 {

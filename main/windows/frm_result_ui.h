@@ -36,6 +36,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A window manager that minimises the window anyway gets it straight back: minimised,
+    // it would leave its parent blocked with nothing to close.
+    void changeEvent(QEvent* event) override;
 
 private:
     void tradeChosen();

@@ -44,7 +44,8 @@ void WindowTray::toTray()
 
 void WindowTray::restore()
 {
-    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    // Back in the normal state, also when it was maximised before it went to the tray.
+    window_->setWindowState(Qt::WindowNoState);
     window_->show();
     window_->activateWindow();
     remove();

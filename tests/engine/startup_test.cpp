@@ -59,6 +59,12 @@ TEST(WindowGeometryRules, ReadWithDefaultsAndScreenLimits)
         {"[Form]\nleft=abc\ntop=1x\nwide=\nheight=big\n", big, {0, 0, 0, 0}},  // no number: field stays 0
         {"[Form]\nwide=40000\nheight=20000\n", big, {0, 0, 28700, 16100}},
         {"[Form]\nwide=9000.75\n", big, {0, 0, 9000, 7200}},
+        // Numbers too large to hold follow the same screen rules as any other too-large value;
+        // a left or top beyond the screen comes back 100 twips inside it.
+        {"[Form]\nleft=99999999999\ntop=99999999999999999999999\nwide=99999999999\nheight=1e30\n", big,
+         {28700, 16100, 28700, 16100}},
+        {"[Form]\nleft=30000\ntop=16200\n", big, {28700, 16200, 10000, 7200}},  // the bottom edge itself stays
+        {"[Form]\nleft=-99999999999\ntop=-1e30\n", big, {0, 0, 10000, 7200}},
     };
     for (const Case& c : cases) {
         TempFolder dir;
@@ -68,6 +74,24 @@ TEST(WindowGeometryRules, ReadWithDefaultsAndScreenLimits)
         EXPECT_EQ(g.top, c.expected.top) << c.ini;
         EXPECT_EQ(g.width, c.expected.width) << c.ini;
         EXPECT_EQ(g.height, c.expected.height) << c.ini;
+    }
+}
+
+TEST(AuditChoiceRules, BooleansReadAsTrueFalseOrNumbers)
+{
+    struct Case { const char* value; bool expected; };
+    const Case cases[] = {
+        {"True", true}, {"false", false}, {"FALSE", false}, {"0", false}, {"1", true}, {"-1", true},
+        {" 0 ", false}, {"0.0", false}, {"yes", true},  // no boolean: the default
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        zytest::WriteBytes(dir.file(QStringLiteral("zy2004.ini")),
+                           QByteArray("[RESult]\r\nIE=") + c.value + "\r\nnew=" + c.value + "\r\ndq=" + c.value + "\r\n");
+        const AuditChoices a = ReadAuditChoices(dir.path());
+        EXPECT_EQ(a.importing, c.expected) << c.value;
+        EXPECT_EQ(a.isNew, c.expected) << c.value;
+        EXPECT_EQ(a.specialZone, c.expected) << c.value;
     }
 }
 

@@ -134,6 +134,32 @@ TEST_F(CodeQueryWindow, NodeClicksShowNotesOrKeepTheTextAndSearchHeadings)
     EXPECT_TRUE(desktop.messages.isEmpty());
 }
 
+TEST_F(CodeQueryWindow, EnterOnANodeDoesWhatAClickDoes)
+{
+    mainn->show();
+    QTreeWidget* tree = mainn->tree();
+    tree->setCurrentItem(Node(QStringLiteral("A0101")));
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(Panel().toStdString(), "grid");
+    EXPECT_EQ(mainn->gridSource()->queryParams().value(0).toString().toStdString(), "0101%");
+    tree->setCurrentItem(Node(QStringLiteral("a0100")));
+    QTest::keyClick(tree, Qt::Key_Enter);
+    EXPECT_EQ(Panel().toStdString(), "text");
+    EXPECT_EQ(mainn->txtView()->toPlainText(), kNote0100);
+}
+
+TEST_F(CodeQueryWindow, CodeBoxInBlackWeightWithTheFocus)
+{
+    mainn->show();
+    mainn->activateWindow();
+    QApplication::setActiveWindow(mainn.get());
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), mainn->txtInput());
+    EXPECT_EQ(mainn->txtInput()->font().weight(), QFont::Black);
+    EXPECT_EQ(mainn->txtInput()->font().weight(), mainhs->txtInput()->font().weight());
+    EXPECT_EQ(mainn->txtInput()->font().pointSizeF(), 14.25);
+}
+
 TEST_F(CodeQueryWindow, SearchTriggers)
 {
     mainn->show();
@@ -165,28 +191,96 @@ TEST_F(CodeQueryWindow, SearchTriggers)
     EXPECT_EQ(mainn->searchTable(), SearchTable::Class1);
 }
 
-TEST_F(CodeQueryWindow, ColumnWidthsStoredUnderAOrBAndAppliedOnTheNextSearch)
+// What a column needs to show its widest cell whole.
+int ContentWidth(const QTableView* grid, int column)
+{
+    return static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(column);
+}
+
+// The mouse on the captions as the user drags the right edge of a column by dx pixels.
+void DragColumnEdge(QHeaderView* header, int column, int dx)
+{
+    QWidget* vp = header->viewport();
+    const QPoint from(header->sectionViewportPosition(column) + header->sectionSize(column) - 1, header->height() / 2);
+    auto send = [vp](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, vp->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, from + QPoint(dx * step / 4, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, from + QPoint(dx, 0), Qt::LeftButton, Qt::NoButton);
+}
+
+TEST_F(CodeQueryWindow, ColumnsFitCaptionAndContentsUntilTheUserDragsOne)
 {
     mainn->show();
-    QHeaderView* header = mainn->grid()->horizontalHeader();
+    QTableView* grid = mainn->grid();
+    QHeaderView* header = grid->horizontalHeader();
+    auto stored = [this](const char* section, int column) {
+        return ReadSetting(app.programFolder, QString::fromLatin1(section), QStringLiteral("colwid%1").arg(column),
+                           QStringLiteral("none"))
+            .toStdString();
+    };
+    // Every caption and every cell shown whole (not "8471…"), and nothing written.
+    auto expectFitted = [&](int count, const char* section) {
+        for (int i = 0; i < count; ++i) {
+            EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i)) << section << i;
+            EXPECT_GE(header->sectionSize(i), ContentWidth(grid, i)) << section << i;
+            EXPECT_EQ(stored(section, i), "none") << section << i;
+        }
+    };
+
     mainn->searchCodes(QStringLiteral("馬"), SearchTable::Class1);
-    EXPECT_EQ(header->sectionSize(1), 67);  // default 1000 twips
-    header->resizeSection(1, 160);          // as the user drags it
-    EXPECT_EQ(ReadSetting(app.programFolder, QStringLiteral("B"), QStringLiteral("colwid1"), QString()).toStdString(), "2400");
-    EXPECT_EQ(ReadSetting(app.programFolder, QStringLiteral("A"), QStringLiteral("colwid1"), QString()).toStdString(), "");
-
+    expectFitted(3, "B");
+    EXPECT_GT(header->sectionSize(0), grid->fontMetrics().horizontalAdvance(QStringLiteral("01012100")));
     mainn->searchCodes(QStringLiteral("0101"), SearchTable::Zy);
-    EXPECT_EQ(header->sectionSize(1), 67);
-    header->resizeSection(8, 30);
-    EXPECT_EQ(ReadSetting(app.programFolder, QStringLiteral("A"), QStringLiteral("colwid8"), QString()).toStdString(), "450");
+    expectFitted(9, "A");
+    header->resizeSection(2, 40);  // the program's own sizing is not the user's
+    EXPECT_EQ(stored("A", 2), "none");
 
+    // Dragged by the user: written once, in twips, under B for three columns and A for nine.
+    mainn->searchCodes(QStringLiteral("馬"), SearchTable::Class1);
+    const int wider = header->sectionSize(1) + 40;
+    DragColumnEdge(header, 1, 40);
+    EXPECT_EQ(header->sectionSize(1), wider);
+    EXPECT_EQ(stored("B", 1), std::to_string(wider * 15));
+    EXPECT_EQ(stored("B", 0), "none");
+    EXPECT_EQ(stored("A", 1), "none");
+    mainn->searchCodes(QStringLiteral("0101"), SearchTable::Zy);
+    DragColumnEdge(header, 8, -10);
+    const int narrower = header->sectionSize(8);
+    EXPECT_EQ(stored("A", 8), std::to_string(narrower * 15));
+
+    // The stored width wins at the next search of its kind; the others fit again.
     mainn->searchCodes(QStringLiteral("牛"), SearchTable::Class1);
-    EXPECT_EQ(header->sectionSize(0), 67);
-    EXPECT_EQ(header->sectionSize(1), 160);
+    EXPECT_EQ(header->sectionSize(1), wider);
+    expectFitted(1, "B");
     WriteSetting(app.programFolder, QStringLiteral("A"), QStringLiteral("colwid0"), QStringLiteral("wide"));
+    WriteSetting(app.programFolder, QStringLiteral("A"), QStringLiteral("colwid1"), QStringLiteral("1000"));
     mainn->searchCodes(QStringLiteral("0201"), SearchTable::Zy);
-    EXPECT_EQ(header->sectionSize(8), 30);
-    EXPECT_GT(header->sectionSize(0), 0);  // a bad stored width is skipped
+    EXPECT_EQ(header->sectionSize(8), narrower);
+    EXPECT_EQ(header->sectionSize(1), 67);  // 1000 twips, as stored
+    EXPECT_GE(header->sectionSize(0), ContentWidth(grid, 0));  // a bad stored width: fitted
+}
+
+TEST_F(CodeQueryWindow, FittedColumnsStayWithinTheGrid)
+{
+    mainn->show();
+    mainn->resize(400, 500);
+    QApplication::processEvents();
+    QTableView* grid = mainn->grid();
+    grid->setFont(QFont(grid->font().family(), 40));  // names far wider than the grid
+    mainn->searchCodes(QStringLiteral("馬"), SearchTable::Class1);
+    // The name takes what the code columns leave, at least half the grid, never more than all of it.
+    QHeaderView* header = grid->horizontalHeader();
+    const int name = header->sectionSize(2);
+    const int shown = grid->viewport()->width();
+    EXPECT_LT(name, ContentWidth(grid, 2));
+    EXPECT_LE(name, shown);
+    EXPECT_GE(name, shown / 2);
+    if (header->sectionSize(0) + header->sectionSize(1) <= shown / 2)
+        EXPECT_LE(header->sectionSize(0) + header->sectionSize(1) + name, shown);
 }
 
 TEST_F(CodeQueryWindow, DoubleClickOpensTheRowsAudit)
@@ -236,8 +330,8 @@ TEST_F(CodeQueryWindow, TreeToggleAndResizeFollowTheTwipRules)
     mainn->show();
     QWidget* view = mainn->txtView();
     QWidget* grid = mainn->grid();
-    // Twips at 96 dpi (15 per pixel) of the window's outer size.
-    auto outer = [this](int pixels) { return PixelsToTwips(pixels, 96); };
+    // Twips at 96 dpi (15 per pixel) of the window's inner size, the measure of the audit window too.
+    auto twips = [](int pixels) { return PixelsToTwips(pixels, 96); };
     auto px = [](int twips) { return TwipsToPixels(twips, 96); };
     struct Step { const char* what; bool toggle; int width; const char* caption; int left; int gridLeft; int margin; };
     const Step steps[] = {
@@ -253,8 +347,8 @@ TEST_F(CodeQueryWindow, TreeToggleAndResizeFollowTheTwipRules)
         QApplication::processEvents();
         if (s.toggle)
             Click(mainn->link(QStringLiteral("openClose")));
-        const int w = outer(mainn->frameGeometry().width());
-        const int h = outer(mainn->frameGeometry().height());
+        const int w = twips(mainn->width());
+        const int h = twips(mainn->height());
         EXPECT_EQ(mainn->link(QStringLiteral("openClose"))->text().toStdString(), s.caption) << s.what;
         EXPECT_EQ(mainn->tree()->isHidden(), s.caption == std::string(">>>")) << s.what;
         EXPECT_EQ(view->x(), px(s.left)) << s.what;

@@ -5,11 +5,13 @@
 #include "core/twips.h"
 #include "window_test_support.h"
 #include "windows/frm_mainhs_ui.h"
+#include "windows/window_tray_ui.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QUrl>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace zy;
@@ -329,6 +332,140 @@ TEST_F(MainWindowTest, TradeModeAndOriginChoices)
     EXPECT_TRUE(report().contains(QStringLiteral("原產於：德國")));
 }
 
+// A wheel notch over a widget, as the mouse sends it.
+void Wheel(QWidget* w, int notches)
+{
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+// The window active and the widget with the focus, as after a click into it.
+void FocusOn(QWidget* w)
+{
+    w->window()->activateWindow();
+    QApplication::setActiveWindow(w->window());
+    w->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(MainWindowTest, ListsChangeOnlyByAChoice)
+{
+    FrmMainhs& w = open();
+    w.txtInput()->setText(QStringLiteral("8471301000"));
+    const QString report0 = report();
+    const int audits0 = run.audits();
+    ChoiceBox* trade = w.choiceControls().txtTrade;
+    ChoiceBox* origin = w.choiceControls().txtOrigal;
+    const AuditChoices choices0 = run.app.records.auditChoices;
+    auto unchanged = [&](const char* what) {
+        EXPECT_EQ(run.audits(), audits0) << what;
+        EXPECT_EQ(report(), report0) << what;
+        EXPECT_EQ(run.app.records.auditChoices.origin, choices0.origin) << what;
+        EXPECT_EQ(run.app.records.auditChoices.tradeMode, choices0.tradeMode) << what;
+        EXPECT_EQ(w.statusPanel(1)->text(), QString()) << what;
+    };
+
+    // Passing through a box after loading: its text is an item's, yet nothing is chosen.
+    FocusOn(trade);
+    ASSERT_TRUE(trade->hasFocus());
+    QTest::keyClick(trade, Qt::Key_Tab);
+    FocusOn(w.txtInput());
+    unchanged("tab through");
+
+    // Typed text is not completed to an item, and leaving the box chooses nothing.
+    FocusOn(trade);
+    trade->lineEdit()->selectAll();
+    QTest::keyClicks(trade, QStringLiteral("0200"));
+    EXPECT_EQ(trade->currentText(), QStringLiteral("0200"));
+    FocusOn(w.txtInput());
+    unchanged("typed, then left");
+    FocusOn(origin);
+    origin->lineEdit()->selectAll();
+    QTest::sendKeyEvent(QTest::Click, origin, Qt::Key_unknown, QStringLiteral("日本"), Qt::NoModifier);  // an item's text
+    FocusOn(w.txtInput());
+    unchanged("an item's text typed, then left");
+    EXPECT_EQ(origin->currentText(), QStringLiteral("日本"));  // used by the next audit
+
+    // Enter on text that is no item is no choice either.
+    FocusOn(trade);
+    QTest::keyClick(trade, Qt::Key_Return);
+    unchanged("Enter on 0200");
+
+    // The wheel over a box without the focus does nothing, and does not take the focus.
+    origin->setEditText(QStringLiteral("美國"));
+    Wheel(origin, -1);
+    Wheel(origin, -1);
+    EXPECT_EQ(origin->currentText(), QStringLiteral("美國"));
+    EXPECT_FALSE(origin->hasFocus());
+    unchanged("wheel");
+
+    // Enter on an item's text is that item's choice: recorded, shown, audited once.
+    FocusOn(origin);
+    origin->setEditText(QStringLiteral("日本"));
+    QTest::keyClick(origin, Qt::Key_Return);
+    EXPECT_EQ(run.audits(), audits0 + 1);
+    EXPECT_EQ(run.app.records.auditChoices.origin, QStringLiteral("日本"));
+    EXPECT_EQ(w.statusPanel(1)->text(), QStringLiteral("日本"));
+    EXPECT_EQ(report(), engineReport(QStringLiteral("8471301000")));
+
+    // In the box with the focus the wheel steps through the items, each step a choice.
+    Wheel(origin, -1);
+    EXPECT_EQ(origin->currentText(), QStringLiteral("中國香港"));
+    EXPECT_EQ(run.app.records.auditChoices.origin, QStringLiteral("中國香港"));
+    EXPECT_EQ(run.audits(), audits0 + 2);
+
+    // A choice from the open list.
+    FocusOn(trade);
+    trade->showPopup();
+    QAbstractItemView* list = trade->view();
+    list->setCurrentIndex(list->model()->index(2, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(run.app.records.auditChoices.tradeMode, QStringLiteral("0200料件放棄"));
+    EXPECT_EQ(w.statusPanel(1)->text(), QStringLiteral("0200料件放棄"));
+    EXPECT_EQ(run.audits(), audits0 + 3);
+}
+
+TEST_F(MainWindowTest, CodeBoxHasTheFocusAndTabFollowsTheReadingOrder)
+{
+    FrmMainhs& w = open();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), w.txtInput());
+
+    // An arrow key right after opening changes no choice; a code typed then is audited.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_TRUE(w.choiceControls().importing->isChecked());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("8471301000"));
+    EXPECT_EQ(run.audits(), 1);
+    EXPECT_EQ(w.txtInput()->text(), QStringLiteral("8471301000"));
+
+    QStringList stops;
+    for (int i = 0; i < 9; ++i) {
+        stops << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    // One stop per frame of option buttons: the chosen one.
+    EXPECT_EQ(stops, QStringList({"TxtInput", "Import", "Newstatus", "Tqarea", "txtTrade", "txtOrigal", "List1",
+                                  "TxtView", "TxtInput"}));
+    EXPECT_EQ(run.audits(), 1);  // passing through changed nothing
+    EXPECT_EQ(w.statusPanel(1)->text(), QString());
+}
+
+TEST_F(MainWindowTest, OriginChosenWithoutACodeIsOnlyRecorded)
+{
+    FrmMainhs& w = open();
+    ChoiceBox* origin = w.choiceControls().txtOrigal;
+    origin->setCurrentIndex(1);
+    emit origin->activated(1);
+    EXPECT_EQ(run.app.records.auditChoices.origin, QStringLiteral("日本"));
+    EXPECT_EQ(w.statusPanel(1)->text(), QStringLiteral("日本"));
+    EXPECT_EQ(run.audits(), 0);
+    EXPECT_EQ(report(), QString());
+}
+
 TEST_F(MainWindowTest, ProhibitedLineIsDarkRedAndTheNextAuditReturnsToTheConfiguredColour)
 {
     FrmMainhs& w = open();
@@ -531,6 +668,70 @@ TEST_F(MainWindowTest, SwitchingHandsOverStateAndGeometry)
     EXPECT_FALSE(other.isVisible());
     EXPECT_TRUE(w.isMaximized());
     run.app.mainn = nullptr;
+}
+
+TEST_F(MainWindowTest, ReturningToAMinimisedWindowKeepsItsPlaceAndSize)
+{
+    FrmMainhs& w = open();
+    FrmMainn other(run.app);
+    run.app.mainn = &other;
+    w.move(150, 90);
+    w.resize(700, 500);
+    w.popupMenu()->findChild<QAction*>(QStringLiteral("loadFrmmainn"))->trigger();
+    other.move(300, 200);
+    other.resize(800, 560);
+    w.setWindowState(Qt::WindowMinimized);  // waiting in the tray
+    w.showFromCodeQuery();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(other.isVisible());
+    EXPECT_FALSE(w.isMinimized() || w.isMaximized());
+    EXPECT_EQ(w.pos(), QPoint(150, 90));
+    EXPECT_EQ(w.size(), QSize(700, 500));
+    run.app.mainn = nullptr;
+}
+
+TEST_F(MainWindowTest, TrayBringsAWindowMinimisedWhileMaximisedBackNormal)
+{
+    FrmMainhs& w = open();
+    w.resize(700, 500);
+    w.showMaximized();
+    w.showMinimized();
+    QCoreApplication::processEvents();
+    WindowTray* tray = w.findChild<WindowTray*>();
+    ASSERT_NE(tray, nullptr);
+    tray->restore();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.isMaximized() || w.isMinimized());
+    EXPECT_EQ(w.size(), QSize(700, 500));
+}
+
+TEST_F(MainWindowTest, ExitKeepsTheStoredTwipsWhileThePixelsAreTheSame)
+{
+    struct Case {
+        WindowGeometry start;  // twips, as read at start-up
+        QSize resized;         // pixels the user gave the window; empty: none
+        const char* saved;
+    };
+    const Case cases[] = {
+        {{0, 0, 10000, 7200}, QSize(), "left=0\r\ntop=0\r\nwide=10000\r\nheight=7200\r\n"},
+        {{1000, 1010, 10000, 7200}, QSize(), "left=1000\r\ntop=1010\r\nwide=10000\r\nheight=7200\r\n"},
+        {{0, 0, 10000, 7200}, QSize(700, 501), "left=0\r\ntop=0\r\nwide=10500\r\nheight=7515\r\n"},
+    };
+    for (const Case& k : cases) {
+        QFile::remove(run.app.programFolder + QStringLiteral("zy2004.ini"));
+        run.app.records.windowGeometry = k.start;
+        FrmMainhs& w = open();
+        if (k.resized.isValid())
+            w.resize(k.resized);
+        QCoreApplication::processEvents();
+        run.app.endProgram = [] {};
+        w.close();
+        const QByteArray ini = zytest::ReadBytes(run.app.programFolder + QStringLiteral("zy2004.ini"));
+        EXPECT_TRUE(ini.startsWith(QByteArray("[Form]\r\n") + k.saved)) << ini.toStdString();
+        run.app.db.open(run.app.programFolder);
+    }
 }
 
 TEST_F(MainWindowTest, WithoutATrayMinimisingJustMinimises)

@@ -137,6 +137,57 @@ TEST_F(ResultWindowTest, ChoicesChangeTheSharedRecordButNotTheMainWindow)
     run.app.mainhs = nullptr;
 }
 
+TEST_F(ResultWindowTest, EnterInAListAuditsOnce)
+{
+    Frmresult& w = open();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    ChoiceBox* trade = w.choiceControls().txtTrade;
+    trade->setFocus();
+    QCoreApplication::processEvents();
+    struct Case {
+        const char* text;
+        bool chosen;  // an item's text: recorded and shown in the hint panel
+    };
+    const Case cases[] = {{"0200料件放棄", true}, {"0245", false}, {"999", true}};
+    for (const Case& k : cases) {
+        trade->setEditText(QString::fromUtf8(k.text));
+        const QString before = run.app.records.auditChoices.tradeMode;
+        const int audits = run.audits();
+        QTest::keyClick(trade, Qt::Key_Return);  // an item's choice, or else the default button
+        EXPECT_EQ(run.audits() - audits, 1) << k.text;
+        EXPECT_EQ(run.app.records.auditChoices.tradeMode, k.chosen ? QString::fromUtf8(k.text) : before) << k.text;
+        EXPECT_TRUE(shown().contains(QString::fromUtf8(k.text))) << k.text;
+    }
+}
+
+TEST_F(ResultWindowTest, FocusOnTheReportAndTabInReadingOrder)
+{
+    Frmresult& w = open();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), w.txtResult());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_TRUE(w.choiceControls().importing->isChecked());
+    QStringList stops;
+    for (int i = 0; i < 11; ++i) {
+        stops << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(stops, QStringList({"TxtResult", "Command2", "CmdOK1", "CmdOK", "Import", "Newstatus", "Tqarea",
+                                  "txtTrade", "txtOrigal", "TxtResult", "Command2"}));
+    EXPECT_EQ(run.audits(), 1);  // the opening audit only
+}
+
+TEST_F(ResultWindowTest, AMinimisedWindowComesStraightBack)
+{
+    Frmresult& w = open();
+    w.showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isMinimized() && w.isVisible(), 2000);
+}
+
 TEST_F(ResultWindowTest, ProhibitedLineInDarkRedWithTheRatesBelow)
 {
     run.app.records.codeToAudit = QStringLiteral("0101210010");

@@ -5,11 +5,13 @@
 #include "restart_window.h"
 #include "support/test_support.h"
 #include "windows/frm_mainhs_ui.h"
+#include "windows/frm_result_ui.h"
 #include "codequery/frm_mainn_ui.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QRadioButton>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -79,6 +81,42 @@ TEST(MainStartup, LoadsBothWindowsReadyAndAtTheRememberedPlace)
     EXPECT_TRUE(ini.contains("[RESult]\r\no=中國香港\r\nIE=True\r\nnew=True\r\nt=0110一般貿易\r\ndq=True\r\n"))
         << ini.toStdString();
     EXPECT_FALSE(app.db.isOpen());
+}
+
+TEST(MainStartup, ChoiceMadeInTheResultWindowIsSavedAndShownNextTime)
+{
+    TempFolder dir;
+    MakeProgramFolder(dir);
+    {
+        RecordingDesktop desktop;
+        MainProgram program(dir.path(), desktop, dir.file(QStringLiteral("user.conf")));
+        ASSERT_TRUE(program.start());
+        AppContext& app = program.context();
+        app.records.codeToAudit = QStringLiteral("01012100");
+        Frmresult result(app, app.mainn);
+        result.load();
+        result.choiceControls().exporting->click();
+        ChoiceBox* origin = result.choiceControls().txtOrigal;
+        const int japan = origin->findText(QStringLiteral("中國香港"));
+        ASSERT_GE(japan, 0);
+        origin->setCurrentIndex(japan);
+        emit origin->activated(japan);
+        result.close();
+        app.endProgram = [] {};
+        app.mainhs->close();
+    }
+    RecordingDesktop desktop;
+    MainProgram program(dir.path(), desktop, dir.file(QStringLiteral("user.conf")));
+    ASSERT_TRUE(program.start());
+    AppContext& app = program.context();
+    EXPECT_FALSE(app.records.auditChoices.importing);
+    EXPECT_EQ(app.records.auditChoices.origin, QStringLiteral("中國香港"));
+    app.records.codeToAudit = QStringLiteral("01012100");
+    Frmresult result(app, app.mainn);
+    result.load();
+    EXPECT_TRUE(result.choiceControls().exporting->isChecked());
+    EXPECT_EQ(result.choiceControls().txtOrigal->currentText(), QStringLiteral("中國香港"));
+    EXPECT_EQ(app.mainhs->choiceControls().txtOrigal->currentText(), QStringLiteral("中國香港"));
 }
 
 TEST(MainStartup, SecondInstanceEndsSilently)

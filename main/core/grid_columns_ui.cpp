@@ -1,0 +1,101 @@
+#include "core/grid_columns_ui.h"
+
+#include "core/settings_file.h"
+#include "core/twips.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace zy {
+
+namespace {
+
+QString WidthKey(int column) { return QStringLiteral("colwid") + QString::number(column); }
+
+}  // namespace
+
+std::optional<int> StoredColumnWidth(const QString& programFolder, const QString& section, int column)
+{
+    bool ok = false;
+    const double twips = ReadSetting(programFolder, section, WidthKey(column), QString()).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(twips) || twips < 0 || twips > 1e7)
+        return std::nullopt;
+    return static_cast<int>(std::lround(twips));
+}
+
+GridColumnWidths::GridColumnWidths(QTableView* view, QString programFolder, double dpi)
+    : QObject(view), view_(view), folder_(std::move(programFolder)), dpi_(dpi)
+{
+    QHeaderView* header = view_->horizontalHeader();
+    header->viewport()->installEventFilter(this);
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int) {
+        if (mouseDown_)
+            dragged_.insert(column);
+    });
+}
+
+int GridColumnWidths::widestFit() const
+{
+    // What the grid shows of its rows; a hidden view has not laid out its viewport yet.
+    int width = view_->width() - 2 * view_->frameWidth() - view_->verticalScrollBar()->sizeHint().width();
+    if (!view_->verticalHeader()->isHidden())
+        width -= view_->verticalHeader()->sizeHint().width();
+    return std::max(width, 60);
+}
+
+void GridColumnWidths::apply(int count, const QString& section)
+{
+    section_ = section;
+    const bool wasDown = std::exchange(mouseDown_, false);
+    // A long column (the names) keeps the columns before it in sight: it takes at most
+    // what they leave of the grid's width, and never less than half of it.
+    const int visible = widestFit();
+    int before = 0;
+    for (int i = 0; i < count && i < view_->model()->columnCount(); ++i) {
+        if (std::optional<int> twips = StoredColumnWidth(folder_, section, i)) {
+            view_->setColumnWidth(i, TwipsToPixels(*twips, dpi_));
+        } else {
+            view_->resizeColumnToContents(i);
+            const int limit = std::max(visible - before, visible / 2);
+            if (view_->columnWidth(i) > limit)
+                view_->setColumnWidth(i, limit);
+        }
+        before += view_->columnWidth(i);
+    }
+    mouseDown_ = wasDown;
+}
+
+bool GridColumnWidths::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        mouseDown_ = true;
+        break;
+    case QEvent::MouseButtonRelease:
+        mouseDown_ = false;
+        writeDragged();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void GridColumnWidths::writeDragged()
+{
+    // Once per column at the end of the drag; errors are ignored.
+    for (int column : std::as_const(dragged_))
+        if (!section_.isEmpty() && column < view_->model()->columnCount())
+            WriteSetting(folder_, section_, WidthKey(column),
+                         QString::number(PixelsToTwips(view_->columnWidth(column), dpi_)));
+    dragged_.clear();
+}
+
+}  // namespace zy

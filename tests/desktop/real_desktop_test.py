@@ -1,0 +1,316 @@
+#!/usr/bin/python3
+"""The real zy2004 on a real X server with a window manager (Xvfb and openbox), driven
+with xdotool as a user drives it:
+
+  1. a code typed right after start-up, without a click, is audited;
+  2. wheel notches over the origin list (which does not have the focus) change nothing:
+     neither the report nor what the window shows;
+  3. ten switches between the audit window and the code query window leave the window
+     where it was, to the pixel, at the same size;
+  4. the exit writes the place the user gave the window and the size as it was read
+     (10000 twips stay 10000, not 10005).
+
+The report is read as the user hands it to the word processor (Ctrl+W): a stand-in for
+xdg-open keeps the document. Screenshots go to --screenshots.
+
+Usage: real_desktop_test.py --program-folder DIR --screenshots DIR
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+MAIN_TITLE = "稅則通查助理工具2004年新版"
+QUERY_TITLE = "商品查詢"
+CODE = "8471301000"
+# Client-area places of the controls, in pixels at 96 dpi (the window's twips / 15).
+MOVED_TO = (333, 222)  # where the user drags the window's frame, in pixels (15 twips each)
+CODE_QUERY_BUTTON = (22, 166)  # the picture button "商品編碼查詢"
+ORIGIN_BOX = (528, 67)  # the origin list "原產國(地區)"
+BELOW_CODE_ROW = (0, 48, 667, 430)  # x, y, w, h: everything below the code box (no caret)
+PROGRAM_FILES = ["zy2004", "Ftzy41.zyt", "input.xls", "input.dat", "output.dat"]
+TOOLS = ["Xvfb", "openbox", "xdotool", "import", "convert"]
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, probe, timeout=10.0, step=0.05):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(step)
+
+
+class Desktop:
+    """Xvfb on a display number it chooses itself, openbox on it."""
+
+    def __init__(self, home):
+        self.processes = []
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-dpi", "96", "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(xvfb)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise Failure("Xvfb did not start")
+                number += chunk
+        self.display = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.display, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
+        self.env.pop("QT_QPA_PLATFORM", None)
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(wm)
+        wait_for("openbox", lambda: self.run("xdotool", "get_num_desktops", check_rc=False).strip() not in ("", "0"))
+
+    def run(self, *args, check_rc=True):
+        p = subprocess.run(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=20)
+        if check_rc and p.returncode != 0:
+            raise Failure("%s failed: %s" % (" ".join(args), p.stderr.strip()))
+        return p.stdout
+
+    def xdotool(self, *args):
+        return self.run("xdotool", *args)
+
+    def window(self, title):
+        """The id of the visible window with exactly this title, or None."""
+        out = self.run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title), check_rc=False)
+        ids = out.split()
+        return ids[0] if ids else None
+
+    def active(self):
+        return self.run("xdotool", "getactivewindow", check_rc=False).strip()
+
+    def active_title(self):
+        return self.run("xdotool", "getactivewindow", "getwindowname", check_rc=False).strip()
+
+    def place(self, window):
+        """Screen position of the window's client area and its size, in pixels."""
+        out = self.xdotool("mousemove", "--window", window, "0", "0", "getmouselocation", "--shell",
+                           "getwindowgeometry", "--shell", window)
+        values = dict(kv.split("=") for kv in out.split())
+        return (int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"]))
+
+    def screenshot(self, path):
+        self.run("import", "-window", "root", path)
+
+    def crop(self, path, x, y, w, h):
+        return subprocess.run(["convert", path, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "rgb:-"],
+                              stdout=subprocess.PIPE, check=True).stdout
+
+    def close(self):
+        for p in reversed(self.processes):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+
+def decode_rtf(data):
+    """The text of the report document, as the program writes it (\\uN? for other characters)."""
+    body = data.decode("ascii")
+    body = body[body.index("\\fs22 ") + len("\\fs22 "):body.rindex("}")]
+    out = []
+    for m in re.finditer(r"\\par\r\n|\\tab |\\u(-?\d+)\?|\\([\\{}])|(.)", body, re.S):
+        if m.group(0).startswith("\\par"):
+            out.append("\r\n")
+        elif m.group(0) == "\\tab ":
+            out.append("\t")
+        elif m.group(1) is not None:
+            out.append(chr(int(m.group(1)) & 0xFFFF))
+        elif m.group(2) is not None:
+            out.append(m.group(2))
+        else:
+            out.append(m.group(3))
+    return "".join(out)
+
+
+def user_settings_without_tips(config):
+    # The per-user tip switch off, as after the first start: the tip is not what is tested.
+    key = "".join("%%U%04X" % ord(ch) for ch in "在啟動時顯示提示")
+    os.makedirs(config, exist_ok=True)
+    with open(os.path.join(config, "zy2004.conf"), "w", encoding="utf-8") as f:
+        f.write("[Options]\n%s=0\n" % key)
+
+
+def main():
+    args = argparse.ArgumentParser()
+    args.add_argument("--program-folder", required=True)
+    args.add_argument("--screenshots", required=True)
+    opts = args.parse_args()
+    for tool in TOOLS:
+        check(shutil.which(tool), "%s is missing (scripts/install-deps.sh installs it)" % tool)
+    shots = opts.screenshots
+    os.makedirs(shots, exist_ok=True)
+
+    work = tempfile.mkdtemp(prefix="zy-desktop-")
+    desktop = None
+    program = None
+    started = time.monotonic()
+    try:
+        folder = os.path.join(work, "app")
+        os.makedirs(folder)
+        for name in PROGRAM_FILES:
+            shutil.copy2(os.path.join(opts.program_folder, name), folder)
+        # Somewhere away from the top left corner, where a window manager keeps windows anyway.
+        with open(os.path.join(folder, "zy2004.ini"), "wb") as f:
+            f.write(b"[Form]\r\nleft=3000\r\ntop=2250\r\n")
+        home = os.path.join(work, "home")
+        user_settings_without_tips(os.path.join(home, "config"))
+        runtime = os.path.join(work, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        handed = os.path.join(work, "handed")
+        os.makedirs(handed)
+        bin_dir = os.path.join(work, "bin")
+        os.makedirs(bin_dir)
+        with open(os.path.join(bin_dir, "xdg-open"), "w") as f:
+            f.write("#!/usr/bin/python3\n"
+                    "import os, shutil, sys, time, urllib.parse\n"
+                    "src = sys.argv[1]\n"
+                    "if src.startswith('file:'):\n"
+                    "    src = urllib.parse.unquote(urllib.parse.urlparse(src).path)\n"
+                    "shutil.copy(src, os.path.join(%r, '%%d.rtf' %% time.time_ns()))\n" % handed)
+        os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
+
+        desktop = Desktop(home)
+        env = dict(desktop.env, XDG_RUNTIME_DIR=runtime, TMPDIR=work, QT_QPA_PLATFORM="xcb",
+                   PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
+        program_log = open(os.path.join(work, "zy2004.log"), "wb")
+        program = subprocess.Popen([os.path.join(folder, "zy2004")], cwd=folder, env=env,
+                                   stdout=program_log, stderr=program_log)
+
+        def handed_report(when):
+            """Ctrl+W, then the report as the word processor receives it."""
+            before = set(os.listdir(handed))
+            desktop.xdotool("key", "ctrl+w")
+            try:
+                new = wait_for("", lambda: set(os.listdir(handed)) - before, timeout=5)
+            except Failure:
+                raise Failure("no report to hand over " + when)
+            with open(os.path.join(handed, new.pop()), "rb") as f:
+                return decode_rtf(f.read())
+
+        def screenshot_away(name):
+            # The mouse off the window: no tooltip, no hover in the picture.
+            desktop.xdotool("mousemove", "1270", "1010")
+            time.sleep(0.25)
+            path = os.path.join(shots, name)
+            desktop.screenshot(path)
+            return path
+
+        # 1. A code typed as soon as the window is there, without a click.
+        main_window = wait_for("the audit window", lambda: desktop.window(MAIN_TITLE))
+        wait_for("the audit window to have the focus", lambda: desktop.active() == main_window, timeout=5)
+        desktop.xdotool("type", "--delay", "15", CODE)
+        report = handed_report("after typing the code: it was not audited")
+        check(("您要審核的編碼是：%s原產於：美國" % CODE) in report, "the typed code was not audited:\n" + report)
+        check("84713010.00" in report, "the report has no tariff line:\n" + report)
+
+        # 2. Wheel notches over the origin list, which does not have the focus.
+        home_place = desktop.place(main_window)
+        below = (home_place[0] + BELOW_CODE_ROW[0], home_place[1] + BELOW_CODE_ROW[1]) + BELOW_CODE_ROW[2:]
+        shown_before = desktop.crop(screenshot_away("1-typed.png"), *below)
+        desktop.xdotool("mousemove", "--window", main_window, *map(str, ORIGIN_BOX),
+                        "click", "--repeat", "3", "--delay", "30", "5")
+        check(handed_report("after the wheel") == report, "the wheel changed the report")
+        check(desktop.crop(screenshot_away("2-wheeled.png"), *below) == shown_before,
+              "the wheel changed what the window shows (see 1-typed.png and 2-wheeled.png)")
+
+        # 3. Both windows have been shown; the user moves the window, then switches ten
+        #    times: the code query window has the same place and size each time, and the
+        #    audit window keeps it.
+        def switch(showing, what):
+            if desktop.active_title() == MAIN_TITLE:
+                desktop.xdotool("mousemove", "--window", showing, *map(str, CODE_QUERY_BUTTON),
+                                "click", "--delay", "10", "1")
+                title, other = QUERY_TITLE, MAIN_TITLE
+            else:
+                desktop.xdotool("key", "Escape")
+                title, other = MAIN_TITLE, QUERY_TITLE
+            wait_for("window %s with the focus after %s" % (title, what),
+                     lambda: desktop.active_title() == title, timeout=5)
+            check(desktop.window(other) is None, "both windows shown after " + what)
+            return desktop.active()
+
+        for what in ("the first switch", "the first switch back"):
+            place = desktop.place(switch(main_window, what))
+            check(place == home_place, "%s moved the window: %s, was %s" % (what, place, home_place))
+        desktop.xdotool("windowmove", "--sync", main_window, str(MOVED_TO[0]), str(MOVED_TO[1]))
+        home_place = wait_for("the window to move", lambda: (lambda p: p if p != home_place else None)(
+            desktop.place(main_window)), timeout=5)
+        showing = main_window
+        for n in range(1, 11):
+            showing = switch(showing, "switch %d" % n)
+            place = desktop.place(showing)
+            check(place == home_place, "switch %d moved the window: %s, was %s" % (n, place, home_place))
+            if n == 1:
+                desktop.screenshot(os.path.join(shots, "3-code-query.png"))
+        check(showing == main_window, "not back in the audit window")
+        desktop.screenshot(os.path.join(shots, "4-switched-back.png"))
+
+        # 4. Closed by the window manager: the place and size as read, the origin as it was.
+        desktop.xdotool("key", "alt+F4")
+        try:
+            program.wait(10)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end on Alt+F4")
+        with open(os.path.join(folder, "zy2004.ini"), "rb") as f:
+            ini = f.read().decode("utf-8")
+        saved = ("left=%d" % (MOVED_TO[0] * 15), "top=%d" % (MOVED_TO[1] * 15), "wide=10000", "height=7200",
+                 "o=美國", "t=0110一般貿易")
+        for line in saved:
+            check(("\r\n%s\r\n" % line) in ini, "%s not saved at exit:\n%s" % (line, ini))
+        print("passed in %.1f s; screenshots in %s" % (time.monotonic() - started, shots))
+        return 0
+    except Failure as e:
+        if desktop:
+            try:
+                desktop.screenshot(os.path.join(shots, "failure.png"))
+            except Exception:
+                pass
+        print("FAILED: %s" % e, file=sys.stderr)
+        return 1
+    finally:
+        if program and program.poll() is None:
+            program.send_signal(signal.SIGTERM)
+            try:
+                program.wait(5)
+            except subprocess.TimeoutExpired:
+                program.kill()
+        if program:
+            program_log.close()
+            with open(os.path.join(work, "zy2004.log"), "rb") as f:
+                said = f.read().decode(errors="replace").strip()
+            if said:
+                print("zy2004 said:\n" + said, file=sys.stderr)
+        if desktop:
+            desktop.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
