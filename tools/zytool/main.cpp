@@ -75,7 +75,8 @@ const char* kHelp =
     "  tax CODE --quantity Q --unit-value V [--origin NAME] [--export] [--json]\n"
     "  calc CODE --terms CIF|FOB|C&F|C&I --price P --quantity Q [--freight F] [--insurance I] [--exchange X]\n"
     "       [--origin NAME] [--export]\n"
-    "  search TEXT [--class]\n";
+    "  search TEXT [--class]\n"
+    "  sheet CODE [--json]\n";
 
 }  // namespace
 
@@ -122,6 +123,7 @@ int main(int argc, char** argv)
         {QStringLiteral("tax"), &Tax},
         {QStringLiteral("calc"), &Calc},
         {QStringLiteral("search"), &Search},
+        {QStringLiteral("sheet"), &Sheet},
     };
     const QString name = args.takeFirst();
     auto it = commands.find(name);

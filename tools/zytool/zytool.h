@@ -44,5 +44,6 @@ int Audit(Context&, QStringList args);
 int Tax(Context&, QStringList args);
 int Calc(Context&, QStringList args);
 int Search(Context&, QStringList args);
+int Sheet(Context&, QStringList args);
 
 }  // namespace zytool
