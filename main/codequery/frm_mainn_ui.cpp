@@ -5,6 +5,7 @@
 #include "core/bound_query_grid.h"
 #include "core/link_label_ui.h"
 #include "core/twips.h"
+#include "sheet/frm_sheet_ui.h"
 #include "windows/frm_mainhs_ui.h"
 #include "windows/frm_result_ui.h"
 #include "windows/picture_button_ui.h"
@@ -120,6 +121,10 @@ FrmMainn::FrmMainn(AppContext& app, QWidget* parent) : QMainWindow(parent), app_
     });
     connect(dglist_->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int newSize) { columnResized(column, newSize); });
+    AddSheetContextMenu(dglist_, app_, [this](int row) {
+        jun_->rows().seek(row);
+        return jun_->hasCurrentRow() ? GridRowCode(jun_->rows(), table_) : QString();
+    });
 
     // Mouse over the background, the input box and the text box; the input box's keys.
     for (QObject* o : {static_cast<QObject*>(central_), static_cast<QObject*>(txtInput_),

@@ -45,6 +45,9 @@ public:
 
     // Panel 1 of the status bars of both main windows.
     virtual void setStatusText(const QString& text) = 0;
+
+    // The commodity sheet: puts text on the clipboard.
+    virtual void setClipboardText(const QString& text) = 0;
 };
 
 }  // namespace zy

@@ -3,6 +3,7 @@
 #include "core/records.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QColor>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -115,6 +116,12 @@ void QtDesktop::setStatusText(const QString& text)
     for (const auto& p : panels_)
         if (p)
             p->setText(text);
+}
+
+void QtDesktop::setClipboardText(const QString& text)
+{
+    if (QClipboard* c = QGuiApplication::clipboard())
+        c->setText(text);
 }
 
 }  // namespace zy

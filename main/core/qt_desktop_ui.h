@@ -34,6 +34,9 @@ public:
     void processEvents() override;
     void setStatusText(const QString& text) override;
 
+    // The commodity sheet.
+    void setClipboardText(const QString& text) override;
+
 private:
     QList<QPointer<QLabel>> panels_;
     QPointer<QWidget> parent_;

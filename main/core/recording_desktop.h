@@ -52,6 +52,10 @@ public:
     void setStatusText(const QString& text) override { statusTexts << text; }
 
     QString lastStatus() const { return statusTexts.isEmpty() ? QString() : statusTexts.last(); }
+
+    // The commodity sheet.
+    QString clipboardText;
+    void setClipboardText(const QString& text) override { clipboardText = text; }
 };
 
 }  // namespace zy

@@ -3,6 +3,7 @@
 #include "codequery/frm_mainn_ui.h"
 #include "core/startup.h"
 #include "core/twips.h"
+#include "sheet/frm_sheet_ui.h"
 #include "windows/audit_lists.h"
 #include "windows/picture_button_ui.h"
 #include "windows/window_tray_ui.h"
@@ -238,6 +239,10 @@ void FrmMainhs::buildMenu()
     add("opoutput", QStringLiteral("查看輸出文件"));
     menu_->addSeparator();
     add("loadFrmmainn", QStringLiteral("商品編碼查詢"), [this] { switchToCodeQuery(); });
+    // The commodity sheet of the code box's code (or the list's), also on F2.
+    QAction* sheet = add("sheet", QStringLiteral("商品資料(F2)"),
+                         [this] { FrmSheet::open(app_, SheetCodeFrom(txtInput_->text(), list1_), this); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F2), this), &QShortcut::activated, sheet, &QAction::trigger);
     add("AcountTax", QStringLiteral("計算稅款"));
     add("Ckts", QStringLiteral("出口退稅稅率查詢"), [this] { exportRebateQuery(); }, false);
     menu_->addSeparator();

@@ -379,7 +379,7 @@ TEST_F(MainWindowTest, MenuEntriesInOrder)
                                      : a->objectName() + QLatin1Char(' ') + a->text() +
                                            (a->isEnabled() ? QString() : QStringLiteral(" (later)")));
     EXPECT_EQ(entries, QStringList({"cpsh 成批審核 (later)", "opinput 查看輸入文件 (later)",
-                                    "opoutput 查看輸出文件 (later)", "-", "loadFrmmainn 商品編碼查詢",
+                                    "opoutput 查看輸出文件 (later)", "-", "loadFrmmainn 商品編碼查詢", "sheet 商品資料(F2)",
                                     "AcountTax 計算稅款 (later)", "Ckts 出口退稅稅率查詢 (later)", "-",
                                     "setOption 系統設置 (later)", "-", "yjfk 意見反饋", "tjpy 推薦給朋友", "-",
                                     "h1 幫助(F1)", "tip 每日一貼 (later)", "loadnet 網路支援",
