@@ -6,6 +6,7 @@
 #include "core/grid_columns_ui.h"
 #include "core/link_label_ui.h"
 #include "core/twips.h"
+#include "sheet/frm_sheet_ui.h"
 #include "windows/frm_mainhs_ui.h"
 #include "windows/frm_result_ui.h"
 #include "windows/picture_button_ui.h"
@@ -123,6 +124,10 @@ FrmMainn::FrmMainn(AppContext& app, QWidget* parent) : QMainWindow(parent), app_
             openRowAudit(index.row());
     });
     widths_ = new GridColumnWidths(dglist_, app_.programFolder, dpi());
+    AddSheetContextMenu(dglist_, app_, [this](int row) {
+        jun_->rows().seek(row);
+        return jun_->hasCurrentRow() ? GridRowCode(jun_->rows(), table_) : QString();
+    });
 
     // Mouse over the background, the input box and the text box; the input box's keys.
     for (QObject* o : {static_cast<QObject*>(central_), static_cast<QObject*>(txtInput_),

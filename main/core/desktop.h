@@ -48,6 +48,8 @@ public:
 
     // Starts a program that lies beside this one (by its name without suffix), not waiting for it.
     virtual bool startProgram(const QString& name) = 0;
+    // The commodity sheet: puts text on the clipboard.
+    virtual void setClipboardText(const QString& text) = 0;
 };
 
 }  // namespace zy

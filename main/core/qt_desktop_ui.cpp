@@ -3,6 +3,7 @@
 #include "core/records.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QColor>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -156,6 +157,12 @@ bool QtDesktop::startProgram(const QString& name)
     const QString file = name;
 #endif
     return QProcess::startDetached(QDir(folder).filePath(file), {}, folder);
+}
+
+void QtDesktop::setClipboardText(const QString& text)
+{
+    if (QClipboard* c = QGuiApplication::clipboard())
+        c->setText(text);
 }
 
 }  // namespace zy

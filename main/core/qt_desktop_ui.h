@@ -35,6 +35,9 @@ public:
     void setStatusText(const QString& text) override;
     bool startProgram(const QString& name) override;
 
+    // The commodity sheet.
+    void setClipboardText(const QString& text) override;
+
 private:
     QList<QPointer<QLabel>> panels_;
     QPointer<QWidget> parent_;

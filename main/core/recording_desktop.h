@@ -60,6 +60,9 @@ public:
         startedPrograms << name;
         return openSucceeds;
     }
+    // The commodity sheet.
+    QString clipboardText;
+    void setClipboardText(const QString& text) override { clipboardText = text; }
 };
 
 }  // namespace zy

@@ -50,6 +50,11 @@ const std::vector<TableDef>& TariffTables()
           {"xf", N}, {"xfrate", N}, {"bs", T}},
          {"codehs"}},
         {"meta", {{"key", T}, {"value", T}}, {}},
+        // The commodity sheet's tables: read by nothing of the 2004 rules.
+        {"elements", {{"code", T}, {"item", N}, {"element", T}}, {"code"}},
+        {"agreerate", {{"code", T}, {"partner", T}, {"rate", N}}, {"code"}},
+        {"agreetext", {{"code", T}, {"partner", T}, {"txt", T}}, {"code"}},
+        {"lineinfo", {{"code", T}, {"unit_2", T}, {"outtemp", N}, {"rebate", T}, {"remark", T}}, {"code"}},
     };
     return tables;
 }

@@ -9,6 +9,7 @@
 #include "tips/frm_about_ui.h"
 #include "tips/frm_tip_ui.h"
 #include "settings/frm_option_ui.h"
+#include "sheet/frm_sheet_ui.h"
 #include "windows/audit_lists.h"
 #include "windows/picture_button_ui.h"
 #include "windows/window_tray_ui.h"
@@ -254,6 +255,10 @@ void FrmMainhs::buildMenu()
     add("opoutput", QStringLiteral("查看輸出文件"), [this] { BatchCommands::Of(app_, this).viewOutput(); });
     menu_->addSeparator();
     add("loadFrmmainn", QStringLiteral("商品編碼查詢"), [this] { switchToCodeQuery(); });
+    // The commodity sheet of the code box's code (or the list's), also on F2.
+    QAction* sheet = add("sheet", QStringLiteral("商品資料(F2)"),
+                         [this] { FrmSheet::open(app_, SheetCodeFrom(txtInput_->text(), list1_), this); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F2), this), &QShortcut::activated, sheet, &QAction::trigger);
     add("AcountTax", QStringLiteral("計算稅款"), [this] { FrmTax::showFor(app_, this); });
     add("Ckts", QStringLiteral("出口退稅稅率查詢"), [this] { exportRebateQuery(); });
     menu_->addSeparator();

@@ -2,6 +2,7 @@
 
 #include "codequery/frm_mainn_ui.h"
 #include "core/twips.h"
+#include "sheet/frm_sheet_ui.h"
 #include "windows/audit_lists.h"
 #include "windows/frm_mainhs_ui.h"
 
@@ -83,6 +84,7 @@ Frmresult::Frmresult(AppContext& app, QWidget* parent)
     setTabOrder(command2_, cmdOK1_);
     setTabOrder(cmdOK1_, cmdOK_);
     txtResult_->viewport()->installEventFilter(this);
+    AddSheetContextMenu(txtResult_, app_, [this] { return app_.records.codeToAudit; });
     new KeyPreview(this, [this](QKeyEvent* e) { return HandleReportKey(e, ReportText(txtResult_), reportHooks); });
 }
 

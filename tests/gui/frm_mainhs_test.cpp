@@ -516,7 +516,7 @@ TEST_F(MainWindowTest, MenuEntriesInOrder)
                                      : a->objectName() + QLatin1Char(' ') + a->text() +
                                            (a->isEnabled() ? QString() : QStringLiteral(" (later)")));
     EXPECT_EQ(entries, QStringList({"cpsh 成批審核", "opinput 查看輸入文件",
-                                    "opoutput 查看輸出文件", "-", "loadFrmmainn 商品編碼查詢",
+                                    "opoutput 查看輸出文件", "-", "loadFrmmainn 商品編碼查詢", "sheet 商品資料(F2)",
                                     "AcountTax 計算稅款", "Ckts 出口退稅稅率查詢", "-",
                                     "setOption 系統設置", "-", "yjfk 意見反饋", "tjpy 推薦給朋友", "-",
                                     "h1 幫助(F1)", "tip 每日一貼", "loadnet 網路支援",

@@ -45,6 +45,10 @@ TABLES = {
     'dmOTHER': 'code,rate',
     'cm2003': 'codehs,name1,tsrate,unit1,taxtype,taxrate,xf,xfrate,bs',
     'meta': 'key,value',
+    'elements': 'code,item,element',
+    'agreerate': 'code,partner,rate',
+    'agreetext': 'code,partner,txt',
+    'lineinfo': 'code,unit_2,outtemp,rebate,remark',
 }
 # Numeric columns; those in NULLABLE may also be NULL.
 NUMERIC = {
@@ -54,9 +58,21 @@ NUMERIC = {
     'bankonTax': 'low_rate', 'mjlTax': 'low_rate', 'zhongba': 'rate', 'Thainland': 'tax',
     'CEpatax': 'tax', 'CEPAAM': 'rate', 'tehui': 'rate', 'dmOTHER': 'rate',
     'cm2003': 'tsrate taxrate xf xfrate',
+    'elements': 'item', 'agreerate': 'rate', 'lineinfo': 'outtemp',
 }
 NULLABLE = {('zy', 'reg_rate'), ('temptax', 'xf'), ('cm2003', 'tsrate'), ('cm2003', 'xf'),
-            ('cm2003', 'xfrate')}
+            ('cm2003', 'xfrate'), ('lineinfo', 'outtemp')}
+
+# Agreement tag of the source -> partner name of agreerate / agreetext: the country1 name,
+# or the name of a group that has one rate for all its members.
+PARTNERS = {
+    '亚太': '亞太貿易協定', '智利': '智利', '巴基斯坦': '巴基斯坦', '新西兰': '新西蘭', '秘鲁': '秘魯',
+    '哥斯达黎加': '哥斯達黎加', '瑞士': '瑞士', '冰岛': '冰島', '澳大利亚': '澳大利亞', '韩国': '韓國',
+    '格鲁吉亚': '格魯吉亞', '毛里求斯': '毛里求斯', '新加坡': '新加坡', '台湾': '中國台灣',
+    '香港': '中國香港', '柬埔寨': '柬埔寨', '澳门': '中國澳門', '东盟': '東盟', '尼加拉瓜': '尼加拉瓜',
+    '厄瓜多尔': '厄瓜多爾', '塞尔维亚': '塞爾維亞', '洪都拉斯': '洪都拉斯', '马尔代夫': '馬爾代夫',
+}
+PARTNER_GROUPS = {'亞太貿易協定', '東盟'}
 
 # Mark -> the table that must hold the line (the tax engine stops when it does not).
 FAMILY = {
@@ -265,6 +281,8 @@ def run(datadir, srcdir):
     ck.check('rate-family marks and family rows agree', bad)
     ck.check('cm2003 covers every line', sorted(zykeys - fam_keys['cm2003'])[:10])
 
+    check_sheet_tables(ck, t, keys)
+
     names = [r['namech'] for r in t['country1'].rows]
     ck.check('countries the rules spell are present', [c for c in RULE_COUNTRIES if c not in names])
     ck.check('a contains-lookup of each country finds that country first',
@@ -334,6 +352,127 @@ def run(datadir, srcdir):
     return ck
 
 
+def check_sheet_tables(ck, t, keys):
+    """Invariants of the commodity sheet's tables that need no source."""
+    zykeys = set(keys)
+    bad = []
+    for name in ('elements', 'agreerate', 'agreetext', 'lineinfo'):
+        ks = [r['code'] for r in t[name].rows]
+        bad += ['%s: %s not in zy' % (name, k) for k in ks if k not in zykeys][:5]
+        if ks != sorted(ks):
+            bad.append('%s: not in code order' % name)
+    li = [r['code'] for r in t['lineinfo'].rows]
+    if li != keys:
+        bad.append('lineinfo: not one row per zy line')
+    ck.check('sheet tables name zy lines, in code order; lineinfo one row per line', bad)
+
+    bad, last = [], {}
+    for r in t['elements'].rows:
+        k = num(r['item'])
+        if k != last.get(r['code'], 0) + 1:
+            bad.append('%s item %s after %s' % (r['code'], r['item'], last.get(r['code'], 0)))
+        last[r['code']] = k
+        if not r['element'] or r['element'] != r['element'].strip():
+            bad.append('%s item %s: element %r' % (r['code'], r['item'], r['element']))
+    ck.check('elements numbered 1, 2, 3 ... per line, texts present', bad)
+
+    names = {r['namech'] for r in t['country1'].rows}
+    bad = []
+    for name in ('agreerate', 'agreetext'):
+        seen = set()
+        for r in t[name].rows:
+            p = r['partner']
+            if p not in names and p not in PARTNER_GROUPS:
+                bad.append('%s: partner %r' % (name, p))
+            if (r['code'], p) in seen:
+                bad.append('%s: %s %s twice' % (name, r['code'], p))
+            seen.add((r['code'], p))
+    both = ({(r['code'], r['partner']) for r in t['agreerate'].rows}
+            & {(r['code'], r['partner']) for r in t['agreetext'].rows})
+    bad += ['%s %s both a rate and words' % k for k in sorted(both)]
+    bad += ['agreetext %s %s: %r is a plain number' % (r['code'], r['partner'], r['txt'])
+            for r in t['agreetext'].rows if not r['txt'] or re.fullmatch(r'\d+(\.\d+)?', r['txt'])]
+    ck.check('agreement partners are country1 names or the two groups, once per line', bad)
+
+
+def compare_sheet_tables(ck, t, src):
+    """Every line and every partner cell of the commodity sheet's tables against the source."""
+    elements, agree, words, info = {}, {}, {}, {}
+    for r in t['elements'].rows:
+        elements.setdefault(r['code'], []).append(r['element'])
+    for r in t['agreerate'].rows:
+        agree[(r['code'], r['partner'])] = r['rate']
+    for r in t['agreetext'].rows:
+        words[(r['code'], r['partner'])] = r['txt']
+    for r in t['lineinfo'].rows:
+        info[r['code']] = r
+
+    def tidy(v):
+        return ' '.join(v.replace('\r', ' ').replace('\n', ' ').split())
+
+    def remark(v):
+        # Wrapping quotes of the export go, and a last quote that opens nothing.
+        v = tidy(v)
+        if len(v) >= 2 and v[0] == v[-1] == '"':
+            v = v[1:-1]
+        return v[:-1] if v.endswith('"') and v.count('"') % 2 else v
+
+    # The source texts, Traditional as the derivation must give them.
+    texts = set()
+    parsed = {}
+    for code, s in src.items():
+        d = tidy(s['申报要素'])
+        items = [] if d in ('', '无') else [m.group(1).strip() for m in re.finditer(r'(?:^|;)\d+:([^;]*)', d)]
+        cells = {m.group(1): ''.join(m.group(2).split())
+                 for m in re.finditer(r'<([^>/]+)>(.*?)</\1>', s['协定税率'], re.S)}
+        parsed[code] = (items, cells)
+        texts.update(items)
+        texts.update(v for v in cells.values() if v and not NUM_RE.match(v))
+        texts.update((tidy(s['法定第二单位']), remark(s['商品备注'])))
+    tr = zhconv.to_traditional(sorted(x for x in texts if x))
+
+    bad_el, bad_ag, bad_li = [], [], []
+    n_cells = 0
+    for code, s in src.items():
+        items, cells = parsed[code]
+        want = [tr[x] for x in items]
+        if elements.get(code, []) != want:
+            bad_el.append('%s: %r vs %r' % (code, elements.get(code, [])[:3], want[:3]))
+        for tag, v in cells.items():
+            p = PARTNERS.get(tag)
+            if p is None:
+                bad_ag.append('%s: unknown tag %s' % (code, tag))
+                continue
+            n_cells += 1
+            got_rate, got_words = agree.pop((code, p), None), words.pop((code, p), None)
+            if v == '':
+                ok = got_rate is None and got_words is None
+            elif re.fullmatch(r'\d+(\.\d+)?', v):
+                ok = got_words is None and got_rate is not None and abs(float(got_rate) - float(v)) < 1e-9
+            else:
+                ok = got_rate is None and got_words == tr[v]
+            if not ok:
+                bad_ag.append('%s %s: %r -> rate %r, words %r' % (code, tag, v, got_rate, got_words))
+        z = info.get(code)
+        if z is None:
+            bad_li.append('%s: no lineinfo row' % code)
+            continue
+        u2, rem = tidy(s['法定第二单位']), remark(s['商品备注'])
+        ep = pct(tidy(s['出口暂定税率']))
+        want = {'unit_2': tr[u2] if u2 else None, 'rebate': tidy(s['出口退税率']) or None,
+                'remark': tr[rem] if rem else None}
+        for col, v in want.items():
+            if z[col] != v:
+                bad_li.append('%s %s %r vs %r' % (code, col, z[col], v))
+        if (z['outtemp'] is None) != (ep is None) or (ep is not None and abs(num(z['outtemp']) - ep) > 1e-9):
+            bad_li.append('%s outtemp %r vs %r' % (code, z['outtemp'], s['出口暂定税率']))
+    bad_ag += ['%s %s: rate %s not in the source' % (k[0], k[1], v) for k, v in sorted(agree.items())][:5]
+    bad_ag += ['%s %s: words %s not in the source' % (k[0], k[1], v) for k, v in sorted(words.items())][:5]
+    ck.check('elements of every line agree with the source, in order', bad_el)
+    ck.check('agreerate / agreetext agree with every partner cell of the source (%d cells)' % n_cells, bad_ag)
+    ck.check('lineinfo of every line agrees with the source', bad_li)
+
+
 def pct(s):
     m = re.fullmatch(r'(\d+(?:\.\d+)?)%', (s or '').strip())
     return float(m.group(1)) if m else None
@@ -352,6 +491,7 @@ def compare_sources(ck, t, srcdir):
     texts = [x for _, x in derive.source_texts(srcdir)]
     ck.check('every one-to-many character of the source texts is in a reviewed context',
              zhconv.coverage(texts))
+    compare_sheet_tables(ck, t, src)
     temp = {r['codehs']: r for r in t['temptax'].rows}
     agree_tables = {'亚太': 'bankonTax', '巴基斯坦': 'zhongba', '香港': 'CEpatax',
                     '澳门': 'CEPAAM', '东盟': 'dmOTHER'}

@@ -37,6 +37,18 @@ THAI_FROM = '东盟'
 # Least-developed-country special preference: zero on every line (see NOTES).
 LDC_MARKS = 'aBCD'
 
+# Agreement tag -> partner name of the commodity sheet's tables (Simplified; converted with
+# the rest).  Single partners take their country1 name; the two groups their own name.
+PARTNER_GROUPS = {
+    '亚太': '亚太贸易协定',
+    '东盟': '东盟',
+}
+PARTNER_COUNTRY = {
+    '台湾': '台澎金马关税区',
+}
+# An agreement cell that is a rate: a plain number (percent).
+PLAIN_RATE_RE = re.compile(r'\d+(?:\.\d+)?')
+
 # Catalogue marks: letter -> catalogue name (Simplified; converted with the rest).
 # Order here is the order they are written into addmark.
 CATALOGUES = [
@@ -205,6 +217,12 @@ def clean(text):
     return t
 
 
+def clean_remark(text):
+    # One remark ends in a quote that opens nothing (4810130001).
+    t = clean(text)
+    return t[:-1] if t.endswith('"') and t.count('"') % 2 else t
+
+
 def read_csv(path):
     with open(path, encoding='utf-8-sig', newline='') as f:
         return list(csv.DictReader(f))
@@ -222,7 +240,7 @@ def read_tariff(srcdir):
         ln = Line()
         ln.code = r['商品编码'].strip()
         ln.name = clean(r['商品名称'])
-        ln.remark = clean(r['商品备注'])
+        ln.remark = clean_remark(r['商品备注'])
         ln.mfn = clean(r['进口最惠国税率'])
         ln.temp = clean(r['进口暂定税率'])
         ln.gen = clean(r['进口普通税率'])
@@ -236,6 +254,7 @@ def read_tariff(srcdir):
         ln.insp = clean(r['检验检疫代码']).replace(' ', '')
         ln.unit = clean(r['法定单位'])
         ln.unit2 = clean(r['法定第二单位'])
+        ln.decl = clean(r['申报要素'])
         lines.append(ln)
     return lines
 
@@ -243,6 +262,43 @@ def read_tariff(srcdir):
 def parse_agreements(text):
     return {m.group(1): ''.join(m.group(2).split())
             for m in re.finditer(r'<([^>/]+)>(.*?)</\1>', text, re.S)}
+
+
+# The source's word for a line without declaration elements.
+NO_ELEMENTS = '无'
+
+
+def declaration_elements(text):
+    """'1:品牌类型;2:出口享惠情况' -> ['品牌类型', '出口享惠情况'], in the source's order.
+    The items must be numbered 1, 2, 3 ... without a gap."""
+    if text in ('', NO_ELEMENTS):
+        return []
+    items = []
+    for k, part in enumerate(text.split(';'), 1):
+        m = re.fullmatch(r'(\d+):(.*)', part.strip(), re.S)
+        if not m or int(m.group(1)) != k or not m.group(2).strip():
+            raise ValueError('declaration elements: item %d of %r' % (k, text))
+        items.append(m.group(2).strip())
+    return items
+
+
+def agreement_cells(text):
+    """[(tag, rate or None, text)] for every agreement cell that is not empty, in the
+    source's tag order: a plain number gives its rate, anything else its words."""
+    out = []
+    for tag, v in parse_agreements(text).items():
+        if v == '':
+            continue
+        if PLAIN_RATE_RE.fullmatch(v):
+            out.append((tag, float(v), None))
+        else:
+            out.append((tag, None, v))
+    return out
+
+
+def partner_name(tag):
+    """Simplified name of an agreement partner, before conversion."""
+    return PARTNER_GROUPS.get(tag) or PARTNER_COUNTRY.get(tag, tag)
 
 
 # Lines whose source rates are missing: values taken from the sibling lines.
@@ -289,6 +345,12 @@ def derived_texts(lines, countries, modes, titles, goods, heads):
     out += [('list8', n) for _, n in CATALOGUES] + [('origin8', n) for _, c, n in ORIGIN_NOTICES]
     out += [('cm2003', '增值税'), ('cm2003', '增值税、消费税')]
     out += [('session1 ' + h, n) for h, n in sorted(heads.items())]
+    # The commodity sheet's tables.
+    for ln in lines:
+        out += [('elements ' + ln.code, e) for e in declaration_elements(ln.decl)]
+        out += [('lineinfo ' + ln.code, ln.unit2), ('lineinfo ' + ln.code, ln.remark)]
+        out += [('agreetext ' + ln.code, v) for _, r, v in agreement_cells(ln.agree) if r is None]
+    out += [('agreement partner', n) for n in PARTNER_GROUPS.values()]
     return [(w, t) for w, t in out if t]
 
 
@@ -456,6 +518,9 @@ def derive(srcdir, outdir):
                        fmt(vat), fmt(reg_amount) if reg_amount is not None else '0',
                        fmt(reg) if reg is not None else '0', None])
 
+    elements, agreerate, agreetext, lineinfo = sheet_tables(
+        lines, tr, {c['name_cn'] for c in countries}, notes)
+
     # ---------------------------------------------------------- write
     n = {}
     n['zy'] = write_csv(outdir, 'zy', ['codehs', 'code_s', 'name', 'low_rate', 'HIGH_RATE',
@@ -475,6 +540,10 @@ def derive(srcdir, outdir):
                 'tehui': ('code', 'rate'), 'dmOTHER': ('code', 'rate')}
     for table, cols in fam_cols.items():
         n[table] = write_csv(outdir, table, list(cols), [[c, fmt(r)] for c, r in fam[table]])
+    n['elements'] = write_csv(outdir, 'elements', ['code', 'item', 'element'], elements)
+    n['agreerate'] = write_csv(outdir, 'agreerate', ['code', 'partner', 'rate'], agreerate)
+    n['agreetext'] = write_csv(outdir, 'agreetext', ['code', 'partner', 'txt'], agreetext)
+    n['lineinfo'] = write_csv(outdir, 'lineinfo', ['code', 'unit_2', 'outtemp', 'rebate', 'remark'], lineinfo)
     n['cm2003'] = write_csv(outdir, 'cm2003', ['codehs', 'name1', 'tsrate', 'unit1', 'taxtype',
                                               'taxrate', 'xf', 'xfrate', 'bs'], cm2003)
 
@@ -652,6 +721,42 @@ def country_name(cn, tr):
     return COUNTRY_FIX.get(cn) or tr[cn]
 
 
+def sheet_tables(lines, tr, country_cn, notes):
+    """Rows of elements, agreerate, agreetext and lineinfo (the commodity sheet's tables).
+    tr maps each Simplified text to its Traditional form; country_cn holds the Simplified
+    country names; lines without elements and cells in words are noted."""
+    elements, agreerate, agreetext, lineinfo = [], [], [], []
+    for ln in lines:
+        code = ln.code
+        items = declaration_elements(ln.decl)
+        if not items:
+            notes.no_elements.append((code, ln.decl))
+        for k, e in enumerate(items, 1):
+            elements.append([code, str(k), tr[e]])
+        for tag, rate, words in agreement_cells(ln.agree):
+            partner = sheet_partner(tag, tr, country_cn)
+            if rate is not None:
+                agreerate.append([code, partner, fmt(rate)])
+            else:
+                agreetext.append([code, partner, tr[words]])
+                notes.worded.append((code, tag, words))
+        out_temp = pct(ln.exptemp) if ln.exptemp else None
+        if ln.exptemp and out_temp is None:
+            raise ValueError('%s: export temporary %r' % (code, ln.exptemp))
+        lineinfo.append([code, tr[ln.unit2] or None, fmt(out_temp), ln.rebate or None, tr[ln.remark] or None])
+    return elements, agreerate, agreetext, lineinfo
+
+
+def sheet_partner(tag, tr, country_cn):
+    """Traditional name of an agreement partner: a group's own name, or the country1 name."""
+    if tag in PARTNER_GROUPS:
+        return tr[PARTNER_GROUPS[tag]]
+    cn = partner_name(tag)
+    if cn not in country_cn:
+        raise ValueError('agreement partner not among the countries: ' + tag)
+    return country_name(cn, tr)
+
+
 def country_rows(countries, tr):
     """Drop-down order: partners first, then the source order; a name that is
     part of another name goes first so a contains-lookup finds it."""
@@ -793,6 +898,8 @@ class Notes:
         self.unusable = []
         self.missing = []
         self.rebate_multi = {}
+        self.no_elements = []
+        self.worded = []
 
 
 def write_notes(outdir, notes):
@@ -818,6 +925,13 @@ def write_notes(outdir, notes):
     for code, tag, v in notes.unusable:
         unus.setdefault(tag, []).append('%s `%s`' % (code, v))
     blocks['UNUSABLE'] = '\n'.join('- %s (%d): %s' % (tag, len(v), '; '.join(v)) for tag, v in unus.items())
+    blocks['NO_ELEMENTS'] = '%d (%s).' % (len(notes.no_elements), ', '.join(c for c, _ in notes.no_elements))
+    worded = {}
+    for code, tag, v in notes.worded:
+        worded.setdefault((tag, v), []).append(code)
+    blocks['WORDED'] = md_table(['partner (source tag)', 'source text', 'lines'],
+                                [[tag, v.replace('|', '\\|'), '%d: %s' % (len(c), ' '.join(c))]
+                                 for (tag, v), c in sorted(worded.items(), key=lambda x: x[1][0])])
     blocks['REBATE'] = md_table(['source cell', 'lines', 'tsrate'],
                                 [[k, str(v), max(k.replace('%', '').split(','), key=float)]
                                  for k, v in sorted(notes.rebate_multi.items())])
@@ -837,8 +951,9 @@ def write_notes(outdir, notes):
         'Specific or compound MFN duties: %d; temporary rates that are not a percentage: %d.'
         % (count(lambda ln: ln.mfn and pct(ln.mfn) is None), count(lambda ln: ln.temp and pct(ln.temp) is None)),
         'Agreement cells left out because they are not a plain number: %d.' % len(notes.unusable),
-        'Agreement tags without a family: %d (%s); their rates are not shipped.'
-        % (len(no_family), ', '.join(no_family)),
+        'Agreement tags without a family: %d (%s); their rates are not used by the tax engine; the '
+        'commodity sheet shows them (`agreerate`).' % (len(no_family), ', '.join(no_family)),
+        'Agreement cells in words: %d (`agreetext`, listed above).' % len(notes.worded),
         'ASEAN cells that are empty (no ASEAN, Thai marks): %d lines; Asia-Pacific: %d; Pakistan: %d; '
         'Hong Kong: %d; Macao: %d.' % tuple(
             count(lambda ln, t=t: parse_agreements(ln.agree).get(t, '') == '')

@@ -77,7 +77,8 @@ const char* kHelp =
     "       [--origin NAME] [--export]\n"
     "  search TEXT [--class]\n"
     "  rebate [--code C] [--name N]\n"
-    "  batch --input FILE [--trade TEXT] [--export] [--special-zone] [--no-tax]\n";
+    "  batch --input FILE [--trade TEXT] [--export] [--special-zone] [--no-tax]\n"
+    "  sheet CODE [--json]\n";
 
 }  // namespace
 
@@ -126,6 +127,7 @@ int main(int argc, char** argv)
         {QStringLiteral("search"), &Search},
         {QStringLiteral("rebate"), &Rebate},
         {QStringLiteral("batch"), &Batch}, {QStringLiteral("read-sheet"), &ReadSheet},
+        {QStringLiteral("sheet"), &Sheet},
     };
     const QString name = args.takeFirst();
     auto it = commands.find(name);

@@ -47,5 +47,6 @@ int Search(Context&, QStringList args);
 int Rebate(Context&, QStringList args);
 int Batch(Context&, QStringList args);
 int ReadSheet(Context&, QStringList args);
+int Sheet(Context&, QStringList args);
 
 }  // namespace zytool

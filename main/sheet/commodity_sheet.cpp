@@ -1,0 +1,307 @@
+#include "sheet/commodity_sheet.h"
+
+#include "core/records.h"
+#include "core/text_util.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace zy {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kIndent = QStringLiteral("    ");
+const QString kNone = QStringLiteral("無");
+// doubletax keeps its thresholds in US dollars at the tax engine's fixed yuan per dollar.
+constexpr double kUsdConversion = 8.27;
+
+QString Percent(double rate) { return FormatNumber(rate) + QLatin1Char('%'); }
+
+QString OptionalPercent(const std::optional<double>& rate) { return rate ? Percent(*rate) : kNone; }
+
+std::optional<double> OptionalNumber(const QueryCursor& row, const QString& column)
+{
+    if (row.isNull(column))
+        return std::nullopt;
+    return row.number(column);
+}
+
+}  // namespace
+
+std::optional<double> SheetLine::lowestAgreementRate() const
+{
+    if (agreements.empty())
+        return std::nullopt;
+    return agreements.front().rate;  // kept lowest first
+}
+
+QStringList SheetLine::lowestPartners() const
+{
+    QStringList partners;
+    for (const PartnerRate& a : agreements)
+        if (a.rate == agreements.front().rate)
+            partners << a.partner;
+    return partners;
+}
+
+QString SheetCodeLengthMessage() { return QStringLiteral("請輸入8位或10位商品編碼！"); }
+
+QString SheetNotFoundMessage(const QString& code)
+{
+    return QStringLiteral("沒有找到商品編碼") + code + QStringLiteral("！");
+}
+
+bool SheetEngine::HasSheetTables()
+{
+    const QueryCursor c = db_.query(
+        QStringLiteral("select name from sqlite_master where type = 'table' and lower(name) = 'lineinfo'"));
+    return !c.atEnd();
+}
+
+std::optional<CommoditySheet> SheetEngine::ReadCommoditySheet(const QString& codeText)
+{
+    CommoditySheet sheet;
+    sheet.code = CleanCode(codeText);
+    if (sheet.code.size() != 8 && sheet.code.size() != 10) {
+        desktop_.message(kAppTitle, SheetCodeLengthMessage(), MessageIcon::Information);
+        return std::nullopt;
+    }
+    try {
+        const QString columns = QStringLiteral(
+            "select codehs, code_s, name, low_rate, HIGH_RATE, TAX_RATE, reg_rate, out_rate, addmark, unit_1 "
+            "from zy where ");
+        const QueryCursor rows =
+            sheet.code.size() == 10
+                ? db_.query(columns + QStringLiteral("codehs = ? and code_s = ?"),
+                            {sheet.code.left(8), sheet.code.mid(8)})
+                : db_.query(columns + QStringLiteral("codehs = ? order by code_s"), {sheet.code});
+        if (rows.atEnd()) {
+            desktop_.message(kAppTitle, SheetNotFoundMessage(sheet.code), MessageIcon::Information);
+            return std::nullopt;
+        }
+        const bool sheetTables = HasSheetTables();
+        sheet.sheetTablesMissing = !sheetTables;
+        for (QueryCursor row = rows; !row.atEnd(); row.next())
+            sheet.lines.push_back(ReadLine(row, sheetTables));
+    } catch (const DbError& e) {
+        desktop_.message(kAppTitle, e.description(), MessageIcon::Critical);
+        return std::nullopt;
+    }
+    return sheet;
+}
+
+SheetLine SheetEngine::ReadLine(const QueryCursor& zy, bool sheetTables)
+{
+    SheetLine line;
+    line.code = zy.text(QStringLiteral("codehs")) + zy.text(QStringLiteral("code_s"));
+    line.name = zy.text(QStringLiteral("name"));
+    line.unit1 = zy.text(QStringLiteral("unit_1"));
+    line.mfnRate = zy.number(QStringLiteral("low_rate"));
+    line.generalRate = zy.number(QStringLiteral("HIGH_RATE"));
+    line.vatRate = zy.number(QStringLiteral("TAX_RATE"));
+    line.exciseRate = zy.numberOr(QStringLiteral("reg_rate"), 0);
+    line.exportRate = zy.number(QStringLiteral("out_rate"));
+    const QString marks = zy.text(QStringLiteral("addmark"));
+    // The rate-family tables key on the code's beginning, as the tax engine reads them.
+    const QVariantList prefix{line.code + QLatin1Char('%')};
+    const QVariantList key{line.code};
+
+    if (marks.contains(QLatin1Char('W'))) {
+        const QueryCursor t = db_.query(QStringLiteral("select lowrate from temptax where codehs like ?"), prefix);
+        if (!t.atEnd())
+            line.temporaryRate = t.number(QStringLiteral("lowrate"));
+    }
+    if (marks.contains(QLatin1Char('V'))) {
+        const QueryCursor t =
+            db_.query(QStringLiteral("select lowtax, hightax from numbertax where codehs like ?"), prefix);
+        if (!t.atEnd())
+            line.specificDuty = SpecificDuty{t.number(QStringLiteral("lowtax")), t.number(QStringLiteral("hightax"))};
+    }
+    if (marks.contains(QLatin1Char('v'))) {
+        const QueryCursor t = db_.query(QStringLiteral("select * from doubletax where codehs like ?"), prefix);
+        if (!t.atEnd())
+            line.compoundDuty = CompoundDuty{
+                t.number(QStringLiteral("price")),       t.number(QStringLiteral("lowrate")),
+                t.number(QStringLiteral("lowoverrate")), t.number(QStringLiteral("lowtax")),
+                t.number(QStringLiteral("highrate")),    t.number(QStringLiteral("highoverrate")),
+                t.number(QStringLiteral("hightax"))};
+    }
+    {
+        const QueryCursor t = db_.query(QStringLiteral("select xf from cm2003 where codehs = ?"), key);
+        if (!t.atEnd() && t.numberOr(QStringLiteral("xf"), 0) > 0)
+            line.exciseAmount = t.number(QStringLiteral("xf"));
+    }
+    if (!sheetTables)
+        return line;
+
+    {
+        const QueryCursor t = db_.query(
+            QStringLiteral("select unit_2, outtemp, rebate, remark from lineinfo where code = ?"), key);
+        if (!t.atEnd()) {
+            line.unit2 = t.text(QStringLiteral("unit_2"));
+            line.exportTemporaryRate = OptionalNumber(t, QStringLiteral("outtemp"));
+            line.rebate = t.text(QStringLiteral("rebate"));
+            line.remark = t.text(QStringLiteral("remark"));
+        }
+    }
+    for (QueryCursor t = db_.query(QStringLiteral("select partner, rate from agreerate where code = ?"), key);
+         !t.atEnd(); t.next())
+        line.agreements.push_back({t.text(QStringLiteral("partner")), t.number(QStringLiteral("rate"))});
+    // Lowest first; partners with equal rates keep the tariff's order.
+    std::stable_sort(line.agreements.begin(), line.agreements.end(),
+                     [](const PartnerRate& a, const PartnerRate& b) { return a.rate < b.rate; });
+    for (QueryCursor t = db_.query(QStringLiteral("select partner, txt from agreetext where code = ?"), key);
+         !t.atEnd(); t.next())
+        line.agreementTexts.push_back({t.text(QStringLiteral("partner")), t.text(QStringLiteral("txt"))});
+    for (QueryCursor t =
+             db_.query(QStringLiteral("select element from elements where code = ? order by item"), key);
+         !t.atEnd(); t.next())
+        line.elements << t.text(QStringLiteral("element"));
+    return line;
+}
+
+QString DeclarationTemplate(const SheetLine& line) { return line.elements.join(QLatin1Char('|')); }
+
+namespace {
+
+void AppendLine(QString& out, const QString& text) { out += text + kCrLf; }
+
+void AppendSheetLine(QString& out, const SheetLine& l, bool sheetTablesMissing)
+{
+    AppendLine(out, QStringLiteral("商品編碼：") + l.code);
+    AppendLine(out, QStringLiteral("商品名稱：") + l.name);
+    AppendLine(out, QStringLiteral("法定第一單位：") + (l.unit1.isEmpty() ? kNone : l.unit1));
+    if (!sheetTablesMissing)
+        AppendLine(out, QStringLiteral("法定第二單位：") + (l.unit2.isEmpty() ? kNone : l.unit2));
+    AppendLine(out, QStringLiteral("最惠國稅率：") + Percent(l.mfnRate));
+    AppendLine(out, QStringLiteral("暫定稅率：") + OptionalPercent(l.temporaryRate));
+    AppendLine(out, QStringLiteral("普通稅率：") + Percent(l.generalRate));
+    if (const auto& s = l.specificDuty)
+        AppendLine(out, QStringLiteral("從量稅：最惠國每單位%1元，普通每單位%2元")
+                            .arg(FormatNumber(s->mfn), FormatNumber(s->general)));
+    if (const auto& c = l.compoundDuty)
+        AppendLine(out, QStringLiteral("複合稅：單位完稅價格低於%1元（%2美元）時 最惠國%3、普通%4；"
+                                       "達到時 最惠國%5加每單位%6元、普通%7加每單位%8元")
+                            .arg(FormatNumber(RoundHalfEven(c->threshold * kUsdConversion, 2)),
+                                 FormatNumber(c->threshold), Percent(c->mfnBelow), Percent(c->generalBelow),
+                                 Percent(c->mfnAbove), FormatNumber(c->mfnAmount), Percent(c->generalAbove),
+                                 FormatNumber(c->generalAmount)));
+    AppendLine(out, QStringLiteral("增值稅率：") + Percent(l.vatRate));
+    AppendLine(out, QStringLiteral("消費稅率：") + Percent(l.exciseRate) +
+                        (l.exciseAmount ? QStringLiteral("，另每單位%1元").arg(FormatNumber(*l.exciseAmount))
+                                        : QString()));
+    AppendLine(out, QStringLiteral("出口關稅率：") + Percent(l.exportRate));
+    if (sheetTablesMissing) {
+        AppendLine(out, QStringLiteral("（本資料庫沒有申報要素、協定稅率、第二單位和備註等資料）"));
+        return;
+    }
+    AppendLine(out, QStringLiteral("出口暫定稅率：") + OptionalPercent(l.exportTemporaryRate));
+    AppendLine(out, QStringLiteral("出口退稅率：") + (l.rebate.isEmpty() ? kNone : l.rebate));
+
+    if (l.agreements.empty()) {
+        AppendLine(out, QStringLiteral("協定稅率：無"));
+    } else {
+        AppendLine(out, QStringLiteral("協定稅率（由低到高）："));
+        // One line per rate, its partners in the tariff's order.
+        for (std::size_t i = 0; i < l.agreements.size();) {
+            QStringList partners;
+            std::size_t j = i;
+            for (; j < l.agreements.size() && l.agreements[j].rate == l.agreements[i].rate; ++j)
+                partners << l.agreements[j].partner;
+            AppendLine(out, kIndent + Percent(l.agreements[i].rate) + QStringLiteral("：") +
+                                partners.join(QStringLiteral("、")));
+            i = j;
+        }
+        // Named in full when few; the list above names them all.
+        const QStringList lowest = l.lowestPartners();
+        const QString who = lowest.size() <= 3 ? lowest.join(QStringLiteral("、"))
+                                               : QStringLiteral("%1等%2個夥伴").arg(lowest.first()).arg(lowest.size());
+        AppendLine(out, QStringLiteral("最低協定稅率：") + Percent(*l.lowestAgreementRate()) + QStringLiteral("（") +
+                            who + QStringLiteral("）"));
+    }
+    if (!l.agreementTexts.empty()) {
+        AppendLine(out, QStringLiteral("非從價協定稅率："));
+        for (const PartnerText& t : l.agreementTexts)
+            AppendLine(out, kIndent + t.partner + QStringLiteral("：") + t.text);
+    }
+    if (l.elements.isEmpty()) {
+        AppendLine(out, QStringLiteral("申報要素：無"));
+    } else {
+        AppendLine(out, QStringLiteral("申報要素："));
+        for (int i = 0; i < l.elements.size(); ++i)
+            AppendLine(out, kIndent + QString::number(i + 1) + QStringLiteral(". ") + l.elements.at(i));
+    }
+    AppendLine(out, QStringLiteral("備註：") + (l.remark.isEmpty() ? kNone : l.remark));
+}
+
+QJsonValue JsonNumber(const std::optional<double>& v) { return v ? QJsonValue(*v) : QJsonValue(); }
+
+}  // namespace
+
+QString CommoditySheetText(const CommoditySheet& sheet)
+{
+    QString out;
+    if (sheet.lines.size() > 1)
+        AppendLine(out, QStringLiteral("商品編碼%1共%2個稅號").arg(sheet.code).arg(sheet.lines.size()));
+    for (std::size_t i = 0; i < sheet.lines.size(); ++i) {
+        if (sheet.lines.size() > 1)
+            AppendLine(out, QStringLiteral("━━━━━━━━━━━━━━━━━━━━"));
+        AppendSheetLine(out, sheet.lines[i], sheet.sheetTablesMissing);
+    }
+    return out;
+}
+
+QJsonObject CommoditySheetJson(const CommoditySheet& sheet)
+{
+    QJsonArray lines;
+    for (const SheetLine& l : sheet.lines) {
+        QJsonArray agreements;
+        for (const PartnerRate& a : l.agreements)
+            agreements.append(QJsonObject{{QStringLiteral("partner"), a.partner}, {QStringLiteral("rate"), a.rate}});
+        QJsonArray texts;
+        for (const PartnerText& t : l.agreementTexts)
+            texts.append(QJsonObject{{QStringLiteral("partner"), t.partner}, {QStringLiteral("text"), t.text}});
+        QJsonValue specific, compound;
+        if (const auto& s = l.specificDuty)
+            specific = QJsonObject{{QStringLiteral("mfn"), s->mfn}, {QStringLiteral("general"), s->general}};
+        if (const auto& c = l.compoundDuty)
+            compound = QJsonObject{{QStringLiteral("threshold"), c->threshold},
+                                   {QStringLiteral("mfnBelow"), c->mfnBelow},
+                                   {QStringLiteral("mfnAbove"), c->mfnAbove},
+                                   {QStringLiteral("mfnAmount"), c->mfnAmount},
+                                   {QStringLiteral("generalBelow"), c->generalBelow},
+                                   {QStringLiteral("generalAbove"), c->generalAbove},
+                                   {QStringLiteral("generalAmount"), c->generalAmount}};
+        lines.append(QJsonObject{
+            {QStringLiteral("code"), l.code},
+            {QStringLiteral("name"), l.name},
+            {QStringLiteral("unit1"), l.unit1},
+            {QStringLiteral("unit2"), l.unit2},
+            {QStringLiteral("mfnRate"), l.mfnRate},
+            {QStringLiteral("temporaryRate"), JsonNumber(l.temporaryRate)},
+            {QStringLiteral("generalRate"), l.generalRate},
+            {QStringLiteral("specificDuty"), specific},
+            {QStringLiteral("compoundDuty"), compound},
+            {QStringLiteral("vatRate"), l.vatRate},
+            {QStringLiteral("exciseRate"), l.exciseRate},
+            {QStringLiteral("exciseAmount"), JsonNumber(l.exciseAmount)},
+            {QStringLiteral("exportRate"), l.exportRate},
+            {QStringLiteral("exportTemporaryRate"), JsonNumber(l.exportTemporaryRate)},
+            {QStringLiteral("rebate"), l.rebate},
+            {QStringLiteral("agreements"), agreements},
+            {QStringLiteral("lowestAgreementRate"), JsonNumber(l.lowestAgreementRate())},
+            {QStringLiteral("lowestPartners"), QJsonArray::fromStringList(l.lowestPartners())},
+            {QStringLiteral("agreementTexts"), texts},
+            {QStringLiteral("elements"), QJsonArray::fromStringList(l.elements)},
+            {QStringLiteral("declarationTemplate"), DeclarationTemplate(l)},
+            {QStringLiteral("remark"), l.remark},
+        });
+    }
+    return QJsonObject{{QStringLiteral("code"), sheet.code},
+                       {QStringLiteral("lines"), lines},
+                       {QStringLiteral("sheetTablesMissing"), sheet.sheetTablesMissing}};
+}
+
+}  // namespace zy

@@ -1,0 +1,103 @@
+#pragma once
+// The commodity sheet: what the bundled tariff knows about one tariff line beyond the 2004
+// tables (declaration elements, the rate of every agreement partner, the second unit, the
+// export temporary rate, the rebate as stated and the remarks), with the line's own rates.
+
+#include "core/desktop.h"
+#include "core/tariff_db.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace zy {
+
+struct PartnerRate {
+    QString partner;
+    double rate = 0;  // percent
+};
+
+struct PartnerText {
+    QString partner;
+    QString text;  // an agreement duty in words (specific, compound, in-quota)
+};
+
+// Specific duty in yuan per unit of quantity (mark "V").
+struct SpecificDuty {
+    double mfn = 0;
+    double general = 0;
+};
+
+// Compound duty (mark "v"): below the threshold (US dollars per unit) an ad valorem rate,
+// at or above it an ad valorem rate plus yuan per unit; MFN and general classes.
+struct CompoundDuty {
+    double threshold = 0;
+    double mfnBelow = 0, mfnAbove = 0, mfnAmount = 0;
+    double generalBelow = 0, generalAbove = 0, generalAmount = 0;
+};
+
+struct SheetLine {
+    QString code;  // codehs followed by code_s
+    QString name;
+    QString unit1;
+    QString unit2;
+    double mfnRate = 0;
+    double generalRate = 0;
+    double vatRate = 0;
+    double exciseRate = 0;
+    double exportRate = 0;
+    std::optional<double> temporaryRate;  // import temporary rate (mark "W")
+    std::optional<SpecificDuty> specificDuty;
+    std::optional<CompoundDuty> compoundDuty;
+    std::optional<double> exciseAmount;  // specific consumption tax, yuan per unit
+    std::optional<double> exportTemporaryRate;
+    QString rebate;                           // as the tariff states it, e.g. "9%,13%"
+    std::vector<PartnerRate> agreements;      // lowest first; equal rates in the tariff's order
+    std::vector<PartnerText> agreementTexts;  // in the tariff's order
+    QStringList elements;                     // declaration elements, in their order
+    QString remark;
+
+    // The lowest agreement rate and every partner that has it; nullopt / empty without any.
+    std::optional<double> lowestAgreementRate() const;
+    QStringList lowestPartners() const;
+};
+
+struct CommoditySheet {
+    QString code;  // the code asked for, cleaned
+    std::vector<SheetLine> lines;
+    // The database has no sheet tables (built before them): only the zy part is filled.
+    bool sheetTablesMissing = false;
+};
+
+class SheetEngine {
+public:
+    SheetEngine(TariffConnection& db, Desktop& desktop) : db_(db), desktop_(desktop) {}
+
+    // The sheet of a ten-digit code, or of every line of an eight-digit code. A code of
+    // another length, a code without lines and a database error show their message and
+    // give nullopt.
+    std::optional<CommoditySheet> ReadCommoditySheet(const QString& codeText);
+
+private:
+    SheetLine ReadLine(const QueryCursor& zyRow, bool sheetTables);
+    bool HasSheetTables();
+
+    TariffConnection& db_;
+    Desktop& desktop_;
+};
+
+// The messages of ReadCommoditySheet.
+QString SheetCodeLengthMessage();
+QString SheetNotFoundMessage(const QString& code);
+
+// The declaration form of the elements: their texts joined by "|", answers left to the user.
+QString DeclarationTemplate(const SheetLine& line);
+
+// The sheet as report text (CR LF line ends), as the dialog shows and prints it.
+QString CommoditySheetText(const CommoditySheet& sheet);
+// The sheet as a JSON object (zytool sheet --json).
+QJsonObject CommoditySheetJson(const CommoditySheet& sheet);
+
+}  // namespace zy

@@ -1,0 +1,118 @@
+#!/usr/bin/python3
+"""Cases of the commodity sheet's tables as tools/data/derive.py makes them."""
+import os
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', '..', 'tools', 'data'))
+import check_data  # noqa: E402
+import derive  # noqa: E402
+
+
+class Identity(dict):
+    """Stands in for the conversion: every text is its own Traditional form."""
+    def __missing__(self, key):
+        return key
+
+
+def line(code, decl='', agree='', unit2='', exptemp='', rebate='', remark=''):
+    ln = derive.Line()
+    ln.code, ln.decl, ln.agree, ln.unit2 = code, decl, agree, unit2
+    ln.exptemp, ln.rebate, ln.remark = exptemp, rebate, remark
+    return ln
+
+
+COUNTRIES = {'智利', '韩国', '香港', '台澎金马关税区', '新加坡'}
+
+
+def tables(*lines):
+    notes = derive.Notes()
+    return derive.sheet_tables(list(lines), Identity(), COUNTRIES, notes), notes
+
+
+class ElementsTest(unittest.TestCase):
+    def test_items_in_order_and_a_line_without_elements(self):
+        (el, _, _, _), notes = tables(
+            line('0101210010', decl='1:品牌类型;2:出口享惠情况;3:用途（食用、种用）'),
+            line('9801001000', decl='无'))
+        self.assertEqual(el, [['0101210010', '1', '品牌类型'], ['0101210010', '2', '出口享惠情况'],
+                              ['0101210010', '3', '用途（食用、种用）']])
+        self.assertEqual(notes.no_elements, [('9801001000', '无')])
+
+    def test_numbering_with_a_gap_or_an_empty_item_is_refused(self):
+        for text in ('1:品牌类型;3:用途', '2:品牌类型', '1:品牌类型;2:', '品牌类型'):
+            with self.assertRaises(ValueError, msg=text):
+                derive.declaration_elements(text)
+
+
+class AgreementTest(unittest.TestCase):
+    AGREE = ('<亚太></亚太><智利>0</智利><韩国>0元/千克</韩国><香港>5.5</香港>'
+             '<台湾></台湾><东盟> 2 </东盟><新加坡>关税配额税率：0</新加坡>')
+
+    def test_empty_cell_versus_zero_and_cells_in_words(self):
+        (_, rates, words, _), notes = tables(line('0207120000', agree=self.AGREE))
+        # 亚太 and 台湾 are empty: no row; 智利 0 is a rate; blanks around a number go.
+        self.assertEqual(rates, [['0207120000', '智利', '0'], ['0207120000', '中國香港', '5.5'],
+                                 ['0207120000', '东盟', '2']])
+        # Words stay out of the rates, kept as text and noted.
+        self.assertEqual(words, [['0207120000', '韩国', '0元/千克'], ['0207120000', '新加坡', '关税配额税率：0']])
+        self.assertEqual(notes.worded, [('0207120000', '韩国', '0元/千克'), ('0207120000', '新加坡', '关税配额税率：0')])
+
+    def test_group_partners_and_unknown_partner(self):
+        self.assertEqual(derive.partner_name('亚太'), '亚太贸易协定')
+        self.assertEqual(derive.partner_name('台湾'), '台澎金马关税区')
+        with self.assertRaises(ValueError):
+            tables(line('0101210010', agree='<火星>1</火星>'))
+
+    def test_number_forms_that_are_not_plain_stay_words(self):
+        cells = derive.agreement_cells('<智利>1e2</智利><韩国>-1</韩国><香港>nan</香港><澳门>.5</澳门>')
+        self.assertEqual([r for _, r, _ in cells], [None, None, None, None])
+
+
+class LineInfoTest(unittest.TestCase):
+    def test_second_unit_export_temporary_rebate_and_remark(self):
+        (_, _, _, info), _ = tables(
+            line('2204210000', unit2='千克', exptemp='15%', rebate='9%,13%', remark='小包装'),
+            line('0201300090'))
+        self.assertEqual(info, [['2204210000', '千克', '15', '9%,13%', '小包装'],
+                                ['0201300090', None, None, None, None]])
+
+    def test_remark_quotes(self):
+        self.assertEqual(derive.clean_remark('所含纤维≤10%"'), '所含纤维≤10%')
+        self.assertEqual(derive.clean_remark('"包括"哥白林"及"'), '包括"哥白林"及')
+        self.assertEqual(derive.clean_remark('包括"哥白林"'), '包括"哥白林"')
+
+
+class SheetInvariantTest(unittest.TestCase):
+    def run_check(self, **rows):
+        t = {name: check_data.Table(check_data.TABLES[name].split(','), rows.get(name, []))
+             for name in ('elements', 'agreerate', 'agreetext', 'lineinfo', 'country1')}
+
+        class Ck:
+            def __init__(self):
+                self.failed = []
+
+            def check(self, name, problems):
+                if list(problems):
+                    self.failed.append(name)
+        ck = Ck()
+        check_data.check_sheet_tables(ck, t, ['0101210010'])
+        return ck.failed
+
+    def info(self):
+        return [{'code': '0101210010', 'unit_2': None, 'outtemp': None, 'rebate': None, 'remark': None}]
+
+    def test_a_gap_in_the_items_and_an_unknown_partner_fail(self):
+        self.assertEqual(self.run_check(lineinfo=self.info()), [])
+        gap = [{'code': '0101210010', 'item': '1', 'element': '品牌類型'},
+               {'code': '0101210010', 'item': '3', 'element': '用途'}]
+        self.assertEqual(len(self.run_check(lineinfo=self.info(), elements=gap)), 1)
+        partner = [{'code': '0101210010', 'partner': '火星', 'rate': '0'}]
+        self.assertEqual(len(self.run_check(lineinfo=self.info(), agreerate=partner)), 1)
+        words = [{'code': '0101210010', 'partner': '東盟', 'txt': '5'}]
+        self.assertEqual(len(self.run_check(lineinfo=self.info(), agreetext=words)), 1)
+
+
+if __name__ == '__main__':
+    unittest.main()

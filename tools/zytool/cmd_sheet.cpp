@@ -1,0 +1,37 @@
+// zytool sheet CODE [--json]: the commodity sheet of a ten-digit code, or of every line of
+// an eight-digit code.
+
+#include "zytool.h"
+
+#include "sheet/commodity_sheet.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace zytool {
+
+int Sheet(Context& ctx, QStringList args)
+{
+    const bool json = TakeFlag(args, QStringLiteral("--json"));
+    if (args.size() != 1 || args.first().startsWith(QLatin1String("--")))
+        return Usage(QStringLiteral("usage: sheet CODE [--json]"));
+    if (!ctx.openDatabase())
+        return kUsage;
+
+    const std::optional<zy::CommoditySheet> sheet = zy::SheetEngine(ctx.db, ctx.desktop).ReadCommoditySheet(args.first());
+    if (!json) {
+        if (sheet)
+            Print(zy::CommoditySheetText(*sheet));
+        return kOk;
+    }
+    QJsonObject out = sheet ? zy::CommoditySheetJson(*sheet) : QJsonObject{{QStringLiteral("lines"), QJsonArray()}};
+    QJsonArray messages;
+    for (const zy::RecordedMessage& m : ctx.desktop.messages)
+        messages.append(QJsonObject{{QStringLiteral("title"), m.title}, {QStringLiteral("text"), m.text}});
+    out.insert(QStringLiteral("messages"), messages);
+    Print(QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Indented)));
+    return kOk;
+}
+
+}  // namespace zytool
