@@ -15,10 +15,11 @@ namespace zy {
 
 namespace {
 
-constexpr int kMaxText = 32767;
 constexpr int kMaxRows = 65536;
 constexpr int kMaxColumns = 256;
 constexpr int kMaxRecordData = 8224;  // longer records go on in CONTINUE records
+// The longest text that always ends in the record after the one it starts in.
+constexpr int kMaxStoredText = (kMaxRecordData - 3) / 2 + (kMaxRecordData - 1) / 2 - 1;
 
 // Record types.
 constexpr quint16 kBof = 0x0809, kEof = 0x000A, kCodepage = 0x0042, kWindow1 = 0x003D, kDatemode = 0x0022,
@@ -118,6 +119,25 @@ Bytes Xf(quint16 font, bool style)
     return b;
 }
 
+// Characters of `s` that a record with `room` bytes left takes after the string's header;
+// a surrogate pair is never split between records, as readers decode each part alone.
+qsizetype FirstPart(const QString& s, qsizetype room)
+{
+    qsizetype take = std::min<qsizetype>(std::max<qsizetype>(0, room - 3) / 2, s.size());
+    if (take < s.size() && take > 0 && s[take - 1].isHighSurrogate())
+        --take;
+    return take;
+}
+
+// Whether `s`, started in a record with `room` bytes left, ends in that record or the next.
+bool FitsFrom(const QString& s, qsizetype room)
+{
+    const qsizetype first = FirstPart(s, room);
+    if (first == 0 && !s.isEmpty())
+        return false;
+    return first == s.size() || 1 + 2 * (s.size() - first) <= kMaxRecordData;
+}
+
 // Shared string table: every distinct text once, cells refer to it by index.
 class StringTable {
 public:
@@ -153,9 +173,9 @@ public:
         for (int i = 0; i < count; ++i) {
             const QString& s = strings_[i];
             const qsizetype n = s.size();
-            // A string's header and its first character share one record.
-            const qsizetype firstChar = n == 0 ? 0 : (s[0].isHighSurrogate() && n > 1 ? 4 : 2);
-            if (kMaxRecordData - rec.size() < 3 + firstChar)
+            // FreeXL reads a string only when it ends in the record after the one it starts in:
+            // one that would reach further starts a record of its own.
+            if (!FitsFrom(s, kMaxRecordData - rec.size()))
                 flush();
             if (i % perBucket == 0) {
                 ext.u32(static_cast<quint32>(out.size() + 4 + rec.size()));
@@ -211,21 +231,32 @@ int ColumnCount(const Worksheet& sheet)
     return static_cast<int>(n);
 }
 
-QString Cut(const QString& text)
+// What a text is stored as: readers cannot decode a lone surrogate (FreeXL then drops the
+// whole table) and cut a text at U+0000, so those become U+FFFD and nothing.
+QString Storable(const QString& text)
 {
-    if (text.size() <= kMaxText)
-        return text;
-    qsizetype n = kMaxText;
-    if (text[n - 1].isHighSurrogate())
-        --n;
-    return text.left(n);
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() == 0)
+            continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        } else {
+            out += c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c;
+        }
+    }
+    return out;
 }
 
 // An empty text is left out like an empty cell: FreeXL rejects a workbook holding an
 // empty shared string.
 bool Stored(const WorkbookCell& cell)
 {
-    return cell.type == WorkbookCell::Type::Number || (cell.type == WorkbookCell::Type::Text && !cell.text.isEmpty());
+    return cell.type == WorkbookCell::Type::Number
+        || (cell.type == WorkbookCell::Type::Text && !Storable(cell.text).isEmpty());
 }
 
 void WriteCells(Stream& out, StringTable& sst, int r, const std::vector<WorkbookCell>& cells, quint16 xf)
@@ -239,7 +270,7 @@ void WriteCells(Stream& out, StringTable& sst, int r, const std::vector<Workbook
         b.u16(static_cast<quint16>(c));
         b.u16(xf);
         if (cell.type == WorkbookCell::Type::Text) {
-            b.u32(sst.add(Cut(cell.text)));
+            b.u32(sst.add(Storable(cell.text)));
             out.record(kLabelSst, b);
         } else {
             b.f64(cell.number);
@@ -350,12 +381,24 @@ QString CheckSheets(const std::vector<Worksheet>& sheets)
         seen.append(sheet.name);
         if (sheet.rows.size() + 1 > size_t(kMaxRows) || ColumnCount(sheet) > kMaxColumns)
             return QStringLiteral("工作表 '%1' 超過 Excel 97-2003 的 65536 列或 256 欄。").arg(sheet.name);
+        auto tooLong = [&](const QString& text, size_t row, size_t column) {
+            const QString stored = Storable(text);
+            return FitsFrom(stored, kMaxRecordData) ? QString()
+                : QStringLiteral("工作表 '%1' 第 %2 列第 %3 欄的文字有 %4 字，超過活頁簿每格能存的 %5 字。")
+                      .arg(sheet.name).arg(row).arg(column).arg(stored.size()).arg(kMaxStoredText);
+        };
+        for (qsizetype c = 0; c < sheet.columns.size(); ++c)
+            if (const QString e = tooLong(sheet.columns[c], 1, c + 1); !e.isEmpty())
+                return e;
         for (size_t r = 0; r < sheet.rows.size(); ++r)
             for (size_t c = 0; c < sheet.rows[r].size(); ++c) {
                 const WorkbookCell& cell = sheet.rows[r][c];
                 if (cell.type == WorkbookCell::Type::Number && !std::isfinite(cell.number))
                     return QStringLiteral("工作表 '%1' 第 %2 列第 %3 欄的數值 %4 無法存入活頁簿。")
                         .arg(sheet.name).arg(r + 2).arg(c + 1).arg(cell.number);
+                if (cell.type == WorkbookCell::Type::Text)
+                    if (const QString e = tooLong(cell.text, r + 2, c + 1); !e.isEmpty())
+                        return e;
             }
     }
     return {};

@@ -27,12 +27,13 @@ bool CsvReader::next(CsvRecord& record)
     for (;;) {
         CsvField field;
         field.column = columnAt(i_);
+        const int fieldLine = line_;  // a quoted field may span lines; its quote is here
         if (i_ < s_.size() && s_[i_] == '"') {
             field.quoted = true;
             ++i_;
             for (;;) {
                 if (i_ >= s_.size()) {
-                    error_ = std::to_string(record.line) + ":" + std::to_string(field.column) +
+                    error_ = std::to_string(fieldLine) + ":" + std::to_string(field.column) +
                              ": quoted field not closed";
                     return false;
                 }

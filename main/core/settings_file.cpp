@@ -96,7 +96,13 @@ bool ProfileFile::write(const QString& section, const QString& key, const QStrin
 {
     bool exists = false;
     QStringList lines = ReadLines(path_, &exists);
-    const QString entry = key + QLatin1Char('=') + value;
+    // A line break would end the entry and could start a key or section of its own: each
+    // break (CR LF, CR or LF) becomes one blank.
+    QString oneLine = value;
+    oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    oneLine.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString entry = key + QLatin1Char('=') + oneLine;
     int sectionLine = -1;
     int lastEntry = -1;  // last key line of the section
     bool done = false;
@@ -143,7 +149,7 @@ QString CutToProfileBuffer(const QString& text)
     int bytes = 0;
     int end = 0;
     while (end < text.size()) {
-        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size();
+        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
         const int width = text.at(end).unicode() < 0x80 ? 1 : 2;
         if (bytes + width > 29)
             break;

@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace zy {
 
@@ -10,21 +12,34 @@ QString FormatNumber(double value)
 {
     if (value == 0 || !std::isfinite(value))
         return value == 0 ? QStringLiteral("0") : QString::number(value);
-    const double target = QString::number(value, 'g', 15).toDouble();
-    int precision = 1;
-    while (precision < 15 && QString::number(value, 'g', precision).toDouble() != target)
-        ++precision;
+    // The digits and the exponent at 15 significant digits, correctly rounded from the exact
+    // binary value; trailing zeros dropped, that is the shortest form with the same value.
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.14e", value);
+    const char* p = buf + (value < 0 ? 1 : 0);
+    QString digits;
+    for (; *p != 'e'; ++p)
+        if (*p != '.')
+            digits += QLatin1Char(*p);
+    const int exponent = std::atoi(p + 1);
+    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+
+    QString s = value < 0 ? QStringLiteral("-") : QString();
     const double magnitude = std::fabs(value);
-    if (magnitude >= 1e15 || magnitude < 1e-4)
-        return QString::number(target, 'E', precision - 1);
-    const int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
-    const int decimals = std::max(0, precision - 1 - exponent);
-    QString s = QString::number(target, 'f', decimals);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
+    if (magnitude >= 1e15 || magnitude < 1e-4) {
+        s += digits.left(1);
+        if (digits.size() > 1)
+            s += QLatin1Char('.') + digits.mid(1);
+        s += QStringLiteral("E%1%2")
+                 .arg(exponent < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                 .arg(std::abs(exponent), 2, 10, QLatin1Char('0'));
+    } else if (exponent < 0) {
+        s += QStringLiteral("0.") + QString(-exponent - 1, QLatin1Char('0')) + digits;
+    } else if (digits.size() <= exponent + 1) {
+        s += digits + QString(exponent + 1 - digits.size(), QLatin1Char('0'));
+    } else {
+        s += digits.left(exponent + 1) + QLatin1Char('.') + digits.mid(exponent + 1);
     }
     return s;
 }
@@ -38,8 +53,8 @@ QString RemoveChars(QString text, const QString& chars)
 
 double RoundHalfEven(double value, int places)
 {
-    // Large magnitudes are whole numbers already.
-    if (!std::isfinite(value) || std::fabs(value) >= 1e15)
+    // From 2^52 on every double is a whole number.
+    if (!std::isfinite(value) || std::fabs(value) >= 4503599627370496.0)
         return value;
     const double scale = std::pow(10.0, places);
     const double magnitude = std::fabs(value);

@@ -18,6 +18,8 @@ TEST(BuildDb, MalformedInputFailsWithPlaceAndLeavesNoFile)
     struct Case { const char* file; const char* content; const char* expected; };
     const Case cases[] = {
         {"list8.csv", "code,listtxt\nK,\"unclosed\n", "list8.csv:2:3: quoted field not closed"},
+        // The quote left open is on the record's second line.
+        {"list8.csv", "code,listtxt\nK,\"b\nc\",\"d\n", "list8.csv:3:4: quoted field not closed"},
         {"list8.csv", "code,listtxt\nK,ab\"c\n", "list8.csv:2:5: quote inside an unquoted field"},
         {"list8.csv", "code,listtxt\nK,\"ab\"c\n", "list8.csv:2:7: unexpected character after a closing quote"},
         {"list8.csv", "code,listtxt\nK,a,b\n", "list8.csv:2:1: 3 fields where the header has 2"},

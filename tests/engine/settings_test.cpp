@@ -173,6 +173,34 @@ TEST(WriteSetting, CreatesReplacesAndKeepsEverythingElse)
               Crlf("; keep me\n[form]\nleft=99\n\n; inside\nwide=3\nheight=7200\n[Other]\nX=z\n"));
 }
 
+TEST(WriteSetting, ValueWithLineBreaksStaysOnItsLine)
+{
+    TempFolder dir;
+    zytest::WriteBytes(dir.file(QStringLiteral("zy2004.ini")), Crlf("[Form]\nleft=1\n[Other]\nx=y\n"));
+    // Written raw, the breaks would add a key to [Other] and a section of their own.
+    EXPECT_TRUE(WriteSetting(dir.path(), QStringLiteral("Form"), QStringLiteral("note"),
+                             QStringLiteral("a\r\n[Other]\rx=hijacked\nb")));
+    EXPECT_EQ(zytest::ReadBytes(dir.file(QStringLiteral("zy2004.ini"))),
+              Crlf("[Form]\nleft=1\nnote=a [Other] x=hijacked b\n[Other]\nx=y\n"));
+    EXPECT_EQ(ReadSetting(dir.path(), QStringLiteral("Other"), QStringLiteral("x"), QString()), QStringLiteral("y"));
+}
+
+TEST(CutToProfileBuffer, NeverMoreThan29Bytes)
+{
+    const QChar high(0xD83D), low(0xDE00);
+    struct Case { QString text; QString expected; };
+    const Case cases[] = {
+        // A lone high surrogate counts alone and does not take the letter after it along.
+        {QString(27, QLatin1Char('a')) + high + QStringLiteral("bc"), QString(27, QLatin1Char('a')) + high},
+        {QString(26, QLatin1Char('a')) + high + QStringLiteral("bcd"), QString(26, QLatin1Char('a')) + high + QLatin1Char('b')},
+        // A pair stays whole or goes whole.
+        {QString(27, QLatin1Char('a')) + high + low + QLatin1Char('x'), QString(27, QLatin1Char('a')) + high + low},
+        {QString(28, QLatin1Char('a')) + high + low, QString(28, QLatin1Char('a'))},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CutToProfileBuffer(c.text), c.expected) << c.text.size();
+}
+
 TEST(WriteSetting, ReadOnlyFileIsLeftAlone)
 {
     TempFolder dir;

@@ -193,30 +193,52 @@ TEST(XlsWriter, EveryCellReadsBackThroughFreeXlAndXlrd)
     ExpectXlrdReads(path, expected);
 }
 
-// Texts up to Excel's limit span many records: xlrd reads them whole; FreeXL cannot.
-TEST(XlsWriter, LongTextsReadBackThroughXlrd)
+// The longest texts the writer stores read back through FreeXL wherever they stand in the
+// shared string table; a longer one is refused rather than written unreadable.
+TEST(XlsWriter, LongTextsReadBackWhereverTheyStand)
 {
     Worksheet sheet{QStringLiteral("long"), {QStringLiteral("Text"), QStringLiteral("Length")}, {}};
-    for (int i = 0; i < 12; ++i) {
-        const QString s = Varied(32767 - i * 2311, i, i % 2 == 0);
+    for (int i = 0; i < 16; ++i) {
+        const QString s = Varied(8220 - i * 271, i, i % 2 == 0);
         sheet.rows.push_back({T(s), N(s.size())});
-        sheet.rows.push_back({T(QString(i + 1, QLatin1Char('x'))), E()});
+        // Short texts in between move the next long one through every place of a record.
+        sheet.rows.push_back({T(Varied(1 + i * 523, i + 3)), E()});
     }
-    sheet.rows.push_back({T(Varied(40000, 1, false)), E()});
-    sheet.rows.push_back({T(QString(32766, QLatin1Char('a')) + QStringLiteral("𠀀")), E()});
     TempFolder dir;
     const QString path = dir.file(QStringLiteral("long.xls"));
     WriteOrFail(path, {sheet});
-    Worksheet expected = sheet;
-    expected.rows[24][0].text.truncate(32767);  // cut to Excel's limit
-    expected.rows[25][0].text.truncate(32766);  // never in the middle of a character
-    ExpectXlrdReads(path, {expected});
+    ExpectFreeXlReads(path, {sheet});
+    ExpectXlrdReads(path, {sheet});
 
-    // FreeXL would read past a record: the reader refuses such a workbook instead.
-    QString error;
-    EXPECT_FALSE(ReadWorksheet(path, QStringLiteral("long"), &error));
-    EXPECT_EQ(error, QStringLiteral("'%1' 中有儲存格的文字太長（超過約 8000 字），無法讀取。")
-                         .arg(QDir::toNativeSeparators(path)));
+    for (const QString& text : {QString(8222, QChar(0x7A05)), Varied(32767, 1)}) {
+        Worksheet tooLong{QStringLiteral("long"), {QStringLiteral("Text")}, {{T("ok")}, {T(text)}}};
+        const QString target = dir.file(QStringLiteral("too-long.xls"));
+        QString error;
+        EXPECT_FALSE(WriteWorkbook(target, {tooLong}, &error));
+        EXPECT_EQ(error, QStringLiteral("工作表 'long' 第 3 列第 1 欄的文字有 %1 字，超過活頁簿每格能存的 8220 字。")
+                             .arg(text.size()));
+        EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
+// What a reader cannot keep is not written: a lone surrogate becomes U+FFFD, U+0000 goes;
+// a leading U+FEFF is text and stays.
+TEST(XlsWriter, TextsAreStoredAsTheyReadBack)
+{
+    const QChar high(0xD83D), low(0xDE00), nul(0), bom(0xFEFF), fffd(QChar::ReplacementCharacter);
+    Worksheet sheet{QStringLiteral("s"), {QString(bom) + QStringLiteral("No"), QStringLiteral("a") + nul},
+                    {{T(QString(bom) + QStringLiteral("稅")), T(QStringLiteral("x") + high + QStringLiteral("y"))},
+                     {T(QString(low) + high + low + high), T(QString(nul) + QStringLiteral("ab") + nul + QStringLiteral("c"))},
+                     {T(QString(nul)), T(QString(high))}}};
+    Worksheet expected{QStringLiteral("s"), {QString(bom) + QStringLiteral("No"), QStringLiteral("a")},
+                       {{T(QString(bom) + QStringLiteral("稅")), T(QStringLiteral("x") + fffd + QStringLiteral("y"))},
+                        {T(QString(fffd) + high + low + fffd), T("abc")},
+                        {E(), T(QString(fffd))}}};
+    TempFolder dir;
+    const QString path = dir.file(QStringLiteral("t.xls"));
+    WriteOrFail(path, {sheet});
+    ExpectFreeXlReads(path, {expected});
+    ExpectXlrdReads(path, {expected});
 }
 
 TEST(XlsWriter, LargeWorkbookListsItsFatSectorsBeyondTheHeader)
@@ -240,7 +262,7 @@ TEST(XlsWriter, ConvertsWithLibreOffice)
     const QString office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
     ASSERT_FALSE(office.isEmpty()) << "LibreOffice is not installed: scripts/install-deps.sh installs it";
     Worksheet sheet{QStringLiteral("output"), {QStringLiteral("No"), QStringLiteral("名稱"), QStringLiteral("Value")},
-                    {{T("1"), T("平板電腦, 臺"), N(0.5)}, {T("2"), E(), N(-3)}, {T("3"), T(Varied(20000, 2)), N(1234567)}}};
+                    {{T("1"), T("平板電腦, 臺"), N(0.5)}, {T("2"), E(), N(-3)}, {T("3"), T(Varied(8000, 2)), N(1234567)}}};
     TempFolder dir;
     WriteOrFail(dir.file(QStringLiteral("lo.xls")), {sheet});
     QProcess p;
@@ -363,26 +385,100 @@ TEST(WorkbookReader, ErrorsNameTheFileTheSheetOrTheColumn)
     }
 }
 
-// Header "T", then texts of these lengths: the longest that FreeXL reads whole, and one more.
+// A workbook whose shared string table holds `strings` (16-bit, in the order the writer
+// would store them) packed the way other writers may pack it: every record filled to the
+// brim, a string split wherever its record ends. Made from the writer's own workbook of
+// `sheet` by replacing its table and moving the sheets' offsets along.
+QByteArray PackedToTheBrim(const Worksheet& sheet, const QStringList& strings)
+{
+    const QByteArray stream = xls::WorkbookStream({sheet});
+    auto u16 = [](const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); };
+    auto record = [](quint16 type, const QByteArray& body) {
+        QByteArray r(4, '\0');
+        qToLittleEndian<quint16>(type, r.data());
+        qToLittleEndian<quint16>(quint16(body.size()), r.data() + 2);
+        return r + body;
+    };
+    QByteArray sst, body(8, '\0');
+    qToLittleEndian<quint32>(quint32(strings.size()), body.data());
+    qToLittleEndian<quint32>(quint32(strings.size()), body.data() + 4);
+    quint16 type = 0x00FC;
+    auto flush = [&] {
+        sst += record(type, body);
+        body.clear();
+        type = 0x003C;
+    };
+    for (const QString& s : strings) {
+        if (8224 - body.size() < 3 + 2)
+            flush();
+        QByteArray head(3, '\1');
+        qToLittleEndian<quint16>(quint16(s.size()), head.data());
+        body += head;
+        for (qsizetype pos = 0;;) {
+            qsizetype take = std::min<qsizetype>((8224 - body.size()) / 2, s.size() - pos);
+            if (pos + take < s.size() && take > 0 && s[pos + take - 1].isHighSurrogate())
+                --take;
+            for (qsizetype k = 0; k < take; ++k) {
+                char unit[2];
+                qToLittleEndian<quint16>(s[pos + k].unicode(), unit);
+                body.append(unit, 2);
+            }
+            pos += take;
+            if (pos == s.size())
+                break;
+            flush();
+            body += '\1';
+        }
+    }
+    flush();
+    // Replace the writer's table; the sheets behind it move by the difference.
+    qsizetype begin = -1, end = -1;
+    std::vector<qsizetype> sheets;
+    for (qsizetype at = 0; at + 4 <= stream.size(); at += 4 + u16(stream, at + 2)) {
+        const quint16 t = u16(stream, at);
+        if (t == 0x0085)
+            sheets.push_back(at + 4);
+        if (t == 0x00FC)
+            begin = at;
+        else if (begin >= 0 && end < 0 && t != 0x003C)
+            end = at;
+    }
+    QByteArray out = stream.left(begin) + sst + stream.mid(end);
+    for (qsizetype at : sheets)
+        qToLittleEndian<quint32>(qFromLittleEndian<quint32>(out.constData() + at) + quint32(sst.size() - (end - begin)),
+                                 out.data() + at);
+    return xls::CompoundDocument(QStringLiteral("Workbook"), out);
+}
+
+// Header "T", then texts of these lengths in a table packed to the brim: the longest that
+// FreeXL reads whole, and one more. xlrd reads every one of them.
 TEST(WorkbookReader, RefusesExactlyTheTextsFreeXlWouldMisread)
 {
     struct Case { std::vector<int> lengths; bool readable; };
     const Case cases[] = {
         {{8215}, true}, {{8216}, false},              // the first text ends in the second record
         {{4000, 4213}, true}, {{4000, 4214}, false},  // the second text starts near the end of the first
+        {{9000}, false}, {{30000}, false},
     };
     for (const Case& c : cases) {
         Worksheet sheet{QStringLiteral("s"), {QStringLiteral("T")}, {}};
-        for (int n : c.lengths)
-            sheet.rows.push_back({T(QString(n, QChar(0x7A05)))});
+        QStringList strings{QStringLiteral("T")};
+        for (int n : c.lengths) {
+            strings << QString(n, QChar(0x7A05 + int(strings.size())));
+            sheet.rows.push_back({T(strings.back())});
+        }
         TempFolder dir;
         const QString path = dir.file(QStringLiteral("t.xls"));
-        WriteOrFail(path, {sheet});
+        zytest::WriteBytes(path, PackedToTheBrim(sheet, strings));
+        ExpectXlrdReads(path, {sheet});
         QString error;
         const std::optional<Worksheet> read = ReadWorksheet(path, QStringLiteral("s"), &error);
         EXPECT_EQ(bool(read), c.readable) << c.lengths.back() << " " << error.toStdString();
         if (read)
             ExpectSameGrid(Grid(sheet), Grid(*read), "FreeXL");
+        else
+            EXPECT_EQ(error, QStringLiteral("'%1' 中有儲存格的文字太長（超過約 8000 字），無法讀取。")
+                                 .arg(QDir::toNativeSeparators(path)));
     }
 }
 

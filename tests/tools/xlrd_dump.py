@@ -38,4 +38,5 @@ def dump(path):
 
 
 if __name__ == "__main__":
-    json.dump(dump(sys.argv[1]), sys.stdout, ensure_ascii=False)
+    # Escaped, so that no JSON reader takes a text's leading U+FEFF for a byte order mark.
+    json.dump(dump(sys.argv[1]), sys.stdout, ensure_ascii=True)
