@@ -2,6 +2,7 @@
 
 #include "core/text_util.h"
 #include "core/twips.h"
+#include "sheet/frm_sheet_ui.h"
 #include "tax/tax_engine.h"
 #include "windows/audit_lists.h"
 
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTimer>
 
 namespace zy {
@@ -151,6 +153,9 @@ FrmTax::FrmTax(AppContext& app, QWidget* parent)
     });
     connect(txtCountry_, &QComboBox::editTextChanged, this, &FrmTax::recalculate);
     txtResult_->viewport()->installEventFilter(this);
+    // The commodity sheet of the code box's code.
+    connect(new QShortcut(QKeySequence(Qt::Key_F2), this), &QShortcut::activated, this,
+            [this] { FrmSheet::open(app_, txtHs_->text(), this); });
     // Installed last, so that it sees every key before the controls do.
     new KeyPreview(this,
                    [this](QKeyEvent* e) { return HandleReportKey(e, ReportText(txtResult_), reportHooks); });

@@ -4,6 +4,7 @@
 #include "codequery/frm_mainn_ui.h"
 #include "core/bound_query_grid.h"
 #include "sheet/frm_sheet_ui.h"
+#include "tax/frm_tax_ui.h"
 #include "window_test_support.h"
 #include "windows/frm_mainhs_ui.h"
 #include "windows/frm_result_ui.h"
@@ -236,6 +237,24 @@ TEST_F(SheetOpeningTest, MainWindowMenuEntryAndF2TakeTheCodeBoxOrTheListItem)
     EXPECT_EQ(empty.code, QString());
     EXPECT_EQ(empty.text, QString());
     EXPECT_TRUE(run.desktop.messages.isEmpty());
+}
+
+TEST_F(SheetOpeningTest, TaxCalculatorF2TakesItsCodeBox)
+{
+    FrmTax tax(run.app);
+    tax.load();
+    tax.show();
+    QApplication::setActiveWindow(&tax);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tax));
+    auto* code = tax.findChild<QLineEdit*>(U("TxtHs"));
+    ASSERT_NE(code, nullptr);
+    code->setText(kTablet);
+    const Opened opened = OpenSheetBy([&] { QTest::keyClick(code, Qt::Key_F2); });
+    ASSERT_TRUE(opened.seen);
+    EXPECT_EQ(opened.code, kTablet);
+    EXPECT_EQ(opened.text, engineText(kTablet));
+    // The tax report is untouched.
+    EXPECT_EQ(tax.txtResult()->toPlainText(), U("您正在計算稅款..."));
 }
 
 TEST_F(SheetOpeningTest, AuditResultWindowContextMenuOnTheCode)
