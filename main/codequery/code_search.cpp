@@ -54,15 +54,15 @@ std::optional<int> ReadGridColumnWidth(const QString& programFolder, const QStri
 {
     bool ok = false;
     const double twips =
-        ReadSetting(programFolder, section, GridWidthKey(column), QStringLiteral("1000")).trimmed().toDouble(&ok);
+        ReadSetting(programFolder, section, GridWidthKey(column), QString()).trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(twips) || twips < 0 || twips > 1e7)
         return std::nullopt;
     return static_cast<int>(std::lround(twips));
 }
 
-void WriteGridColumnWidth(const QString& programFolder, int columnCount, int column, int twips)
+void WriteGridColumnWidth(const QString& programFolder, const QString& section, int column, int twips)
 {
-    WriteSetting(programFolder, GridWidthSection(columnCount), GridWidthKey(column), QString::number(twips));
+    WriteSetting(programFolder, section, GridWidthKey(column), QString::number(twips));
 }
 
 SearchOutcome SearchCodes(BoundQueryGrid& grid, Desktop& desktop, const QString& text, SearchTable table)

@@ -31,10 +31,11 @@ std::optional<SearchStatement> BuildSearchStatement(const QString& text, SearchT
 int GridColumnCount(SearchTable table);
 QString GridWidthSection(int columnCount);  // "B" below 4 columns, else "A"
 QString GridWidthKey(int column);           // "colwid" + index
-// The stored width of a column in twips; nullopt when the stored value is no usable width.
+// The stored width of a column of a grid whose widths live in `section`, in twips; nullopt
+// when none is stored or the stored value is no usable width (the grid then fits the column).
 std::optional<int> ReadGridColumnWidth(const QString& programFolder, const QString& section, int column);
-// Remembers a width the user gave a column of a grid with `columnCount` columns.
-void WriteGridColumnWidth(const QString& programFolder, int columnCount, int column, int twips);
+// Remembers a width the user gave a column.
+void WriteGridColumnWidth(const QString& programFolder, const QString& section, int column, int twips);
 
 enum class SearchOutcome {
     NothingToSearch,  // the text was empty once cleaned: no query, status left as "searching"

@@ -1,6 +1,6 @@
 #include "core/grid_columns_ui.h"
 
-#include "core/settings_file.h"
+#include "codequery/code_search.h"
 #include "core/twips.h"
 
 #include <QEvent>
@@ -9,25 +9,9 @@
 #include <QTableView>
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace zy {
-
-namespace {
-
-QString WidthKey(int column) { return QStringLiteral("colwid") + QString::number(column); }
-
-}  // namespace
-
-std::optional<int> StoredColumnWidth(const QString& programFolder, const QString& section, int column)
-{
-    bool ok = false;
-    const double twips = ReadSetting(programFolder, section, WidthKey(column), QString()).trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(twips) || twips < 0 || twips > 1e7)
-        return std::nullopt;
-    return static_cast<int>(std::lround(twips));
-}
 
 GridColumnWidths::GridColumnWidths(QTableView* view, QString programFolder, double dpi)
     : QObject(view), view_(view), folder_(std::move(programFolder)), dpi_(dpi)
@@ -58,7 +42,7 @@ void GridColumnWidths::apply(int count, const QString& section)
     const int visible = widestFit();
     int before = 0;
     for (int i = 0; i < count && i < view_->model()->columnCount(); ++i) {
-        if (std::optional<int> twips = StoredColumnWidth(folder_, section, i)) {
+        if (std::optional<int> twips = ReadGridColumnWidth(folder_, section, i)) {
             view_->setColumnWidth(i, TwipsToPixels(*twips, dpi_));
         } else {
             view_->resizeColumnToContents(i);
@@ -93,8 +77,7 @@ void GridColumnWidths::writeDragged()
     // Once per column at the end of the drag; errors are ignored.
     for (int column : std::as_const(dragged_))
         if (!section_.isEmpty() && column < view_->model()->columnCount())
-            WriteSetting(folder_, section_, WidthKey(column),
-                         QString::number(PixelsToTwips(view_->columnWidth(column), dpi_)));
+            WriteGridColumnWidth(folder_, section_, column, PixelsToTwips(view_->columnWidth(column), dpi_));
     dragged_.clear();
 }
 

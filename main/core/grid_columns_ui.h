@@ -8,14 +8,10 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <optional>
 
 class QTableView;
 
 namespace zy {
-
-// The stored width of a column in twips; nullopt when none is stored or it is no usable width.
-std::optional<int> StoredColumnWidth(const QString& programFolder, const QString& section, int column);
 
 class GridColumnWidths : public QObject {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "rebate/frm_ts_ui.h"
 
 #include "core/bound_query_grid.h"
+#include "core/grid_columns_ui.h"
 #include "core/twips.h"
 #include "rebate/rebate_query.h"
 #include "windows/frm_result_ui.h"
@@ -91,8 +92,7 @@ FrmTs::FrmTs(AppContext& app, QWidget* parent)
         if (index.isValid())
             openRowAudit(index.row());
     });
-    connect(dts_->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int column, int, int newSize) { columnResized(column, newSize); });
+    widths_ = new GridColumnWidths(dts_, app_.programFolder, dpi());
     for (QLineEdit* box : {txtHs_, txtName_})
         box->installEventFilter(this);
 
@@ -141,28 +141,16 @@ void FrmTs::load()
 
 void FrmTs::runRebateQuery()
 {
-    settingColumns_ = true;
     const RebateOutcome outcome = RunRebateQuery(*rts_, *app_.desktop, txtHs_->text(), txtName_->text());
-    settingColumns_ = false;
     if (outcome == RebateOutcome::Refreshed)
         setRebateColumns(kRebateColumnCount);
 }
 
 void FrmTs::setRebateColumns(int count)
 {
-    // The captions are the result's column names, which the grid's header shows by itself.
-    settingColumns_ = true;
-    for (int i = 0; i < count && i < rts_->columnCount(); ++i)
-        if (std::optional<int> twips = ReadRebateColumnWidth(app_.programFolder, i))
-            dts_->setColumnWidth(i, px(*twips));
-    settingColumns_ = false;
-}
-
-void FrmTs::columnResized(int column, int newSize)
-{
-    if (settingColumns_)
-        return;
-    WriteRebateColumnWidth(app_.programFolder, column, PixelsToTwips(newSize, dpi()));
+    // The captions are the result's column names, which the grid's header shows by itself;
+    // the widths follow the rule of every result grid.
+    widths_->apply(count, kRebateWidthSection);
 }
 
 void FrmTs::openRowAudit(int row)

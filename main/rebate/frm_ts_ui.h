@@ -15,6 +15,7 @@ class QTableView;
 namespace zy {
 
 class BoundQueryGrid;
+class GridColumnWidths;
 
 class FrmTs : public QDialog {
     Q_OBJECT
@@ -53,7 +54,6 @@ protected:
 private:
     void keepMinimumSize();
     void relayout();
-    void columnResized(int column, int newSize);
     double dpi() const;
     int px(double twips) const;
 
@@ -66,7 +66,7 @@ private:
     QPushButton* cmdCancel_ = nullptr;
     QTableView* dts_ = nullptr;
     BoundQueryGrid* rts_ = nullptr;
-    bool settingColumns_ = false;
+    GridColumnWidths* widths_ = nullptr;
 };
 
 }  // namespace zy

@@ -69,16 +69,6 @@ RebateOutcome RunRebateQuery(BoundQueryGrid& grid, Desktop& desktop, const QStri
     return ran ? RebateOutcome::Refreshed : RebateOutcome::Unchanged;
 }
 
-std::optional<int> ReadRebateColumnWidth(const QString& programFolder, int column)
-{
-    return ReadGridColumnWidth(programFolder, kRebateWidthSection, column);
-}
-
-void WriteRebateColumnWidth(const QString& programFolder, int column, int twips)
-{
-    WriteSetting(programFolder, kRebateWidthSection, GridWidthKey(column), QString::number(twips));
-}
-
 QString RebateRowCode(const QueryCursor& row) { return row.text(QStringLiteral("商品編碼")).left(8); }
 
 }  // namespace zy

@@ -45,11 +45,6 @@ enum class RebateOutcome {
 RebateOutcome RunRebateQuery(BoundQueryGrid& grid, Desktop& desktop, const QString& codeText,
                              const QString& nameText);
 
-// The stored width in twips of a grid column, nullopt when the stored value is no usable
-// width; and the width the user gave it.
-std::optional<int> ReadRebateColumnWidth(const QString& programFolder, int column);
-void WriteRebateColumnWidth(const QString& programFolder, int column, int twips);
-
 // The code the audit result window audits for the grid's current row: the first 8
 // characters of its 商品編碼.
 QString RebateRowCode(const QueryCursor& row);

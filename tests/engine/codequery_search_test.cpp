@@ -176,23 +176,28 @@ TEST_F(CodeSearchTest, ZytoolPrintsTheGridRows)
     }
 }
 
-TEST(GridColumnWidths, StoredPerColumnUnderAOrB)
+TEST(GridColumnWidths, StoredPerColumnAndSection)
 {
     zytest::TempFolder dir;
-    WriteGridColumnWidth(dir.path(), 3, 1, 2400);
-    WriteGridColumnWidth(dir.path(), 9, 8, 555);
+    WriteGridColumnWidth(dir.path(), GridWidthSection(3), 1, 2400);
+    WriteGridColumnWidth(dir.path(), GridWidthSection(9), 8, 555);
+    WriteGridColumnWidth(dir.path(), QStringLiteral("CKTS"), 8, 2250);
     WriteSetting(dir.path(), QStringLiteral("A"), QStringLiteral("colwid0"), QStringLiteral("abc"));
     WriteSetting(dir.path(), QStringLiteral("A"), QStringLiteral("colwid1"), QStringLiteral("-5"));
     WriteSetting(dir.path(), QStringLiteral("A"), QStringLiteral("colwid2"), QStringLiteral("1234.6"));
+    WriteSetting(dir.path(), QStringLiteral("ckts"), QStringLiteral("COLWID1"), QStringLiteral("wide"));
+    // Nothing stored or nothing usable: nullopt, and the grid fits the column.
     struct Case { const char* section; int column; std::optional<int> twips; };
     const Case cases[] = {
-        {"B", 1, 2400}, {"A", 1, std::nullopt}, {"A", 8, 555}, {"B", 8, 1000},  // default 1000
-        {"A", 0, std::nullopt}, {"A", 2, 1235}, {"B", 0, 1000},
+        {"B", 1, 2400}, {"A", 1, std::nullopt}, {"A", 8, 555}, {"B", 8, std::nullopt},
+        {"A", 0, std::nullopt}, {"A", 2, 1235}, {"B", 0, std::nullopt},
+        {"CKTS", 8, 2250}, {"CKTS", 1, std::nullopt}, {"CKTS", 0, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadGridColumnWidth(dir.path(), QString::fromUtf8(c.section), c.column), c.twips)
             << c.section << c.column;
     EXPECT_EQ(ReadSetting(dir.path(), QStringLiteral("B"), QStringLiteral("colwid1"), QString()).toStdString(), "2400");
+    EXPECT_EQ(ReadSetting(dir.path(), QStringLiteral("CKTS"), QStringLiteral("colwid8"), QString()).toStdString(), "2250");
     EXPECT_EQ(GridWidthSection(3).toStdString(), "B");
     EXPECT_EQ(GridWidthSection(9).toStdString(), "A");
 }

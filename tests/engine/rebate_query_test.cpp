@@ -163,20 +163,6 @@ TEST_F(RebateQueryTest, RowCodeIsTheFirstEightCharacters)
     EXPECT_EQ(RebateRowCode(grid.rows()).toStdString(), "84714140");
 }
 
-TEST(RebateColumnWidths, StoredUnderCktsWithDefault1000)
-{
-    zytest::TempFolder dir;
-    WriteRebateColumnWidth(dir.path(), 8, 2250);
-    WriteSetting(dir.path(), QStringLiteral("ckts"), QStringLiteral("COLWID1"), QStringLiteral("wide"));
-    WriteSetting(dir.path(), QStringLiteral("A"), QStringLiteral("colwid0"), QStringLiteral("3000"));
-    struct Case { int column; std::optional<int> twips; };
-    const Case cases[] = {{8, 2250}, {1, std::nullopt}, {0, 1000}, {7, 1000}};
-    for (const Case& c : cases)
-        EXPECT_EQ(ReadRebateColumnWidth(dir.path(), c.column), c.twips) << c.column;
-    EXPECT_EQ(ReadSetting(dir.path(), QStringLiteral("CKTS"), QStringLiteral("colwid8"), QString()).toStdString(),
-              "2250");
-}
-
 TEST_F(RebateQueryTest, ZytoolPrintsTheGridRows)
 {
     const std::string captions = std::string(kCaptions) + "\n";

@@ -6,6 +6,7 @@
 #include "core/settings_file.h"
 #include "core/twips.h"
 #include "support/test_support.h"
+#include "window_test_support.h"
 #include "windows/frm_mainhs_ui.h"
 
 #include <QApplication>
@@ -22,6 +23,8 @@
 #include <memory>
 
 using namespace zy;
+using zytest::ContentWidth;
+using zytest::DragColumnEdge;
 
 namespace {
 
@@ -189,27 +192,6 @@ TEST_F(CodeQueryWindow, SearchTriggers)
     Click(mainn->link(QStringLiteral("Cmdhs")));
     EXPECT_EQ(desktop.statusTexts.size(), before);
     EXPECT_EQ(mainn->searchTable(), SearchTable::Class1);
-}
-
-// What a column needs to show its widest cell whole.
-int ContentWidth(const QTableView* grid, int column)
-{
-    return static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(column);
-}
-
-// The mouse on the captions as the user drags the right edge of a column by dx pixels.
-void DragColumnEdge(QHeaderView* header, int column, int dx)
-{
-    QWidget* vp = header->viewport();
-    const QPoint from(header->sectionViewportPosition(column) + header->sectionSize(column) - 1, header->height() / 2);
-    auto send = [vp](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, at, vp->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(vp, &e);
-    };
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    for (int step = 1; step <= 4; ++step)
-        send(QEvent::MouseMove, from + QPoint(dx * step / 4, 0), Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, from + QPoint(dx, 0), Qt::LeftButton, Qt::NoButton);
 }
 
 TEST_F(CodeQueryWindow, ColumnsFitCaptionAndContentsUntilTheUserDragsOne)

@@ -209,29 +209,45 @@ TEST_F(RebateWindow, BoxesClearOnPlusBlankAndDoubleClickAndSelectAllOnClickAndFo
     }
 }
 
-TEST_F(RebateWindow, WidthsDraggedAreStoredAndAppliedOnTheNextOpening)
+TEST_F(RebateWindow, ColumnsFitUntilDraggedAndStoredWidthsWinOnTheNextOpening)
 {
     FrmTs& first = open();
+    first.show();
     query(QStringLiteral("8471"), QString());
-    QHeaderView* header = first.grid()->horizontalHeader();
-    for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(header->sectionSize(i), 67) << i;  // default 1000 twips
-    EXPECT_EQ(ReadSetting(app.programFolder, QStringLiteral("CKTS"), QStringLiteral("colwid1"), QString()).toStdString(), "");
-    header->resizeSection(1, 160);  // as the user drags it
-    header->resizeSection(8, 45);
-    EXPECT_EQ(ReadSetting(app.programFolder, QStringLiteral("CKTS"), QStringLiteral("colwid1"), QString()).toStdString(), "2400");
-    EXPECT_EQ(ReadSetting(app.programFolder, QStringLiteral("CKTS"), QStringLiteral("colwid8"), QString()).toStdString(), "675");
+    QTableView* grid = first.grid();
+    QHeaderView* header = grid->horizontalHeader();
+    auto stored = [this](int column) {
+        return ReadSetting(app.programFolder, QStringLiteral("CKTS"), QStringLiteral("colwid%1").arg(column),
+                           QStringLiteral("none"))
+            .toStdString();
+    };
+    // Nothing stored: every caption and cell shown whole, and nothing written.
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i)) << i;
+        EXPECT_GE(header->sectionSize(i), zytest::ContentWidth(grid, i)) << i;
+        EXPECT_EQ(stored(i), "none") << i;
+    }
+    header->resizeSection(2, 40);  // the program's own sizing is not the user's
+    EXPECT_EQ(stored(2), "none");
+    const int wider = header->sectionSize(1) + 40;
+    zytest::DragColumnEdge(header, 1, 40);
+    EXPECT_EQ(stored(1), std::to_string(PixelsToTwips(wider, 96)));
+    zytest::DragColumnEdge(header, 8, -10);
+    const int narrower = header->sectionSize(8);
+    EXPECT_EQ(stored(8), std::to_string(PixelsToTwips(narrower, 96)));
     WriteSetting(app.programFolder, QStringLiteral("CKTS"), QStringLiteral("colwid0"), QStringLiteral("wide"));
+    WriteSetting(app.programFolder, QStringLiteral("ckts"), QStringLiteral("COLWID3"), QStringLiteral("1000"));
 
     FrmTs& next = open();
+    next.show();
     EXPECT_EQ(next.grid()->model()->columnCount(), 0);
     query(QString(), QStringLiteral("鋼鐵"));
     header = next.grid()->horizontalHeader();
-    EXPECT_EQ(header->sectionSize(1), 160);
-    EXPECT_EQ(header->sectionSize(8), 45);
-    EXPECT_EQ(header->sectionSize(2), 67);
-    EXPECT_GT(header->sectionSize(0), 0);  // a bad stored width is skipped
-    EXPECT_EQ(ReadSetting(app.programFolder, QStringLiteral("CKTS"), QStringLiteral("colwid0"), QString()).toStdString(), "wide");
+    EXPECT_EQ(header->sectionSize(1), wider);
+    EXPECT_EQ(header->sectionSize(8), narrower);
+    EXPECT_EQ(header->sectionSize(3), 67);  // 1000 twips, as stored
+    EXPECT_GE(header->sectionSize(0), zytest::ContentWidth(next.grid(), 0));  // a bad stored width: fitted
+    EXPECT_EQ(stored(0), "wide");
 }
 
 TEST_F(RebateWindow, MinimumSizeAndTheGridFollowsTheWindow)

@@ -2,7 +2,12 @@
 
 #include "audit/audit_engine.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTableView>
 
 namespace zytest {
 
@@ -42,6 +47,25 @@ QStringList Items(const QComboBox* box)
     for (int i = 0; i < box->count(); ++i)
         items << box->itemText(i);
     return items;
+}
+
+int ContentWidth(const QTableView* grid, int column)
+{
+    return static_cast<const QAbstractItemView*>(grid)->sizeHintForColumn(column);
+}
+
+void DragColumnEdge(QHeaderView* header, int column, int dx)
+{
+    QWidget* vp = header->viewport();
+    const QPoint from(header->sectionViewportPosition(column) + header->sectionSize(column) - 1, header->height() / 2);
+    auto send = [vp](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, vp->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, from + QPoint(dx * step / 4, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, from + QPoint(dx, 0), Qt::LeftButton, Qt::NoButton);
 }
 
 }  // namespace zytest

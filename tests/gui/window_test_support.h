@@ -7,6 +7,8 @@
 #include "support/test_support.h"
 
 class QComboBox;
+class QHeaderView;
+class QTableView;
 
 namespace zytest {
 
@@ -28,6 +30,11 @@ public:
 };
 
 QStringList Items(const QComboBox* box);
+
+// What a grid column needs to show its widest cell whole.
+int ContentWidth(const QTableView* grid, int column);
+// The mouse on the captions as the user drags the right edge of a column by dx pixels.
+void DragColumnEdge(QHeaderView* header, int column, int dx);
 
 // Configured report colour of the fixture run (red in the low byte).
 inline constexpr std::uint32_t kConfiguredColor = 0x00804020;
