@@ -2,6 +2,7 @@
 
 #include "batch/workbook_reader.h"
 #include "batch/xlsx_reader.h"
+#include "core/text_util.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,7 +58,7 @@ public:
         }
         if (digits == 0 || at_ >= b_.size() || b_[at_++] != ':' || length > b_.size() - at_)
             return false;
-        *out = QString::fromUtf8(b_.constData() + at_, static_cast<qsizetype>(length));
+        *out = Utf8Text(QByteArrayView(b_.constData() + at_, static_cast<qsizetype>(length)));
         at_ += static_cast<qsizetype>(length);
         return true;
     }

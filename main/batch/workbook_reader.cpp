@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <vector>
@@ -39,13 +38,6 @@ private:
     const void* handle_ = nullptr;
 };
 
-// FreeXL's UTF-8 as it stands: a leading U+FEFF is part of the text, not a byte order mark.
-QString FromUtf8(const char* text)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    return utf8(text ? text : "");
-}
-
 WorkbookCell ToCell(const FreeXL_CellValue& value)
 {
     switch (value.type) {
@@ -58,7 +50,7 @@ WorkbookCell ToCell(const FreeXL_CellValue& value)
     case FREEXL_CELL_DATE:
     case FREEXL_CELL_DATETIME:
     case FREEXL_CELL_TIME:
-        return WorkbookCell::fromText(FromUtf8(value.value.text_value));
+        return WorkbookCell::fromText(Utf8Text(value.value.text_value ? value.value.text_value : ""));
     default:
         return {};
     }
@@ -113,7 +105,7 @@ std::optional<Worksheet> ReadWorksheet(const QString& path, const QString& sheet
         const char* raw = nullptr;
         if (freexl_get_worksheet_name(xls.get(), static_cast<unsigned short>(i), &raw) != FREEXL_OK || !raw)
             continue;
-        const QString name = FromUtf8(raw);
+        const QString name = Utf8Text(raw);
         if (name.compare(sheetName, Qt::CaseInsensitive) == 0) {
             found = static_cast<int>(i);
             foundName = name;

@@ -44,6 +44,12 @@ QString FormatNumber(double value)
     return s;
 }
 
+QString Utf8Text(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8(bytes);
+}
+
 QString RemoveChars(QString text, const QString& chars)
 {
     for (QChar c : chars)

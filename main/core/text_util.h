@@ -2,6 +2,7 @@
 // Small text helpers shared by the engines.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace zy {
@@ -15,6 +16,10 @@ QString RemoveChars(QString text, const QString& chars);
 
 // Commodity codes lose full stops, blanks and apostrophes before a lookup.
 inline QString CleanCode(const QString& code) { return RemoveChars(code, QStringLiteral(".' ")); }
+
+// UTF-8 as it stands: a leading U+FEFF is part of the text, where QString::fromUtf8 would
+// take it for a byte order mark and drop it.
+QString Utf8Text(QByteArrayView bytes);
 
 // Round half to even at `places` decimals, decided on the exact binary value.
 double RoundHalfEven(double value, int places);

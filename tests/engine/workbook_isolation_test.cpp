@@ -151,11 +151,11 @@ TEST(IsolatedReader, AnswersTravelExactly)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     Worksheet sheet{QStringLiteral("名 Z\n"),
-                    {QStringLiteral("No"), QString(), QStringLiteral("T12:R")},
+                    {QStringLiteral("No"), QString(), QStringLiteral("\uFEFFT12:R")},
                     {{T("a\0b"), N(-0.0), N(nan)},
                      {E(), T(QString(70000, QChar(0x7A05))), N(std::numeric_limits<double>::denorm_min())},
                      {},
-                     {T("ZR E D"), N(1e308), E()}}};
+                     {T("ZR E D"), N(1e308), T("\uFEFF")}}};
     sheet.rows[0][0].text = QString::fromUtf16(u"a\0b\r\nc", 6);
     const SheetAnswer back = DecodeSheetAnswer(EncodeSheetAnswer(sheet));
     ASSERT_EQ(back.kind, SheetAnswer::Kind::Sheet);
@@ -190,7 +190,9 @@ TEST(IsolatedReader, ChildReadsXlsLikeTheReaderItself)
     const QString path = dir.file(QStringLiteral("輸入 file.xls"));
     const Worksheet sheet{QStringLiteral("input"),
                           {QStringLiteral("No"), QStringLiteral("HsCode"), QStringLiteral("Number")},
-                          {{T("1"), T("8471301000"), N(10.5)}, {E(), T("稅則\r\n二"), N(-1e-300)}, {N(3), E(), E()}}};
+                          {{T("1"), T("8471301000"), N(10.5)},
+                           {E(), T("稅則\r\n二"), N(-1e-300)},
+                           {N(3), E(), T("\uFEFF稅")}}};
     QString error;
     ASSERT_TRUE(WriteWorkbook(path, {sheet}, &error)) << error.toStdString();
     int waits = 0;
@@ -202,6 +204,7 @@ TEST(IsolatedReader, ChildReadsXlsLikeTheReaderItself)
     ASSERT_TRUE(self);
     EXPECT_EQ(child->name, self->name);
     ExpectSameCells(zytest::Grid(*self), zytest::Grid(*child), "child");
+    ExpectSameCells(zytest::Grid(sheet), zytest::Grid(*child), "written");
 
     // The child's own messages come back as they are.
     EXPECT_FALSE(ReadWorksheetIsolated(path, QStringLiteral("output"), Child(), &error));
@@ -210,6 +213,22 @@ TEST(IsolatedReader, ChildReadsXlsLikeTheReaderItself)
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_FALSE(ReadWorksheetIsolated(fifo, QStringLiteral("input"), Child(), &error));
     EXPECT_EQ(error, QStringLiteral("'%1' 不是一般的檔案，無法讀取。").arg(Shown(fifo)));
+}
+
+// The damaged workbooks of the fuzz corpus (FreeXL crashes, over-reads or leaks on the
+// "repro" ones): through the child each gives one message naming the file.
+TEST(IsolatedReader, DamagedWorkbooksOfTheFuzzCorpusGiveAMessage)
+{
+    const QDir corpus(QStringLiteral(ZY_SOURCE_DIR "/tests/fuzz/corpus/xls_reader"));
+    const QStringList repros = corpus.entryList({QStringLiteral("repro-*")}, QDir::Files);
+    ASSERT_GE(repros.size(), 8);
+    for (const QString& name : repros) {
+        const QString path = corpus.filePath(name);
+        QString error;
+        EXPECT_FALSE(ReadWorksheetIsolated(path, QStringLiteral("input"), Child(), &error)) << name.toStdString();
+        EXPECT_TRUE(error.contains(Shown(path))) << name.toStdString() << ": " << error.toStdString();
+        EXPECT_FALSE(ReadWorksheet(path, QStringLiteral("input"), &error)) << name.toStdString();
+    }
 }
 
 // A stand-in for the child: a script that misbehaves the way a crashing or hanging reader does.
