@@ -203,13 +203,35 @@ TEST(CutToProfileBuffer, NeverMoreThan29Bytes)
 
 TEST(WriteSetting, ReadOnlyFileIsLeftAlone)
 {
-    TempFolder dir;
+    TempFolder dir, tools;
     const QString path = dir.file(QStringLiteral("zy2004.ini"));
     zytest::WriteBytes(path, "[Form]\r\nleft=1\r\n");
-    QFile::setPermissions(path, QFile::ReadOwner);
-    if (QFile(path).open(QIODevice::WriteOnly))
-        GTEST_SKIP() << "running with rights that ignore file permissions";
-    EXPECT_FALSE(WriteSetting(dir.path(), QStringLiteral("Form"), QStringLiteral("left"), QStringLiteral("2")));
+    const auto readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    QFile::setPermissions(path, readable);
+    bool written = true;
+    if (!zytest::RunningAsRoot()) {
+        written = WriteSetting(dir.path(), QStringLiteral("Form"), QStringLiteral("left"), QStringLiteral("2"));
+    } else {
+        // Root ignores the file's permissions: the write is tried as a user who has none.
+        QString whyNot;
+        const std::optional<QStringList> prefix = zytest::UnprivilegedPrefix(&whyNot);
+        if (!prefix)
+            GTEST_SKIP() << whyNot.toStdString();
+        const QString helper = tools.file(QStringLiteral("zy_test_helper"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZY_TEST_HELPER), helper));
+        const auto open = readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther | QFile::WriteOwner;
+        QFile::setPermissions(tools.path(), open);
+        QFile::setPermissions(helper, open);
+        QFile::setPermissions(dir.path(), open | QFile::WriteGroup | QFile::WriteOther);
+        QProcess p;
+        QStringList command = *prefix + QStringList{helper, QStringLiteral("write-setting"), dir.path(),
+                                                    QStringLiteral("Form"), QStringLiteral("left"), QStringLiteral("2")};
+        p.start(command.takeFirst(), command);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        written = p.exitCode() == 0;
+        QFile::setPermissions(dir.path(), open);
+    }
+    EXPECT_FALSE(written);
     EXPECT_EQ(ReadSetting(dir.path(), QStringLiteral("Form"), QStringLiteral("left"), QString()), QStringLiteral("1"));
 }
 

@@ -185,7 +185,7 @@ TEST_F(ResultWindowTest, AMinimisedWindowComesStraightBack)
 {
     Frmresult& w = open();
     w.showMinimized();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.isMinimized() && w.isVisible(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isMinimized() && w.isVisible(); }, 2000));
 }
 
 TEST_F(ResultWindowTest, ProhibitedLineInDarkRedWithTheRatesBelow)

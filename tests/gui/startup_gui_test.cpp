@@ -152,7 +152,7 @@ TEST(Restart, NoticeThenStartsTheMainProgram)
     w.show();
     ASSERT_TRUE(spy.wait(5000));
     EXPECT_TRUE(spy.at(0).at(0).toBool());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 5000));
 }
 
 TEST(Restart, MissingMainProgramStillFinishes)
@@ -202,7 +202,7 @@ TEST(Restart, ProgramWaitsAndASecondOneEndsAtOnce)
     first.start(copy, {});
     ASSERT_TRUE(first.waitForStarted());
     // Wait until the first one holds its lock, however slow the machine.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rezy::LockPath(dir.path())), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(rezy::LockPath(dir.path())); }, 10000));
     second.start(copy, {});
     EXPECT_TRUE(second.waitForFinished(3000));  // ends at once
     EXPECT_EQ(second.exitCode(), 0);

@@ -342,7 +342,7 @@ TEST(TipAtStartup, ShownAfterTheMainWindowUnlessSwitchedOff)
         tip->chkLoadTipsAtStartup()->click();
         QPointer<FrmTip> watch(tip);
         tip->cmdOK()->click();
-        QTRY_VERIFY(watch.isNull());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watch.isNull(); }));
         EXPECT_FALSE(ShowTipsAtStartup(user));
     }
 }
