@@ -37,20 +37,26 @@ void GridColumnWidths::apply(int count, const QString& section)
 {
     section_ = section;
     const bool wasDown = std::exchange(mouseDown_, false);
-    // A long column (the names) keeps the columns before it in sight: it takes at most
-    // what they leave of the grid's width, and never less than half of it.
-    const int visible = widestFit();
-    int before = 0;
-    for (int i = 0; i < count && i < view_->model()->columnCount(); ++i) {
+    const int columns = std::min(count, view_->model()->columnCount());
+    int total = 0;
+    int widest = -1;  // the widest column without a stored width: the names, as a rule
+    for (int i = 0; i < columns; ++i) {
         if (std::optional<int> twips = ReadGridColumnWidth(folder_, section, i)) {
             view_->setColumnWidth(i, TwipsToPixels(*twips, dpi_));
         } else {
             view_->resizeColumnToContents(i);
-            const int limit = std::max(visible - before, visible / 2);
-            if (view_->columnWidth(i) > limit)
-                view_->setColumnWidth(i, limit);
+            if (widest < 0 || view_->columnWidth(i) > view_->columnWidth(widest))
+                widest = i;
         }
-        before += view_->columnWidth(i);
+        total += view_->columnWidth(i);
+    }
+    // The rates beside the names stay in sight: when the row is wider than the grid, the
+    // widest fitted column gives way, down to its caption or a quarter of the grid.
+    const int visible = widestFit();
+    if (widest >= 0 && total > visible) {
+        const int floor = std::max(view_->horizontalHeader()->sectionSizeHint(widest), visible / 4);
+        const int width = std::min(view_->columnWidth(widest), std::max(floor, view_->columnWidth(widest) - (total - visible)));
+        view_->setColumnWidth(widest, std::min(width, visible));
     }
     mouseDown_ = wasDown;
 }

@@ -2,7 +2,8 @@
 // Column widths of a result grid (a table view over a BoundQueryGrid), one rule for every
 // grid of the program. A width stored in the settings file (key "colwid" + the column's
 // index, in twips, in the grid's section) wins; a column without one is sized to its caption
-// and its contents, never wider than the grid shows. A width is written only when the user
+// and its contents, and when the row would be wider than the grid the widest of those gives
+// way, so that the columns beside it stay in sight. A width is written only when the user
 // gives a column one (dragging or double-clicking the edge of its caption).
 
 #include <QObject>

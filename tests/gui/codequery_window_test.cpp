@@ -254,15 +254,34 @@ TEST_F(CodeQueryWindow, FittedColumnsStayWithinTheGrid)
     QTableView* grid = mainn->grid();
     grid->setFont(QFont(grid->font().family(), 40));  // names far wider than the grid
     mainn->searchCodes(QStringLiteral("馬"), SearchTable::Class1);
-    // The name takes what the code columns leave, at least half the grid, never more than all of it.
+    // The name gives way so that the row fits the grid, down to its caption or a quarter
+    // of the grid; never wider than the grid.
     QHeaderView* header = grid->horizontalHeader();
     const int name = header->sectionSize(2);
     const int shown = grid->viewport()->width();
+    // A quarter of what the grid shows beside its scroll bar and row numbers: a little less
+    // than a quarter of the viewport.
+    const int floor = std::max(header->sectionSizeHint(2), shown / 4);
     EXPECT_LT(name, ContentWidth(grid, 2));
     EXPECT_LE(name, shown);
-    EXPECT_GE(name, shown / 2);
-    if (header->sectionSize(0) + header->sectionSize(1) <= shown / 2)
-        EXPECT_LE(header->sectionSize(0) + header->sectionSize(1) + name, shown);
+    EXPECT_GE(name, std::min(header->sectionSizeHint(2), shown / 5));
+    const int others = header->sectionSize(0) + header->sectionSize(1);
+    if (others + floor <= shown)
+        EXPECT_LE(others + name, shown);
+}
+
+// With the table font, the rates of a nine-column search stay in sight beside the names.
+TEST_F(CodeQueryWindow, RatesStayInSightBesideLongNames)
+{
+    mainn->show();
+    QApplication::processEvents();
+    QTableView* grid = mainn->grid();
+    mainn->searchCodes(QStringLiteral("0101"), SearchTable::Zy);
+    QHeaderView* header = grid->horizontalHeader();
+    int total = 0;
+    for (int i = 0; i < 9; ++i)
+        total += header->sectionSize(i);
+    EXPECT_LE(total, grid->viewport()->width() + 1);
 }
 
 TEST_F(CodeQueryWindow, DoubleClickOpensTheRowsAudit)
