@@ -9,9 +9,10 @@ packages=(
   libsqlitecpp-dev libsqlite3-dev libfreexl-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
-  python3 python3-xlrd poppler-utils opencc libreoffice-calc-nogui
+  python3 python3-xlrd poppler-utils opencc libreoffice-calc-nogui libreoffice-writer-nogui
   fonts-noto-cjk
   xvfb openbox xdotool imagemagick
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 if [ "${1:-}" = "--gui" ]; then
   packages+=(xvfb xauth)

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace zy;
@@ -158,19 +159,23 @@ TEST(WordOutput, HandsAnRtfFileToTheWordProcessor)
     const QString path = desktop.openedDocuments[0];
     EXPECT_TRUE(path.endsWith(QLatin1String(".rtf")));
     EXPECT_EQ(RtfText(zytest::ReadBytes(path)), kReport + QStringLiteral("\r\n"));
-    // When LibreOffice is there, its own reading of the file must give the same text.
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
-    if (!soffice.isEmpty()) {
-        TempFolder out;
-        QProcess p;
-        p.start(soffice, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"),
-                          QStringLiteral("--outdir"), out.path(), path});
-        ASSERT_TRUE(p.waitForFinished(120000));
-        const QString base = QFileInfo(path).completeBaseName() + QStringLiteral(".txt");
-        QString txt = QString::fromUtf8(zytest::ReadBytes(out.file(base)));
-        txt.remove(QChar(0xFEFF));
-        EXPECT_TRUE(txt.contains(QStringLiteral("入境貨物通關單、"))) << txt.toStdString();
-    }
+    // LibreOffice's own reading of the file gives the same text (in a profile of its own, so
+    // that another test's LibreOffice cannot take the request).
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    ASSERT_FALSE(soffice.isEmpty()) << "LibreOffice is not installed: scripts/install-deps.sh installs it";
+    TempFolder out;
+    QProcess p;
+    p.start(soffice, {QStringLiteral("--headless"),
+                      QStringLiteral("-env:UserInstallation=") +
+                          QUrl::fromLocalFile(out.file(QStringLiteral("profile"))).toString(),
+                      QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"),
+                      QStringLiteral("--outdir"), out.path(), path});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString base = QFileInfo(path).completeBaseName() + QStringLiteral(".txt");
+    QString txt = QString::fromUtf8(zytest::ReadBytes(out.file(base)));
+    txt.remove(QChar(0xFEFF));
+    EXPECT_TRUE(txt.contains(QStringLiteral("入境貨物通關單、")))
+        << txt.toStdString() << p.readAllStandardError().toStdString();
     QFile::remove(path);
 }
 

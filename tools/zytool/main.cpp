@@ -2,7 +2,9 @@
 
 #include "zytool.h"
 
+#include "core/program_version.h"
 #include "core/settings_file.h"
+#include "core/user_folder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,6 +71,7 @@ namespace {
 
 const char* kHelp =
     "usage: zytool [--folder DIR] [--db FILE] COMMAND ...\n"
+    "       zytool --version | --help\n"
     "  build-db DATA_DIR OUT_FILE\n"
     "  make-workbooks DIR\n"
     "  audit CODE [--trade TEXT] [--used] [--export] [--special-zone | --other-area] [--origin NAME] [--json]\n"
@@ -89,15 +92,19 @@ int main(int argc, char** argv)
     QStringList args = app.arguments().mid(1);
 
     Context ctx;
-    ctx.folder = QCoreApplication::applicationDirPath();
+    bool folderGiven = false;
     bool bad = false;
     // Global options stand before the command.
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString opt = args.takeFirst();
         if ((opt == QLatin1String("--folder") || opt == QLatin1String("--db")) && !args.isEmpty()) {
             (opt == QLatin1String("--folder") ? ctx.folder : ctx.dbPath) = args.takeFirst();
+            folderGiven = folderGiven || opt == QLatin1String("--folder");
         } else if (opt == QLatin1String("--help")) {
             std::fputs(kHelp, stdout);
+            return kOk;
+        } else if (opt == QLatin1String("--version")) {
+            std::printf("zytool %s\n", zy::kVersionText);
             return kOk;
         } else {
             bad = true;
@@ -108,16 +115,6 @@ int main(int argc, char** argv)
         std::fputs(kHelp, stderr);
         return kUsage;
     }
-    if (ctx.dbPath.isEmpty())
-        ctx.dbPath = QDir(ctx.folder).filePath(zy::TariffConnection::fileName());
-    bool colorOk = false;
-    const uint color = zy::ReadSetting(ctx.folder, QStringLiteral("TXTfont"), QStringLiteral("txtcolor"),
-                                       QStringLiteral("0")).toUInt(&colorOk);
-    ctx.reportColor = colorOk ? color : 0;
-    ctx.desktop.onMessage = [](const zy::RecordedMessage& m) {
-        std::fprintf(stderr, "%s: %s\n", U8(m.title.isEmpty() ? zy::kDefaultTitle : m.title), U8(m.text));
-    };
-
     static const std::map<QString, Command> commands = {
         {QStringLiteral("build-db"), &BuildDb},
         {QStringLiteral("make-workbooks"), &MakeWorkbooks},
@@ -135,5 +132,29 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zytool: unknown command \"%s\"\n%s", U8(name), kHelp);
         return kUsage;
     }
+    // These work on the files they are given, never on a program folder.
+    static const QStringList folderless = {QStringLiteral("build-db"), QStringLiteral("make-workbooks"),
+                                           QStringLiteral("read-sheet")};
+    if (!folderGiven) {
+        ctx.folder = QCoreApplication::applicationDirPath();
+        if (!folderless.contains(name)) {
+            const zy::ProgramFolder chosen = zy::ChooseProgramFolder(ctx.folder);
+            if (!chosen.error.isEmpty()) {
+                std::fprintf(stderr, "zytool: %s\n", U8(chosen.error));
+                return kUsage;
+            }
+            ctx.folder = chosen.folder;
+        }
+    }
+    if (ctx.dbPath.isEmpty())
+        ctx.dbPath = QDir(ctx.folder).filePath(zy::TariffConnection::fileName());
+    bool colorOk = false;
+    const uint color = zy::ReadSetting(ctx.folder, QStringLiteral("TXTfont"), QStringLiteral("txtcolor"),
+                                       QStringLiteral("0")).toUInt(&colorOk);
+    ctx.reportColor = colorOk ? color : 0;
+    ctx.desktop.onMessage = [](const zy::RecordedMessage& m) {
+        std::fprintf(stderr, "%s: %s\n", U8(m.title.isEmpty() ? zy::kDefaultTitle : m.title), U8(m.text));
+    };
+
     return it->second(ctx, args);
 }
