@@ -31,6 +31,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     noDisplay.release();
     QApplication::setApplicationName(QStringLiteral("zy2004"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("zy2004"));  // the menu entry, for task bars
     zy::QtDesktop desktop;
     const zy::ProgramFolder folder = zy::ChooseProgramFolder(QCoreApplication::applicationDirPath());
     if (!folder.error.isEmpty()) {

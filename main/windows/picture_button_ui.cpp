@@ -67,16 +67,50 @@ void DrawExportRebate(QPainter& p)
     p.drawPolyline(QPolygonF({QPointF(23, 3), QPointF(28, 3), QPointF(28, 8)}));
 }
 
+// The same picture as the menu icon (packaging/icons/zy2004.svg), on a 32-unit grid: a tariff
+// sheet with its rate lines and the checker's seal.
 void DrawProgram(QPainter& p)
 {
+    const QColor navy(0x1d, 0x4e, 0x73), blue(0x24, 0x60, 0x8c), paper(0xfb, 0xfa, 0xf5), red(0xb2, 0x3a, 0x2e);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(30, 80, 170));
-    p.drawRoundedRect(QRectF(1, 1, 30, 30), 5, 5);
-    p.setPen(QPen(QColor(255, 255, 255), 2.5));
+    p.setBrush(navy);
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 5.5, 5.5);
+    p.setBrush(blue);
+    p.drawRoundedRect(QRectF(1, 1, 30, 15), 5.5, 5.5);
+    p.drawRect(QRectF(1, 10.5, 30, 5.5));
+
+    QPainterPath sheet;
+    sheet.moveTo(7.5, 5);
+    sheet.lineTo(20, 5);
+    sheet.lineTo(25, 10);
+    sheet.lineTo(25, 27);
+    sheet.lineTo(7.5, 27);
+    sheet.closeSubpath();
+    p.setBrush(paper);
+    p.drawPath(sheet);
+    QPainterPath fold;
+    fold.moveTo(20, 5);
+    fold.lineTo(20, 10);
+    fold.lineTo(25, 10);
+    fold.closeSubpath();
+    p.setBrush(QColor(0xc9, 0xd3, 0xdc));
+    p.drawPath(fold);
+    p.setBrush(QColor(0x7f, 0x93, 0xa5));
+    p.drawRoundedRect(QRectF(9.75, 7.25, 7.5, 1.75), 0.5, 0.5);
+    for (double y : {12.0, 15.0, 18.0}) {
+        p.setBrush(navy);
+        p.drawRoundedRect(QRectF(9.75, y, 9.25, 1.25), 0.4, 0.4);
+        p.setBrush(red);
+        p.drawRoundedRect(QRectF(20, y, 3, 1.25), 0.4, 0.4);
+    }
+
+    p.setBrush(QColor(0xd9, 0xa2, 0x1b));
+    p.drawEllipse(QPointF(22.25, 23), 5.5, 5.5);
     p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(8, 7, 16, 19));
-    p.drawLine(QPointF(11, 13), QPointF(21, 13));
-    p.drawLine(QPointF(11, 19), QPointF(21, 19));
+    p.setPen(QPen(paper, 0.625));
+    p.drawEllipse(QPointF(22.25, 23), 4.375, 4.375);
+    p.setPen(QPen(paper, 1.375, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(19.75, 23.125), QPointF(21.625, 25), QPointF(25, 21.25)}));
 }
 
 }  // namespace
