@@ -266,8 +266,9 @@ TEST_F(CodeQueryWindow, FittedColumnsStayWithinTheGrid)
     EXPECT_LE(name, shown);
     EXPECT_GE(name, std::min(header->sectionSizeHint(2), shown / 5));
     const int others = header->sectionSize(0) + header->sectionSize(1);
-    if (others + floor <= shown)
+    if (others + floor <= shown) {
         EXPECT_LE(others + name, shown);
+    }
 }
 
 // With the table font, the rates of a nine-column search stay in sight beside the names.
@@ -333,7 +334,7 @@ TEST_F(CodeQueryWindow, TreeToggleAndResizeFollowTheTwipRules)
     QWidget* grid = mainn->grid();
     // Twips at 96 dpi (15 per pixel) of the window's inner size, the measure of the audit window too.
     auto twips = [](int pixels) { return PixelsToTwips(pixels, 96); };
-    auto px = [](int twips) { return TwipsToPixels(twips, 96); };
+    auto px = [](int t) { return TwipsToPixels(t, 96); };
     struct Step { const char* what; bool toggle; int width; const char* caption; int left; int gridLeft; int margin; };
     const Step steps[] = {
         {"loaded", false, 900, "<<<", 3165, 3120, 3300},
