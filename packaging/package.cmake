@@ -22,9 +22,9 @@ foreach(program zy2004 zytool)
 endforeach()
 
 install(FILES ${ZY_PKG_DIR}/zy2004.desktop DESTINATION share/applications)
-configure_file(${ZY_PKG_DIR}/io.github.zy2004.TariffDesk.metainfo.xml
-               ${ZY_PKG_OUT}/io.github.zy2004.TariffDesk.metainfo.xml @ONLY)
-install(FILES ${ZY_PKG_OUT}/io.github.zy2004.TariffDesk.metainfo.xml DESTINATION share/metainfo)
+configure_file(${ZY_PKG_DIR}/io.github.zy2004.tariffdesk.metainfo.xml
+               ${ZY_PKG_OUT}/io.github.zy2004.tariffdesk.metainfo.xml @ONLY)
+install(FILES ${ZY_PKG_OUT}/io.github.zy2004.tariffdesk.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${ZY_PKG_DIR}/icons/zy2004.svg DESTINATION share/icons/hicolor/scalable/apps)
 foreach(size 16 24 32 48 64 128 256)
   install(FILES ${ZY_PKG_DIR}/icons/zy2004-${size}.png DESTINATION share/icons/hicolor/${size}x${size}/apps
