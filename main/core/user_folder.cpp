@@ -14,10 +14,11 @@ namespace zy {
 
 namespace {
 
-// Not the user's own: these follow the installed copies whenever those change.
-const char* const kFollowingFiles[] = {"input.dat", "output.dat", "outputE.dat", "TIPOFDAY.TXT", "zy.html",
-                                       "deploy.ini"};
-// The user's once copied: a batch template the user may have filled in.
+// Not the user's: these follow the installed copies whenever those change.
+const char* const kProgramFiles[] = {"TIPOFDAY.TXT", "zy.html", "deploy.ini"};
+// Saved and restored with the database: they follow the installed ones only together with it.
+const char* const kDatabaseTemplates[] = {"input.dat", "output.dat", "outputE.dat"};
+// The user's once copied: a batch input the user fills in.
 const char* const kSeededFiles[] = {"input.xls"};
 
 QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
@@ -146,18 +147,20 @@ std::optional<QString> PreparePerUserFolder(const QString& installedFolder, cons
     if (!QDir().mkpath(userFolder) || !QFileInfo(userFolder).isDir())
         return QStringLiteral("無法建立程式資料夾 %1。").arg(Shown(userFolder));
 
-    for (const char* name : kSeededFiles) {
-        const QString from = installed.filePath(QLatin1String(name)), to = user.filePath(QLatin1String(name));
-        if (QFileInfo::exists(from) && !QFileInfo::exists(to))
+    // Copies each installed file the user's folder lacks or, with `refresh`, holds otherwise.
+    auto copy = [&](const auto& names, bool refresh) -> std::optional<QString> {
+        for (const char* name : names) {
+            const QString from = installed.filePath(QLatin1String(name)), to = user.filePath(QLatin1String(name));
+            if (!QFileInfo::exists(from) || (QFileInfo::exists(to) && (!refresh || SameContents(from, to))))
+                continue;
             if (auto error = CopyFileSafely(from, to))
                 return error;
-    }
-    for (const char* name : kFollowingFiles) {
-        const QString from = installed.filePath(QLatin1String(name)), to = user.filePath(QLatin1String(name));
-        if (QFileInfo::exists(from) && !SameContents(from, to))
-            if (auto error = CopyFileSafely(from, to))
-                return error;
-    }
+        }
+        return std::nullopt;
+    };
+    for (auto error : {copy(kSeededFiles, false), copy(kDatabaseTemplates, false), copy(kProgramFiles, true)})
+        if (error)
+            return error;
 
     const QString dbName = TariffConnection::fileName();
     const QString from = installed.filePath(dbName), to = user.filePath(dbName);
@@ -167,10 +170,14 @@ std::optional<QString> PreparePerUserFolder(const QString& installedFolder, cons
     const std::optional<DatabaseStamp> offered = ReadDatabaseStamp(from);
     if (!QFileInfo::exists(to))
         return TakeInstalledDatabase(from, to, stampFile, offered);
-    // The user's copy is replaced only while it is the one we put there: a restored database stays.
+    // The user's copy is replaced only while it is the one we put there: a restored database
+    // (and the templates restored with it) stays.
     const std::optional<DatabaseStamp> taken = ReadStampFile(stampFile);
-    if (offered && taken && offered->isNewerThan(*taken) && ReadDatabaseStamp(to) == taken)
+    if (offered && taken && offered->isNewerThan(*taken) && ReadDatabaseStamp(to) == taken) {
+        if (auto error = copy(kDatabaseTemplates, true))
+            return error;
         return TakeInstalledDatabase(from, to, stampFile, offered);
+    }
     return std::nullopt;
 }
 

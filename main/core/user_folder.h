@@ -34,11 +34,11 @@ bool IsInstalledFolder(const QString& folder);
 // $XDG_DATA_HOME/zy2004, or ~/.local/share/zy2004 when XDG_DATA_HOME is unset or relative.
 QString PerUserFolder();
 
-// Fills `userFolder` from `installedFolder`: files it lacks are copied; help, tips, workbook
-// templates and deploy.ini follow the installed ones; a newer installed database replaces the
-// user's copy only while that copy is the one last installed (not one the user restored).
-// Settings, input.xls and output.xls are never touched once there. Returns the reason when the
-// folder cannot be made or filled.
+// Fills `userFolder` from `installedFolder`: files it lacks are copied; help, tips and
+// deploy.ini follow the installed ones; a newer installed database, with the workbook templates
+// saved and restored beside it, replaces the user's copies only while the database is the one
+// last installed (not one the user restored). Settings, input.xls and output.xls are never
+// touched once there. Returns the reason when the folder cannot be made or filled.
 std::optional<QString> PreparePerUserFolder(const QString& installedFolder, const QString& userFolder);
 
 struct ProgramFolder {

@@ -106,33 +106,51 @@ TEST(PerUserFolder, ANewerInstalledDatabaseReplacesOnlyTheCopyLastInstalled)
     }
 }
 
-TEST(PerUserFolder, TheUsersFilesStayWhileInstalledHelpAndTemplatesFollowTheUpdate)
+// A package update: help and tips follow; the templates follow with the database unless the
+// user restored a database (and its templates); the user's settings and workbooks stay.
+TEST(PerUserFolder, AnUpdateKeepsTheUsersFilesAndWhatTheUserRestored)
+{
+    for (bool restored : {false, true}) {
+        Folders f;
+        Install(f, QStringLiteral("2026-12-01T08:00:00Z"));
+        ASSERT_EQ(PreparePerUserFolder(f.installed.path(), f.user), std::nullopt);
+        WriteBytes(f.mine("zy2004.ini"), "[Form]\r\nleft=1\r\n");
+        WriteBytes(f.mine("input.xls"), "the user's rows");
+        WriteBytes(f.mine("output.xls"), "the last batch");
+        if (restored) {
+            MakeDatabase(f.mine("Ftzy41.zyt"), QStringLiteral("2025"), QStringLiteral("2025-06-01T00:00:00Z"));
+            WriteBytes(f.mine("output.dat"), "restored template");
+        }
+
+        Install(f, QStringLiteral("2026-12-09T10:00:00Z"));
+        WriteBytes(f.in("TIPOFDAY.TXT"), "new tips");
+        WriteBytes(f.in("output.dat"), "new template");
+        WriteBytes(f.in("deploy.ini"), "[Deployment]\r\nwebSite=example.org\r\n");
+        WriteBytes(f.in("zy2004.ini"), "[Form]\r\nleft=999\r\n");
+        WriteBytes(f.in("output.xls"), "somebody else's batch");
+        ASSERT_EQ(PreparePerUserFolder(f.installed.path(), f.user), std::nullopt);
+
+        EXPECT_EQ(ReadBytes(f.mine("zy2004.ini")), "[Form]\r\nleft=1\r\n");
+        EXPECT_EQ(ReadBytes(f.mine("input.xls")), "the user's rows");
+        EXPECT_EQ(ReadBytes(f.mine("output.xls")), "the last batch");
+        EXPECT_EQ(ReadBytes(f.mine("TIPOFDAY.TXT")), "new tips");
+        EXPECT_EQ(ReadBytes(f.mine("deploy.ini")), "[Deployment]\r\nwebSite=example.org\r\n");
+        EXPECT_EQ(ReadBytes(f.mine("output.dat")), restored ? "restored template" : "new template") << restored;
+        EXPECT_EQ(f.userStamp(), restored ? Stamp("2025-06-01T00:00:00Z", "2025") : Stamp("2026-12-09T10:00:00Z"));
+    }
+}
+
+TEST(PerUserFolder, ADeletedOrDamagedDatabase)
 {
     Folders f;
     Install(f, QStringLiteral("2026-12-01T08:00:00Z"));
     ASSERT_EQ(PreparePerUserFolder(f.installed.path(), f.user), std::nullopt);
-    WriteBytes(f.mine("zy2004.ini"), "[Form]\r\nleft=1\r\n");
-    WriteBytes(f.mine("input.xls"), "the user's rows");
-    WriteBytes(f.mine("output.xls"), "the last batch");
-    WriteBytes(f.mine("Ftzy41.zyt"), "not a database the user could have restored");
-
+    // Not one the program put there: it stays, and the program says what is wrong with it.
+    WriteBytes(f.mine("Ftzy41.zyt"), "not a database");
     Install(f, QStringLiteral("2026-12-09T10:00:00Z"));
-    WriteBytes(f.in("TIPOFDAY.TXT"), "new tips");
-    WriteBytes(f.in("input.dat"), "new template");
-    WriteBytes(f.in("deploy.ini"), "[Deployment]\r\nwebSite=example.org\r\n");
-    WriteBytes(f.in("zy2004.ini"), "[Form]\r\nleft=999\r\n");
-    WriteBytes(f.in("output.xls"), "somebody else's batch");
     ASSERT_EQ(PreparePerUserFolder(f.installed.path(), f.user), std::nullopt);
-
-    EXPECT_EQ(ReadBytes(f.mine("zy2004.ini")), "[Form]\r\nleft=1\r\n");
-    EXPECT_EQ(ReadBytes(f.mine("input.xls")), "the user's rows");
-    EXPECT_EQ(ReadBytes(f.mine("output.xls")), "the last batch");
-    EXPECT_EQ(ReadBytes(f.mine("Ftzy41.zyt")), "not a database the user could have restored");
-    EXPECT_EQ(ReadBytes(f.mine("TIPOFDAY.TXT")), "new tips");
-    EXPECT_EQ(ReadBytes(f.mine("input.dat")), "new template");
-    EXPECT_EQ(ReadBytes(f.mine("deploy.ini")), "[Deployment]\r\nwebSite=example.org\r\n");
-
-    // A deleted database comes back from the installed one.
+    EXPECT_EQ(ReadBytes(f.mine("Ftzy41.zyt")), "not a database");
+    // Deleted, it comes back from the installed one.
     QFile::remove(f.mine("Ftzy41.zyt"));
     ASSERT_EQ(PreparePerUserFolder(f.installed.path(), f.user), std::nullopt);
     EXPECT_EQ(f.userStamp(), Stamp("2026-12-09T10:00:00Z"));
