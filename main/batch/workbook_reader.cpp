@@ -120,23 +120,42 @@ std::optional<Worksheet> ReadWorksheet(const QString& path, const QString& sheet
         || freexl_worksheet_dimensions(xls.get(), &rowCount, &columnCount) != FREEXL_OK)
         return fail(Damaged(path));
 
+    // The declared dimensions may reach far beyond the cells (a stray format at row 65536, or a
+    // damaged record): rows are kept up to their last cell, trailing empty rows dropped, and the
+    // sheet is as wide as its widest row, so that the cost follows what the sheet holds.
+    if (rowCount > 65536 || columnCount > 256)  // beyond the format: damaged
+        return fail(Damaged(path));
+    if (columnCount == 0)
+        rowCount = 0;
     Worksheet sheet;
     sheet.name = foundName;
-    std::vector<WorkbookCell> row(columnCount);
+    std::vector<WorkbookCell> header, row(columnCount);
+    size_t width = 0, usedRows = 0;
     for (unsigned int r = 0; r < rowCount; ++r) {
+        size_t used = 0;
         for (unsigned short c = 0; c < columnCount; ++c) {
             FreeXL_CellValue value;
             if (freexl_get_cell_value(xls.get(), r, c, &value) != FREEXL_OK)
                 return fail(Damaged(path));
             row[c] = ToCell(value);
+            if (!row[c].isEmpty())
+                used = size_t(c) + 1;
         }
+        width = std::max(width, used);
         if (r == 0) {
-            for (const WorkbookCell& cell : row)
-                sheet.columns.append(HeaderText(cell));
+            header.assign(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(used));
         } else {
-            sheet.rows.push_back(row);
+            sheet.rows.emplace_back(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(used));
+            if (used > 0)
+                usedRows = sheet.rows.size();
         }
     }
+    sheet.rows.resize(usedRows);
+    header.resize(width);
+    for (const WorkbookCell& cell : header)
+        sheet.columns.append(HeaderText(cell));
+    for (std::vector<WorkbookCell>& r : sheet.rows)
+        r.resize(width);
     return sheet;
 }
 

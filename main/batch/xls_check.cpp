@@ -257,6 +257,11 @@ XlsCheck CheckRecords(const QByteArray& stream)
             if (dimension)
                 return XlsCheck::Damaged;
             dimension = true;
+            // FreeXL reads the sizes past a short record, and a sheet larger than the format
+            // allows (65,536 rows, 256 columns) would only cost time and memory.
+            if (biff8 ? rec.size() < 14 || U32(rec, 4) > 65536 || U16(rec, 10) > 256
+                      : rec.size() < 10 || U16(rec, 6) > 256)
+                return XlsCheck::Damaged;
             break;
         case 0x00FC:  // SST
             if (!sst.empty())

@@ -399,6 +399,10 @@ std::optional<Worksheet> ReadXlsxWorksheet(const QString& path, const QString& s
     sheet.name = foundName;
     const int width = parser.width;
     const int last = parser.rows.empty() ? 0 : parser.rows.rbegin()->first;
+    // One value in a far corner would make a sheet of billions of empty cells: no more cells than
+    // the largest sheet of an .xls workbook (65,536 rows of 256).
+    if (qint64(width) * last > qint64(65536) * 256)
+        return tooLarge();
     auto rowAt = [&](int r) {
         auto it = parser.rows.find(r);
         std::vector<WorkbookCell> row = it == parser.rows.end() ? std::vector<WorkbookCell>() : std::move(it->second);

@@ -145,6 +145,11 @@ TEST(XlsxReader, DamagedFilesGiveAMessageNamingTheFile)
     EXPECT_FALSE(ReadAnyWorksheet(bomb, QStringLiteral("input"), &error));
     EXPECT_EQ(error, QStringLiteral("'%1' 的內容太大，無法讀取。").arg(Shown(bomb)));
     EXPECT_LT(QFileInfo(bomb).size(), 1 << 20);
+    // One value in the far corner would be a sheet of seventeen billion cells.
+    const QString corner = sheetWith("corner.xlsx", "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                                    "<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row></sheetData>");
+    EXPECT_FALSE(ReadAnyWorksheet(corner, QStringLiteral("input"), &error));
+    EXPECT_EQ(error, QStringLiteral("'%1' 的內容太大，無法讀取。").arg(Shown(corner)));
 }
 
 TEST(IsolatedReader, AnswersTravelExactly)
@@ -282,12 +287,13 @@ TEST(IsolatedReader, AWorkbookThatWouldTakeAllMemoryStopsAtTheLimit)
 {
     if (!ChildMemoryLimited())
         GTEST_SKIP() << "the sanitizer build leaves the child's memory unlimited";
-    // One cell at the last row and column: every row as wide as the sheet does not fit.
+    // One cell at the last row and column of the largest sheet the reader takes (that of an
+    // .xls workbook): every row as wide as the sheet does not fit into 512 MB.
     TempFolder dir;
     const QString path = dir.file(QStringLiteral("wide.xlsx"));
     zytest::WriteXlsx(path, {{QStringLiteral("input"), {},
                               "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>No</t></is></c></row>"
-                              "<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row></sheetData>"}});
+                              "<row r=\"65536\"><c r=\"IV65536\"><v>1</v></c></row></sheetData>"}});
     IsolatedReadOptions o = Child();
     o.memoryBytes = qint64(512) << 20;
     QString error;

@@ -502,6 +502,21 @@ TEST(WorkbookReader, SheetsAndColumnsAreFoundWhateverTheirLetterCase)
     EXPECT_EQ(error, QStringLiteral("工作表 'INPUT' 中沒有名為 'HsCode' 的欄。"));
 }
 
+// A sheet may declare the largest size the format allows for a few cells (a stray format far
+// away): what is read is what the sheet holds, not 65,535 empty rows of 256 cells.
+TEST(WorkbookReader, DeclaredSizeBeyondTheCellsCostsNothing)
+{
+    const QString path = QStringLiteral(ZY_SOURCE_DIR "/tests/fuzz/corpus/xls_reader/seed-dimensions-beyond-cells.xls");
+    QString error;
+    const std::optional<Worksheet> sheet = ReadWorksheet(path, QStringLiteral("input"), &error);
+    ASSERT_TRUE(sheet) << error.toStdString();
+    EXPECT_EQ(sheet->columns.size(), 6);
+    ASSERT_EQ(sheet->rows.size(), 2u);
+    EXPECT_EQ(sheet->rows[1].size(), 6u);
+    EXPECT_EQ(sheet->rows[1][1].text, QStringLiteral("0101210010"));
+    EXPECT_TRUE(sheet->rows[1][4].isEmpty()) << "an empty cell inside the sheet stays";
+}
+
 TEST(BatchTemplates, FilesHoldTheirSheetsAndColumns)
 {
     TempFolder dir;

@@ -21,7 +21,8 @@ def ustr16(text, flags=1, extra=b""):
     return struct.pack("<HB", len(text), flags) + extra + data
 
 
-def workbook_stream(header, rows, sst_records=None, format_record=None, dimensions=1, boundsheet=None):
+def workbook_stream(header, rows, sst_records=None, format_record=None, dimensions=1, boundsheet=None,
+                    dimension_body=None):
     """Globals with one sheet "input" whose first row is `header` and then `rows` (texts)."""
     # An empty text is no cell at all: FreeXL refuses an empty shared string.
     strings = [t for t in list(header) + [t for row in rows for t in row] if t]
@@ -38,7 +39,7 @@ def workbook_stream(header, rows, sst_records=None, format_record=None, dimensio
     sheet = bof(0x0010)
     nrows, ncols = 1 + len(rows), max(len(header), max((len(r) for r in rows), default=0))
     for _ in range(dimensions):
-        sheet += rec(0x0200, struct.pack("<IIHHH", 0, nrows, 0, ncols, 0))
+        sheet += rec(0x0200, dimension_body or struct.pack("<IIHHH", 0, nrows, 0, ncols, 0))
     cells = [list(header)] + [list(r) for r in rows]
     for r, row in enumerate(cells):
         for c, text in enumerate(row):
@@ -86,6 +87,9 @@ def main():
     rows = [["1", "8471301000", "10", "1000", "美國", "新"], ["2", "0101210010", "3", "0.5", "", "舊"]]
     good = compound(workbook_stream(header, rows))
     seeds = {"seed-input.xls": good}
+    # The largest sheet the format allows declared for a few cells (a stray format far away).
+    seeds["seed-dimensions-beyond-cells.xls"] = compound(
+        workbook_stream(header, rows, dimension_body=struct.pack("<IIHHH", 0, 65536, 0, 256, 0)))
 
     # A DIFAT chain that names itself, with a count of 0xFFFFFFFF.
     difat = bytearray(good)
@@ -123,6 +127,10 @@ def main():
 
     # Two DIMENSIONS records in one sheet: FreeXL allocates the cells twice.
     seeds["repro-dimensions-twice.xls"] = compound(workbook_stream(header, rows, dimensions=2))
+
+    # A sheet larger than the format allows: a million rows declared for a few cells.
+    seeds["repro-dimensions-beyond-format.xls"] = compound(
+        workbook_stream(header, rows, dimension_body=struct.pack("<IIHHH", 0, 1000000, 0, 3, 0)))
 
     # A sheet name longer than its record.
     seeds["repro-sheet-name-past-record.xls"] = compound(
