@@ -89,51 +89,65 @@ std::optional<Compound> OpenCompound(const QByteArray& file)
         return damaged();
     const quint32 cutoff = U32(file, 0x38);
     const int miniShift = U16(file, 0x20);
-    std::optional<QByteArray> ministream;
-    std::vector<quint32> minifat;
-    auto loadMini = [&]() -> bool {
-        if (ministream)
-            return true;
-        if (miniShift < 1 || miniShift >= shift)
-            return false;
-        for (qsizetype at = 0; at + 128 <= dir->size(); at += 128) {
-            if (U8(*dir, at + 0x42) != 5)
-                continue;
-            ministream = ReadChain(fat, U32(*dir, at + 0x74), file, sectorSize, sectorSize, U32(*dir, at + 0x78));
-            const auto table = ReadChain(fat, U32(file, 0x3C), file, sectorSize, sectorSize, file.size());
-            if (!ministream || !table)
-                return false;
-            for (qsizetype i = 0; i + 4 <= table->size(); i += 4)
-                minifat.push_back(U32(*table, i));
-            return true;
+
+    // FreeXL converts every entry's name with the length the entry states, and knows an entry by
+    // its name up to the first NUL, whatever the entry's type says.
+    auto nameAt = [&](qsizetype at) {
+        const quint16 nameBytes = U16(*dir, at + 0x40);
+        QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(dir->constData() + at), nameBytes / 2);
+        const qsizetype nul = name.indexOf(QChar(0));
+        return nul < 0 ? name : name.left(nul);
+    };
+    std::vector<qsizetype> roots, books;
+    for (qsizetype at = 0; at + 128 <= dir->size(); at += 128) {
+        if (U16(*dir, at + 0x40) > 64)
+            return damaged();
+        const QString name = nameAt(at);
+        if (name == QLatin1String("Root Entry") || U8(*dir, at + 0x42) == 5)
+            roots.push_back(at);
+        if (name == QLatin1String("Workbook") || name == QLatin1String("Book"))
+            books.push_back(at);
+    }
+
+    // The mini stream as each entry that may be taken for the root would give it.
+    auto miniStreams = [&]() -> std::optional<std::vector<std::pair<QByteArray, std::vector<quint32>>>> {
+        if (miniShift < 1 || miniShift >= shift || roots.empty())
+            return std::nullopt;
+        const auto table = ReadChain(fat, U32(file, 0x3C), file, sectorSize, sectorSize, file.size());
+        if (!table)
+            return std::nullopt;
+        std::vector<quint32> minifat;
+        for (qsizetype i = 0; i + 4 <= table->size(); i += 4)
+            minifat.push_back(U32(*table, i));
+        std::vector<std::pair<QByteArray, std::vector<quint32>>> out;
+        for (qsizetype root : roots) {
+            auto stream = ReadChain(fat, U32(*dir, root + 0x74), file, sectorSize, sectorSize, U32(*dir, root + 0x78));
+            if (!stream)
+                return std::nullopt;
+            out.emplace_back(std::move(*stream), minifat);
         }
-        return false;
+        return out;
     };
 
-    for (qsizetype at = 0; at + 128 <= dir->size(); at += 128) {
-        // FreeXL converts every entry's name with the length the entry states.
-        const quint16 nameBytes = U16(*dir, at + 0x40);
-        if (nameBytes > 64)
-            return damaged();
-        if (U8(*dir, at + 0x42) != 2)
-            continue;
-        const QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(dir->constData() + at),
-                                                std::max(0, nameBytes / 2 - 1));
-        if (name != QLatin1String("Workbook") && name != QLatin1String("Book"))
-            continue;
+    for (qsizetype at : books) {
         const quint32 size = U32(*dir, at + 0x78);
         const quint32 start = U32(*dir, at + 0x74);
-        std::optional<QByteArray> stream;
         if (size < cutoff) {
-            if (!loadMini())
+            const auto minis = miniStreams();
+            if (!minis)
                 return damaged();
-            stream = ReadChain(minifat, start, *ministream, 0, qsizetype(1) << miniShift, size);
+            for (const auto& [ministream, minifat] : *minis) {
+                const auto stream = ReadChain(minifat, start, ministream, 0, qsizetype(1) << miniShift, size);
+                if (!stream || stream->size() < qsizetype(size))
+                    return damaged();
+                doc.workbooks.push_back(stream->left(size));
+            }
         } else {
-            stream = ReadChain(fat, start, file, sectorSize, sectorSize, size);
+            const auto stream = ReadChain(fat, start, file, sectorSize, sectorSize, size);
+            if (!stream || stream->size() < qsizetype(size))
+                return damaged();
+            doc.workbooks.push_back(stream->left(size));
         }
-        if (!stream || stream->size() < qsizetype(size))
-            return damaged();
-        doc.workbooks.push_back(stream->left(size));
     }
     return doc;
 }
