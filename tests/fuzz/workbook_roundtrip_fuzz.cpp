@@ -91,21 +91,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const Worksheet& sheet : sheets) {
         const std::optional<Worksheet> read = ReadWorksheet(path, sheet.name, &error);
         zyfuzz::Check(bool(read), QStringLiteral("written workbook unreadable: ") + error);
-        size_t width = size_t(sheet.columns.size());
-        for (const auto& row : sheet.rows)
-            width = std::max(width, row.size());
+        // What the sheet holds: as wide as its last stored cell, down to its last row with one
+        // (empty cells and empty texts are not stored).
+        size_t width = 0, height = 0;
+        for (size_t c = 0; c < size_t(sheet.columns.size()); ++c)
+            if (!Stored(sheet.columns[qsizetype(c)]).isEmpty())
+                width = c + 1;
+        for (size_t r = 0; r < sheet.rows.size(); ++r)
+            for (size_t c = 0; c < sheet.rows[r].size(); ++c)
+                if (!Expected(sheet.rows[r][c]).isEmpty()) {
+                    width = std::max(width, c + 1);
+                    height = r + 1;
+                }
         if (width == 0) {
             zyfuzz::Check(read->rows.empty() && read->columns.isEmpty(), QStringLiteral("empty sheet has cells"));
             continue;
         }
-        zyfuzz::Check(read->columns.size() == qsizetype(width) && read->rows.size() == sheet.rows.size(),
+        zyfuzz::Check(read->columns.size() == qsizetype(width) && read->rows.size() == height,
                       QStringLiteral("shape %1x%2 read as %3x%4")
-                          .arg(sheet.rows.size()).arg(width).arg(read->rows.size()).arg(read->columns.size()));
+                          .arg(height).arg(width).arg(read->rows.size()).arg(read->columns.size()));
         for (size_t c = 0; c < width; ++c) {
             const QString name = c < size_t(sheet.columns.size()) ? Stored(sheet.columns[qsizetype(c)]) : QString();
             zyfuzz::Check(read->columns[qsizetype(c)] == name, QStringLiteral("column %1 name").arg(c));
         }
-        for (size_t r = 0; r < sheet.rows.size(); ++r)
+        for (size_t r = 0; r < height; ++r)
             for (size_t c = 0; c < width; ++c) {
                 const WorkbookCell want = c < sheet.rows[r].size() ? Expected(sheet.rows[r][c]) : WorkbookCell();
                 const WorkbookCell& got = read->rows[r][c];
