@@ -120,13 +120,13 @@ std::optional<Worksheet> ReadWorksheet(const QString& path, const QString& sheet
         || freexl_worksheet_dimensions(xls.get(), &rowCount, &columnCount) != FREEXL_OK)
         return fail(Damaged(path));
 
-    // The declared dimensions may reach far beyond the cells (a stray format at row 65536, or a
-    // damaged record): rows are kept up to their last cell, trailing empty rows dropped, and the
-    // sheet is as wide as its widest row, so that the cost follows what the sheet holds.
     if (rowCount > 65536 || columnCount > 256)  // beyond the format: damaged
         return fail(Damaged(path));
     if (columnCount == 0)
         rowCount = 0;
+    // The declared dimensions may reach far beyond the cells (a stray format at row 65536): rows
+    // are kept up to their last cell, trailing empty rows dropped, and the sheet is as wide as its
+    // widest row, so that the cost follows what the sheet holds.
     Worksheet sheet;
     sheet.name = foundName;
     std::vector<WorkbookCell> header, row(columnCount);

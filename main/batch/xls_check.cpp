@@ -109,34 +109,37 @@ std::optional<Compound> OpenCompound(const QByteArray& file)
             books.push_back(at);
     }
 
-    // The mini stream as each entry that may be taken for the root would give it.
-    auto miniStreams = [&]() -> std::optional<std::vector<std::pair<QByteArray, std::vector<quint32>>>> {
+    // The mini stream as each entry that may be taken for the root would give it, read once.
+    std::vector<quint32> minifat;
+    std::vector<QByteArray> ministreams;
+    bool miniRead = false;
+    auto readMini = [&]() -> bool {
+        if (miniRead)
+            return true;
         if (miniShift < 1 || miniShift >= shift || roots.empty())
-            return std::nullopt;
+            return false;
         const auto table = ReadChain(fat, U32(file, 0x3C), file, sectorSize, sectorSize, file.size());
         if (!table)
-            return std::nullopt;
-        std::vector<quint32> minifat;
+            return false;
         for (qsizetype i = 0; i + 4 <= table->size(); i += 4)
             minifat.push_back(U32(*table, i));
-        std::vector<std::pair<QByteArray, std::vector<quint32>>> out;
         for (qsizetype root : roots) {
             auto stream = ReadChain(fat, U32(*dir, root + 0x74), file, sectorSize, sectorSize, U32(*dir, root + 0x78));
             if (!stream)
-                return std::nullopt;
-            out.emplace_back(std::move(*stream), minifat);
+                return false;
+            ministreams.push_back(std::move(*stream));
         }
-        return out;
+        miniRead = true;
+        return true;
     };
 
     for (qsizetype at : books) {
         const quint32 size = U32(*dir, at + 0x78);
         const quint32 start = U32(*dir, at + 0x74);
         if (size < cutoff) {
-            const auto minis = miniStreams();
-            if (!minis)
+            if (!readMini())
                 return damaged();
-            for (const auto& [ministream, minifat] : *minis) {
+            for (const QByteArray& ministream : ministreams) {
                 const auto stream = ReadChain(minifat, start, ministream, 0, qsizetype(1) << miniShift, size);
                 if (!stream || stream->size() < qsizetype(size))
                     return damaged();

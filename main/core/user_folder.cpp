@@ -8,8 +8,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <SQLiteCpp/SQLiteCpp.h>
-
 namespace zy {
 
 namespace {
@@ -99,23 +97,19 @@ bool DatabaseStamp::isNewerThan(const DatabaseStamp& other) const
 
 std::optional<DatabaseStamp> ReadDatabaseStamp(const QString& databaseFile)
 {
-    if (!QFileInfo(databaseFile).isFile())
+    TariffConnection db;
+    if (!db.openFile(databaseFile))
         return std::nullopt;
     try {
-        SQLite::Database db(databaseFile.toStdString(), SQLite::OPEN_READONLY);
-        SQLite::Statement q(db, "SELECT key, value FROM meta WHERE key IN ('vintage', 'build_time')");
         DatabaseStamp s;
-        bool any = false;
-        while (q.executeStep()) {
-            const QString key = QString::fromStdString(q.getColumn(0).getString());
-            const QString value = QString::fromStdString(q.getColumn(1).getString());
-            (key == QLatin1String("vintage") ? s.vintage : s.buildTime) = value;
-            any = true;
-        }
-        if (!any)
+        QueryCursor q = db.query(QStringLiteral("select key, value from meta where key in ('vintage', 'build_time')"));
+        if (q.atEnd())
             return std::nullopt;
+        for (; !q.atEnd(); q.next())
+            (q.text(QStringLiteral("key")) == QLatin1String("vintage") ? s.vintage : s.buildTime) =
+                q.text(QStringLiteral("value"));
         return s;
-    } catch (const SQLite::Exception&) {
+    } catch (const DbError&) {
         return std::nullopt;
     }
 }

@@ -21,7 +21,6 @@ outside=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./usr/' | grep -v '
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 lintian --fail-on error --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 ||
   { cat "$work/lintian.log"; fail "lintian reports errors"; }
-grep '^E:' "$work/lintian.log" && fail "lintian reports errors"
 
 root=$work/root
 dpkg -x "$deb" "$root"
