@@ -25,6 +25,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kRunning = QStringLiteral("正在成批審核，請稍候... ");
 const QString kReady = QStringLiteral("Ready...");
 const QString kCancelled = QStringLiteral("用戶取消成批審核!");
+const QString kStopped = QStringLiteral("成批審核因錯誤停止!");
 const QString kDefaultOrigin = QStringLiteral("美國");
 const QString kNote1 = QStringLiteral(
     "#1提示：此編碼屬於強制性認證目錄,請查閱該目錄的具體描述,如確屬於該目錄,進口辦理入境檢驗檢疫時需出示強制性認證證書"
@@ -142,9 +143,14 @@ void BatchAudit::RunBatchAudit()
         return;
     }
 
+    // Panel 2 no longer tells of an earlier run.
+    if (hooks.showContext)
+        hooks.showContext(QString());
     Failure failure;
     if (!ProcessRows(options, &failure)) {
-        // Panel 1 keeps its text and the report box is left as it was.
+        // Panel 1 keeps its text and the report box is left as it was; panel 2 tells why.
+        if (hooks.showContext)
+            hooks.showContext(kStopped);
         desktop_.message(kAppTitle, failure.description, MessageIcon::Critical);
         return;
     }
@@ -165,6 +171,13 @@ void BatchAudit::RunBatchAudit()
                              QStringLiteral("OUTPUT.XLS文件中"),
                          result.reportColor);
     desktop_.setStatusText(kReady);
+}
+
+void BatchAudit::letEventsIn()
+{
+    desktop_.processEvents();
+    // A search or a single audit done meanwhile has said "Ready..."; the run goes on.
+    desktop_.setStatusText(kRunning);
 }
 
 bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
@@ -197,7 +210,7 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
         isolated.tool = toolPath.isEmpty() ? ZytoolPath() : toolPath;
         isolated.timeoutMs = readTimeoutMs;
         isolated.memoryBytes = readMemoryBytes;
-        isolated.whileWaiting = [this] { desktop_.processEvents(); };
+        isolated.whileWaiting = [this] { letEventsIn(); };
         input = ReadWorksheetIsolated(options.inputFile, QStringLiteral("input"), isolated, &error);
     }
     if (!input)
@@ -291,7 +304,7 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
         if (!sinceEvents.isValid() || sinceEvents.elapsed() >= eventsEveryMs) {
             if (hooks.progress)
                 hooks.progress(doneRows, total);
-            desktop_.processEvents();
+            letEventsIn();
             sinceEvents.start();
             notes.put(records_.auditResult);
         }

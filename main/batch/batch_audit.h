@@ -66,6 +66,8 @@ private:
     };
     // Steps 4 to 8; false with `failure` set on an error (the message is the caller's).
     bool ProcessRows(const BatchOptions& options, Failure* failure);
+    // Pending window events between rows; the status bar keeps saying that the run goes on.
+    void letEventsIn();
 
     TariffConnection& db_;
     Records& records_;

@@ -93,6 +93,7 @@ FrmDailog::FrmDailog(AppContext& app, QWidget* parent)
     txtTrade->setObjectName(QStringLiteral("txtTrade"));
     txtTrade->setEditable(true);
     txtTrade->setInsertPolicy(QComboBox::NoInsert);  // Enter confirms the dialog; the list stays as read
+    txtTrade->setCompleter(nullptr);  // and keeps the text shown, not the first item as its completion
     QFont tradeFont = txtTrade->font();
     tradeFont.setPointSizeF(11.25);
     txtTrade->setFont(tradeFont);

@@ -3,6 +3,7 @@
 #include "codequery/catalog_tree.h"
 #include "codequery/classification_rules.h"
 #include "core/bound_query_grid.h"
+#include "core/date_text.h"
 #include "core/grid_columns_ui.h"
 #include "core/link_label_ui.h"
 #include "core/twips.h"
@@ -173,7 +174,7 @@ void FrmMainn::load()
     cmdclass_->setText(QStringLiteral("查詢商品歸類表"));
     menuUp_->setText(QStringLiteral("返 回"));
     setWindowTitle(QStringLiteral("商品查詢"));
-    panels_[2]->setText(QLocale::system().toString(app_.desktop->now().date(), QLocale::ShortFormat));
+    panels_[2]->setText(ShortDateText(app_.desktop->now().date()));
     placeControls();
     relayout();
     txtInput_->setFocus();

@@ -22,6 +22,9 @@ GridColumnWidths::GridColumnWidths(QTableView* view, QString programFolder, doub
         if (mouseDown_)
             dragged_.insert(column);
     });
+    // A new result starts at its first row, wherever the last one was scrolled to.
+    if (QAbstractItemModel* model = view_->model())
+        connect(model, &QAbstractItemModel::modelReset, view_, &QAbstractItemView::scrollToTop);
 }
 
 int GridColumnWidths::widestFit() const

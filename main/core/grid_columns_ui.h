@@ -4,7 +4,8 @@
 // index, in twips, in the grid's section) wins; a column without one is sized to its caption
 // and its contents, and when the row would be wider than the grid the widest of those gives
 // way, so that the columns beside it stay in sight. A width is written only when the user
-// gives a column one (dragging or double-clicking the edge of its caption).
+// gives a column one (dragging or double-clicking the edge of its caption). Every new result
+// the grid shows starts at its first row.
 
 #include <QObject>
 #include <QSet>
@@ -17,6 +18,7 @@ namespace zy {
 class GridColumnWidths : public QObject {
     Q_OBJECT
 public:
+    // `view` has its model already.
     GridColumnWidths(QTableView* view, QString programFolder, double dpi);
 
     // After the grid shows new rows: widths of columns 0 … count − 1 from `section`, which

@@ -14,8 +14,10 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 
 #ifdef Q_OS_UNIX
@@ -107,7 +109,32 @@ std::optional<std::uint32_t> QtDesktop::chooseColor(std::uint32_t initial)
 
 bool QtDesktop::openUrl(const QString& target) { return QDesktopServices::openUrl(ToUrl(target)); }
 
-bool QtDesktop::openInSpreadsheet(const QString& path) { return openUrl(path); }
+bool DesktopHasApplicationFor(const QString& path)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The opener is started and left alone, so it cannot say that it found no application;
+    // xdg-mime answers from the same associations that xdg-open uses.
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (tool.isEmpty())
+        return true;
+    QProcess query;
+    query.start(tool, {QStringLiteral("query"), QStringLiteral("default"), QMimeDatabase().mimeTypeForFile(path).name()});
+    if (!query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit) {
+        query.kill();
+        query.waitForFinished(1000);
+        return true;  // no answer: the opening decides
+    }
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
+}
+
+bool QtDesktop::openInSpreadsheet(const QString& path)
+{
+    return DesktopHasApplicationFor(path) && openUrl(path);
+}
 
 bool QtDesktop::openInWordProcessor(const QString& path) { return openUrl(path); }
 

@@ -12,6 +12,10 @@ class QWidget;
 
 namespace zy {
 
+// False when the desktop plainly has no application for the file's type; true when it has
+// one or cannot tell.
+bool DesktopHasApplicationFor(const QString& path);
+
 class QtDesktop : public Desktop {
 public:
     // Panel-1 labels of the main windows' status bars; setStatusText writes all of them.

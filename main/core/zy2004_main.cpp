@@ -3,6 +3,7 @@
 #include "core/main_ui.h"
 #include "core/program_start.h"
 #include "core/program_version.h"
+#include "core/qt_chinese_ui.h"
 #include "core/qt_desktop_ui.h"
 #include "core/records.h"
 #include "core/user_folder.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     noDisplay.release();
     QApplication::setApplicationName(QStringLiteral("zy2004"));
     QGuiApplication::setDesktopFileName(QStringLiteral("zy2004"));  // the menu entry, for task bars
+    zy::UseTraditionalChinese(app);
     zy::QtDesktop desktop;
     const zy::ProgramFolder folder = zy::ChooseProgramFolder(QCoreApplication::applicationDirPath());
     if (!folder.error.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "output/report_output.h"
 
+#include "core/date_text.h"
 #include "core/records.h"
 
 #include <QDir>
@@ -36,9 +37,7 @@ bool WriteText(const QString& path, const QString& text, QString* error)
 
 QString OutputTimeLine(const QDateTime& when)
 {
-    const QLocale locale = QLocale::system();
-    return QStringLiteral("輸出時間：") + locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           when.time().toString(QStringLiteral("HH:mm:ss"));
+    return QStringLiteral("輸出時間：") + DateTimeText(when);
 }
 
 QString PlainReportFileText(const QString& reportText, const QDateTime& when)

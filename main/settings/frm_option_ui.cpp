@@ -68,6 +68,8 @@ FrmOption::FrmOption(AppContext& app, QWidget* parent)
         g.face->setObjectName(QLatin1String(faceNames[i]));
         g.face->setEditable(true);
         g.face->setInsertPolicy(QComboBox::NoInsert);
+        // Enter is OK and keeps the face shown: no completion to the first face.
+        g.face->setCompleter(nullptr);
         g.face->setGeometry(px(150), px(390), px(1860), px(375));
         g.sizeLabel = new QLabel(g.frame);
         g.sizeLabel->setObjectName(QLatin1String(labelNames[i]));

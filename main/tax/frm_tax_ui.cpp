@@ -152,6 +152,8 @@ FrmTax::FrmTax(AppContext& app, QWidget* parent)
         if (on) recalculate();
     });
     connect(txtCountry_, &QComboBox::editTextChanged, this, &FrmTax::recalculate);
+    connect(txtHs_, &QLineEdit::textChanged, this, [this] { lookupPending_ = true; });
+    installEventFilter(this);
     txtResult_->viewport()->installEventFilter(this);
     // The commodity sheet of the code box's code.
     connect(new QShortcut(QKeySequence(Qt::Key_F2), this), &QShortcut::activated, this,
@@ -184,6 +186,9 @@ QComboBox* FrmTax::addList(const char* name)
     box->setEditable(true);
     // Enter computes; it does not add the typed text to the list.
     box->setInsertPolicy(QComboBox::NoInsert);
+    // Nor does it complete the text to an item: with the text selected whole (after Tab),
+    // the completion of nothing typed is the first item, which would replace the text.
+    box->setCompleter(nullptr);
     box->setMaxVisibleItems(20);
     return box;
 }
@@ -328,14 +333,15 @@ void FrmTax::load()
     txtHs_->setFocus();
 }
 
-void FrmTax::lookupCode()
+bool FrmTax::lookupCode()
 {
+    lookupPending_ = false;
     const QString code =
         RemoveChars(RemoveChars(txtHs_->text(), QStringLiteral(".")).trimmed(), QStringLiteral("' "));
     if (code.size() != 8 && code.size() != 10) {
         txtResult_->setPlainText(
             QStringLiteral("您輸入的商品編碼長度不對!\n必須是準確的編碼,您的編碼必須是8位元或10位!"));
-        return;
+        return true;
     }
     try {
         static const QString columns =
@@ -348,7 +354,7 @@ void FrmTax::lookupCode()
             app_.desktop->message(kAppTitle, QStringLiteral("您的編碼不對!"));
             txtResult_->setPlainText(QStringLiteral("你正在類比計稅..."));
             txtHs_->setFocus();
-            return;
+            return false;
         }
         ShowName(txtn1_, row.text(QStringLiteral("name")));
         txtra1_->setText(row.text(QStringLiteral("low_rate")));
@@ -358,7 +364,9 @@ void FrmTax::lookupCode()
         txtckrate_->setText(row.text(QStringLiteral("out_rate")));
     } catch (const DbError& e) {
         app_.desktop->message(kAppTitle, e.description());
+        return false;
     }
+    return true;
 }
 
 void FrmTax::refuse(const QString& text, QWidget* focus)
@@ -432,6 +440,15 @@ void FrmTax::clear()
 bool FrmTax::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (watched == this) {
+        // Back from another window (a message box among them) with the focus moved on while
+        // this one was inactive: the code box was left without the lookup.
+        if (type == QEvent::WindowActivate && lookupPending_)
+            QTimer::singleShot(0, this, [this] {
+                if (lookupPending_ && isActiveWindow() && !txtHs_->hasFocus()) lookupCode();
+            });
+        return QDialog::eventFilter(watched, event);
+    }
     if (txtResult_ && watched == txtResult_->viewport()) {
         if (type == QEvent::MouseButtonDblClick) reportHooks.save(ReportText(txtResult_));
         return QDialog::eventFilter(watched, event);
@@ -445,11 +462,15 @@ bool FrmTax::eventFilter(QObject* watched, QEvent* event)
             if (box->hasFocus()) box->selectAll();
         });
     } else if (box == txtHs_ && type == QEvent::KeyPress) {
-        const QString text = static_cast<QKeyEvent*>(event)->text();
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
         if (text == QLatin1String("+") || text == QLatin1String(" ")) {
             txtHs_->clear();
             return true;
         }
+        // Enter calculates with the code's name and rates shown; an unknown code stops there.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && lookupPending_ && !lookupCode())
+            return true;
     } else if (box == txtHs_ && type == QEvent::FocusOut) {
         // Only when the focus moves inside the dialog: not for a message box, a pop-up or closing.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

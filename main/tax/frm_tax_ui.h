@@ -32,8 +32,9 @@ public:
     void calculate();
     // The clear button.
     void clear();
-    // The code box lost the focus: the code's name and rates into the labels.
-    void lookupCode();
+    // The code box lost the focus (or Enter came in it): the code's name and rates into the
+    // labels. False when the code is unknown or the lookup failed.
+    bool lookupCode();
 
     QPlainTextEdit* txtResult() const { return txtResult_; }
 
@@ -53,6 +54,8 @@ private:
     // Shows a message of the input checks and puts the focus on the control named.
     void refuse(const QString& text, QWidget* focus);
     int px(double twips) const;
+    // The code box has text not looked up yet.
+    bool lookupPending_ = false;
 
     AppContext& app_;
     QLabel* label1_ = nullptr;

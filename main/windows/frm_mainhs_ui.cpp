@@ -2,14 +2,15 @@
 
 #include "batch/batch_window_ui.h"
 #include "codequery/frm_mainn_ui.h"
+#include "core/date_text.h"
 #include "core/startup.h"
 #include "core/twips.h"
 #include "rebate/frm_ts_ui.h"
+#include "settings/frm_option_ui.h"
+#include "sheet/frm_sheet_ui.h"
 #include "tax/frm_tax_ui.h"
 #include "tips/frm_about_ui.h"
 #include "tips/frm_tip_ui.h"
-#include "settings/frm_option_ui.h"
-#include "sheet/frm_sheet_ui.h"
 #include "windows/audit_lists.h"
 #include "windows/picture_button_ui.h"
 #include "windows/window_tray_ui.h"
@@ -352,7 +353,7 @@ void FrmMainhs::load()
     QPalette blue = menuUp_->palette();
     blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
     menuUp_->setPalette(blue);
-    panels_[2]->setText(QLocale::system().toString(app_.desktop->now().date(), QLocale::ShortFormat));
+    panels_[2]->setText(ShortDateText(app_.desktop->now().date()));
     // A code typed as soon as the window is there goes into the code box.
     txtInput_->setFocus();
 }
