@@ -28,6 +28,12 @@ TEST(SaveReportText, PlainFileLayoutAndMessage)
     const QString written = dir.file(QStringLiteral("report.txt"));
     EXPECT_EQ(zytest::ReadBytes(written), kReport.toUtf8() + "\r\n" + TimeLine(desktop.clock) + "\r\n");
     EXPECT_TRUE(TimeLine(desktop.clock).startsWith("輸出時間："));
+    // The date as the program shows dates, whatever the desktop's language.
+    const std::pair<QDateTime, const char*> times[] = {
+        {QDateTime(QDate(2026, 12, 16), QTime(15, 4, 5)), "輸出時間：2026/12/16 15:04:05"},
+        {QDateTime(QDate(2004, 6, 1), QTime(9, 30, 0)), "輸出時間：2004/6/1 09:30:00"}};
+    for (const auto& [when, line] : times)
+        EXPECT_EQ(TimeLine(when).toStdString(), line);
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].title, QStringLiteral("稅則通查助理工具2004"));
     EXPECT_EQ(desktop.messages[0].text,

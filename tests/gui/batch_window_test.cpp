@@ -331,6 +331,78 @@ TEST_F(BatchWindowTest, ViewingTheInputAndOutputWorkbooks)
     EXPECT_TRUE(run.desktop.messages[1].text.endsWith(QStringLiteral("\r\n請檢查是否正確安裝試算表程式（例如 LibreOffice Calc 或 Microsoft Excel）")));
 }
 
+TEST_F(BatchWindowTest, TheStatusSaysWhatIsGoingOn)
+{
+    const QString running = QStringLiteral("正在成批審核，請稍候... ");
+    // A single audit typed while rows are processed ends with "Ready..."; the run's text is
+    // back before the next row.
+    writeInput(6);
+    commands().engine().eventsEveryMs = 0;
+    BatchRunHooks& hooks = commands().engine().hooks;
+    const auto progress = hooks.progress;
+    QStringList seen;
+    hooks.progress = [&](int done, int total) {
+        progress(done, total);
+        if (done == 2) {
+            const int before = run.audits();
+            window->txtInput()->setText(QStringLiteral("8471301000"));
+            EXPECT_EQ(run.audits(), before + 1);
+            seen << run.desktop.lastStatus();
+        } else if (done == 3) {
+            seen << run.desktop.lastStatus();
+        }
+    };
+    confirmWith(input());
+    commands().run();
+    ASSERT_TRUE(run.desktop.messages.isEmpty()) << run.desktop.messages.first().text.toStdString();
+    EXPECT_EQ(seen, QStringList({QStringLiteral("Ready..."), running}));
+    EXPECT_EQ(run.desktop.lastStatus(), QStringLiteral("Ready..."));
+    hooks.progress = progress;
+
+    // A cancelled run, then one that stops on an error: panel 2 no longer says cancelled.
+    AnswerDialog([](FrmDailog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+    commands().run();
+    ASSERT_EQ(window->statusPanel(1)->text(), QStringLiteral("用戶取消成批審核!"));
+    confirmWith(run.dir.file(QStringLiteral("missing.xls")));
+    commands().run();
+    ASSERT_EQ(run.desktop.messages.size(), 1);
+    EXPECT_EQ(window->statusPanel(1)->text(), QStringLiteral("成批審核因錯誤停止!"));
+    EXPECT_EQ(run.desktop.lastStatus(), running);
+    // The next run that goes well leaves nothing of it.
+    confirmWith(input());
+    commands().run();
+    EXPECT_EQ(window->statusPanel(1)->text(), QString());
+    EXPECT_EQ(run.desktop.lastStatus(), QStringLiteral("Ready..."));
+}
+
+TEST_F(BatchWindowTest, NoApplicationForTheWorkbookIsToldNamingTheFile)
+{
+    // "查看輸入文件", and "順便查看結果" after a run, when the desktop opens no workbook.
+    run.desktop.openSucceeds = false;
+    const QString in = run.app.programFolder + QStringLiteral("input.xls");
+    const QString out = run.app.programFolder + QStringLiteral("output.xls");
+    const QString hint = QStringLiteral("\r\n請檢查是否正確安裝試算表程式（例如 LibreOffice Calc 或 Microsoft Excel）");
+    window->popupMenu()->findChild<QAction*>(QStringLiteral("opinput"))->trigger();
+    writeInput(2);
+    AnswerDialog([this](FrmDailog* d) {
+        d->txtFile->setText(input());
+        d->txtTrade->setCurrentIndex(0);
+        d->optioncK->setChecked(true);
+        QTest::mouseClick(d->cmDok, Qt::LeftButton);
+    });
+    commands().run();
+    EXPECT_EQ(run.desktop.openedSpreadsheets, (QStringList{in, out}));
+    ASSERT_EQ(run.desktop.messages.size(), 2);
+    const QString files[] = {in, out};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(run.desktop.messages[i].title, kAppTitle);
+        EXPECT_EQ(run.desktop.messages[i].text,
+                  QStringLiteral("無法開啟 '%1'。").arg(QDir::toNativeSeparators(files[i])) + hint);
+    }
+    // The run itself has completed.
+    EXPECT_TRUE(ReportText(window->txtView()).endsWith(QStringLiteral("OUTPUT.XLS文件中")));
+}
+
 TEST_F(BatchWindowTest, ABadInputLeavesTheReportAndTheRunningText)
 {
     ShowReport(window->txtView(), QStringLiteral("kept"), 0);

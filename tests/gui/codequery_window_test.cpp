@@ -111,7 +111,7 @@ TEST_F(CodeQueryWindow, LoadsRulesTreeCaptionsAndHiddenGrid)
     EXPECT_EQ(mainn->txtInput()->toolTip().toStdString(), "輸入商品名稱或編碼");
     EXPECT_EQ(mainn->link(QStringLiteral("openClose"))->toolTip().toStdString(), "展開/收起左邊列表框");
     EXPECT_EQ(mainn->txtView()->toolTip().toStdString(), "雙擊保存 , CTRL + P列印, CTRL + W保存到WORD或通過WORD列印");
-    EXPECT_EQ(mainn->statusPanel(2)->text(), QLocale::system().toString(QDate(2004, 6, 1), QLocale::ShortFormat));
+    EXPECT_EQ(mainn->statusPanel(2)->text(), QStringLiteral("2004/6/1"));
     EXPECT_EQ(mainn->size(), QSize(900, 600));  // 13500 x 9000 twips at 96 dpi
     EXPECT_TRUE(desktop.messages.isEmpty());
 }

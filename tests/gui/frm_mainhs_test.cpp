@@ -118,7 +118,7 @@ TEST_F(MainWindowTest, LoadsListsChoicesCaptionsAndDate)
     EXPECT_EQ(run.audits(), 0);
 
     EXPECT_EQ(w.windowTitle(), QStringLiteral("稅則通查助理工具2004年新版"));
-    EXPECT_EQ(w.statusPanel(2)->text(), QLocale::system().toString(QDate(2004, 6, 1), QLocale::ShortFormat));
+    EXPECT_EQ(w.statusPanel(2)->text(), QStringLiteral("2004/6/1"));
     EXPECT_EQ(w.txtView()->toolTip(), QStringLiteral("雙擊保存 , CTRL + P列印, CTRL + W保存到WORD或通過WORD列印"));
     EXPECT_EQ(w.txtInput()->toolTip(), QStringLiteral("輸入商品編碼"));
     const std::pair<const char*, const char*> captions[] = {

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -511,6 +512,148 @@ TEST_F(TaxDialogNameTest, LongNamesAreShownWhole)
     enterCode(QStringLiteral("8471301000"));
     EXPECT_EQ(name->text(), QStringLiteral("平板電腦"));
     EXPECT_EQ(name->font().pointSize(), normal);
+}
+
+TEST_F(TaxDialogTest, EnterInTheOriginBoxKeepsTheOriginShown)
+{
+    // Tab selects the origin box's text whole; Enter then computes with that origin, also
+    // when it is the text the dialog put there and the list's current item is another one.
+    struct Case {
+        const char* what;
+        std::function<void(QComboBox*)> put;
+        const char* origin;
+    };
+    const Case cases[] = {
+        {"as loaded", [](QComboBox*) {}, "中國香港"},
+        {"picked from the list", [](QComboBox* c) { c->setCurrentIndex(c->findText(QStringLiteral("日本"))); },
+         "日本"},
+        {"typed", [](QComboBox* c) { c->lineEdit()->clear(); type(c->lineEdit(), QStringLiteral("泰國")); }, "泰國"},
+        {"typed, not in the list", [](QComboBox* c) { c->lineEdit()->clear(); type(c->lineEdit(), QStringLiteral("火星")); },
+         "火星"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        open();
+        QComboBox* country = list("TxtCountry");
+        const QString origin = QString::fromUtf8(k.origin);
+        box("Txtnumber")->setText(QStringLiteral("10"));
+        box("TxtPrice")->setText(QStringLiteral("100"));
+        k.put(country);
+        ASSERT_EQ(country->currentText(), origin);
+        box("TxtHs")->setText(QStringLiteral("0808000000"));  // a CEPA rate for 中國香港
+        // What the calculate button gives for this origin.
+        child<QPushButton>(QStringLiteral("Command1"))->click();
+        const QString expected = report();
+        ASSERT_TRUE(expected.startsWith(QStringLiteral("    您類比計算稅款。"))) << expected.toStdString();
+        const int before = calculations();
+        const qsizetype messagesBefore = desktop.messages.size();
+
+        box("TxtHs")->setFocus();
+        QTest::keyClick(box("TxtHs"), Qt::Key_Tab);
+        ASSERT_TRUE(focused("TxtCountry")) << focusName();
+        ASSERT_EQ(country->lineEdit()->selectedText(), origin);
+        QTest::keyClick(country->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(country->currentText(), origin);
+        if (country->findText(origin) >= 0) EXPECT_EQ(country->currentIndex(), country->findText(origin));
+        EXPECT_EQ(calculations(), before + 1);  // Enter is the calculate button
+        EXPECT_EQ(report(), expected);
+        EXPECT_EQ(desktop.messages.size(), messagesBefore);
+        dialog.reset();
+        desktop.messages.clear();
+        desktop.statusTexts.clear();
+    }
+}
+
+TEST_F(TaxDialogTest, EnterInTheCodeBoxLooksTheCodeUpFirst)
+{
+    struct Case {
+        const char* what;
+        const char* code;
+        const char* quantity;
+        const char* name;     // the name label afterwards
+        const char* message;  // nullptr: none
+        const char* focus;
+        int calculations;
+    };
+    const Case cases[] = {
+        {"a known code, the quantity missing", "1414000000", "0", "出口暫定", "請輸入數量！", "Txtnumber", 0},
+        {"a known code with every figure", "1414000000", "10", "出口暫定", nullptr, "TxtHs", 1},
+        {"an unknown code", "0202000030", "10", "", "您的編碼不對!", "TxtHs", 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        open();
+        list("TxtCountry")->setEditText(QStringLiteral("美國"));
+        box("Txtnumber")->setText(QString::fromUtf8(k.quantity));
+        box("TxtPrice")->setText(QStringLiteral("1000"));
+        QLineEdit* hs = box("TxtHs");
+        hs->setFocus();
+        QTest::keyClicks(hs, QString::fromUtf8(k.code));
+        QTest::keyClick(hs, Qt::Key_Return);
+        EXPECT_EQ(label("Txtn1"), QString::fromUtf8(k.name));
+        EXPECT_EQ(messages(), k.message ? QStringList{QString::fromUtf8(k.message)} : QStringList());
+        EXPECT_TRUE(focused(k.focus)) << focusName();
+        EXPECT_EQ(calculations(), k.calculations);
+        if (k.calculations && focused("TxtHs")) {
+            // Enter again: the code is looked up already, the calculation runs again.
+            QTest::keyClick(hs, Qt::Key_Return);
+            EXPECT_EQ(calculations(), k.calculations + 1);
+            EXPECT_EQ(messages(), QStringList());
+        }
+        dialog.reset();
+        desktop.messages.clear();
+        desktop.statusTexts.clear();
+    }
+}
+
+// Messages in real boxes, as the program shows them: the dialog loses the focus to each one.
+class BoxDesktop : public RecordingDesktop {
+public:
+    std::function<void()> whileShown;
+    void message(const QString& title, const QString& text, MessageIcon icon) override
+    {
+        RecordingDesktop::message(title, text, icon);
+        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, QApplication::activeModalWidget());
+        QTimer::singleShot(0, &box, [this, &box] {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&box));
+            if (whileShown) whileShown();
+            box.accept();
+        });
+        box.exec();
+    }
+};
+
+TEST_F(TaxDialogTest, ACodeLeftWhileAnotherWindowHadTheFocusIsLookedUpOnReturn)
+{
+    BoxDesktop boxes;
+    app.desktop = &boxes;
+    FrmTax& d = open();
+    QLineEdit* hs = box("TxtHs");
+    hs->setFocus();
+    QTest::keyClicks(hs, QStringLiteral("1414000000"));
+    // Another window takes the focus; meanwhile the focus of the dialog moves on.
+    boxes.whileShown = [this] { box("Txtnumber")->setFocus(); };
+    boxes.message(kAppTitle, QStringLiteral("另一個視窗"), MessageIcon::None);
+    boxes.whileShown = nullptr;
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    EXPECT_TRUE(focused("Txtnumber")) << focusName();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label("Txtn1"), QStringLiteral("出口暫定"));
+    EXPECT_EQ(label("Txtra1"), QStringLiteral("10"));
+
+    // Enter with the quantity missing: the lookup before the real message box, which moves
+    // the focus on.
+    dialog.reset();
+    boxes.messages.clear();
+    open();
+    box("TxtHs")->setFocus();
+    QTest::keyClicks(box("TxtHs"), QStringLiteral("02020000"));
+    QTest::keyClick(box("TxtHs"), Qt::Key_Return);
+    ASSERT_EQ(boxes.messages.size(), 1);
+    EXPECT_EQ(boxes.messages[0].text, QStringLiteral("請輸入數量！"));
+    EXPECT_EQ(label("Txtn1"), QStringLiteral("兩個子目之一"));
+    app.desktop = &desktop;
 }
 
 TEST_F(TaxDialogTest, ClosingWithAnUnknownCodeAsksNothing)

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -172,6 +173,40 @@ TEST_F(RebateWindow, QueryFromTheBoxesByEnterOrButton)
     // Esc closes the window.
     QTest::keyClick(w.txtHs(), Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(RebateWindow, ANewQueryStartsAtTheFirstRow)
+{
+    FrmTs& w = open();
+    QTableView* grid = w.grid();
+    QScrollBar* bar = grid->verticalScrollBar();
+    // Rows taller than the grid, so that a few rows scroll.
+    grid->verticalHeader()->setDefaultSectionSize(grid->viewport()->height() * 2 / 3);
+    query(QStringLiteral("7"), QString());
+    ASSERT_EQ(column(0).toStdString(), "7208100000 7214100000 7304110000");
+    QCoreApplication::processEvents();
+    grid->scrollToBottom();
+    ASSERT_GT(bar->value(), 0);
+
+    // The same query again is not run again: the grid stays where it is.
+    query(QStringLiteral("7"), QString());
+    EXPECT_GT(bar->value(), 0);
+
+    struct Next {
+        const char* code;
+        const char* name;
+        const char* first;
+    };
+    const Next next[] = {{"8471", "", "8471301000"}, {"", "鋼鐵", "7208100000"}, {"7", "", "7208100000"}};
+    for (const Next& n : next) {
+        SCOPED_TRACE(n.first);
+        query(QString::fromUtf8(n.code), QString::fromUtf8(n.name));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_EQ(grid->rowAt(0), 0);
+        EXPECT_EQ(grid->indexAt(QPoint(1, 1)).siblingAtColumn(0).data().toString(), QString::fromUtf8(n.first));
+        grid->scrollToBottom();
+    }
 }
 
 TEST_F(RebateWindow, CancelButtonCloses)

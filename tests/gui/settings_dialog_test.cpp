@@ -238,6 +238,39 @@ TEST_F(SettingsDialogTest, EnterInAFaceListIsOk)
     EXPECT_EQ(setting("TXTfont", "Fontname"), QStringLiteral("Arial"));
 }
 
+TEST_F(SettingsDialogTest, TabShiftTabAndEnterInAFaceListKeepTheFaceAndAreOk)
+{
+    // Into the list with Tab or Shift+Tab selects its text whole; Enter keeps that face (not
+    // the first one offered) and is OK.
+    const std::pair<const char*, const char*> lists[] = {{"Hf", "hfont"}, {"Tf", "tablefont"}, {"txTf", "TXTfont"}};
+    for (const auto& [name, section] : lists) {
+        for (const Qt::Key into : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            SCOPED_TRACE(std::string(name) + (into == Qt::Key_Tab ? " Tab" : " Shift+Tab"));
+            FrmOption& d = open();
+            d.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            auto* face = child<QComboBox>(name);
+            const QString shown = face->currentText();
+            ASSERT_EQ(shown, QStringLiteral("標準體"));
+            ASSERT_NE(face->itemText(0), shown);
+            // Out of the list and back into it.
+            face->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), into == Qt::Key_Tab ? Qt::Key_Backtab : Qt::Key_Tab);
+            ASSERT_FALSE(face->lineEdit()->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), into);
+            ASSERT_TRUE(face->lineEdit()->hasFocus());
+            ASSERT_EQ(face->lineEdit()->selectedText(), shown);
+            QTest::keyClick(face->lineEdit(), Qt::Key_Return);
+            EXPECT_EQ(face->currentText(), shown);
+            EXPECT_EQ(d.result(), QDialog::Accepted);
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(setting(section, "Fontname"), shown);
+            dialog.reset();
+            QFile::remove(ini());
+        }
+    }
+}
+
 TEST_F(SettingsDialogTest, CancelEscAndTheCloseBoxNeitherApplyNorWrite)
 {
     for (int way = 0; way < 3; ++way) {

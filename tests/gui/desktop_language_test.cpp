@@ -1,0 +1,89 @@
+// The desktop as the user meets it: Qt's own texts in Traditional Chinese, and a file the
+// desktop has no application for.
+
+#include "core/date_text.h"
+#include "core/qt_chinese_ui.h"
+#include "core/qt_desktop_ui.h"
+#include "support/test_support.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTranslator>
+#include <gtest/gtest.h>
+
+using namespace zy;
+
+namespace {
+
+TEST(QtTexts, ButtonsAndDatesInTraditionalChinese)
+{
+    const QLocale before;
+    ASSERT_TRUE(UseTraditionalChinese(*qApp)) << "Qt's translations (qt6-translations-l10n) are not installed";
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Open |
+                             QDialogButtonBox::Save);
+    const std::pair<QDialogButtonBox::StandardButton, const char*> texts[] = {
+        {QDialogButtonBox::Ok, "確定"}, {QDialogButtonBox::Cancel, "取消"}};
+    for (const auto& [button, text] : texts)
+        EXPECT_EQ(buttons.button(button)->text().remove(QLatin1Char('&')).toStdString(), text);
+    for (auto button : {QDialogButtonBox::Open, QDialogButtonBox::Save}) {
+        const QString text = buttons.button(button)->text();
+        EXPECT_FALSE(text.contains(QLatin1String("Open")) || text.contains(QLatin1String("Save"))) << text.toStdString();
+    }
+    // Dates in Qt's dialogs and the program's own.
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 16), QLocale::ShortFormat), QStringLiteral("2026/12/16"));
+    EXPECT_EQ(ShortDateText(QDate(2026, 12, 16)), QStringLiteral("2026/12/16"));
+    EXPECT_EQ(ShortDateText(QDate(2004, 6, 1)), QStringLiteral("2004/6/1"));
+
+    for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    QLocale::setDefault(before);
+}
+
+TEST(QtDesktopOpening, AFileTypeWithoutApplicationIsToldApart)
+{
+    // xdg-mime answers as xdg-open would find the application: an empty answer is none.
+    zytest::TempFolder bin;
+    const QString path = qEnvironmentVariable("PATH");
+    const QString workbook = bin.file(QStringLiteral("input.xls"));
+    QFile(workbook).open(QIODevice::WriteOnly);
+    struct Case {
+        const char* what;
+        const char* answer;  // nullptr: no xdg-mime at all
+        bool has;
+    };
+    const Case cases[] = {
+        {"no application", "", false},
+        {"LibreOffice Calc", "libreoffice-calc.desktop", true},
+        {"nobody to ask", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString tool = bin.file(QStringLiteral("xdg-mime"));
+        QFile::remove(tool);
+        if (c.answer) {
+            QFile f(tool);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            // The query names the workbook's type.
+            f.write(QByteArray("#!/bin/sh\n[ \"$1 $2 $3\" = \"query default application/vnd.ms-excel\" ] || exit 2\necho '") +
+                    c.answer + "'\n");
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", (bin.path() + QStringLiteral(":/nonexistent")).toLocal8Bit());
+        const bool has = DesktopHasApplicationFor(workbook);
+        qputenv("PATH", path.toLocal8Bit());
+        EXPECT_EQ(has, c.has);
+        if (!c.has) {
+            QtDesktop desktop;
+            qputenv("PATH", (bin.path() + QStringLiteral(":/nonexistent")).toLocal8Bit());
+            EXPECT_FALSE(desktop.openInSpreadsheet(workbook));
+            qputenv("PATH", path.toLocal8Bit());
+        }
+    }
+}
+
+}  // namespace
