@@ -11,7 +11,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   python3 python3-xlrd poppler-utils opencc libreoffice-calc-nogui libreoffice-writer-nogui
   fonts-noto-cjk
-  xvfb openbox xdotool imagemagick
+  xvfb openbox xdotool x11-utils imagemagick
   dpkg-dev file lintian desktop-file-utils appstream
 )
 if [ "${1:-}" = "--gui" ]; then

@@ -7,7 +7,13 @@ with xdotool as a user drives it:
      neither the report nor what the window shows;
   3. ten switches between the audit window and the code query window leave the window
      where it was, to the pixel, at the same size;
-  4. the exit writes the place the user gave the window and the size as it was read
+  4. the tax calculator: the code typed, quantity and price clicked in and typed, then Tab
+     from the code box into the origin box with the text the dialog put there (中國香港)
+     and Enter: the origin stays, so CEPA's duty of 0 is computed; the fixed-size dialog
+     offers no maximise;
+  5. the rebate window: a query with many rows scrolled to its end, then a new query: the
+     row double-clicked at the top of the grid is the new result's first row;
+  6. the exit writes the place the user gave the window and the size as it was read
      (10000 twips stay 10000, not 10005).
 
 The report is read as the user hands it to the word processor (Ctrl+W): a stand-in for
@@ -21,6 +27,7 @@ import os
 import re
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -32,10 +39,21 @@ CODE = "8471301000"
 # Client-area places of the controls, in pixels at 96 dpi (the window's twips / 15).
 MOVED_TO = (333, 222)  # where the user drags the window's frame, in pixels (15 twips each)
 CODE_QUERY_BUTTON = (22, 166)  # the picture button "商品編碼查詢"
+TAX_BUTTON = (22, 210)  # the picture button "類比計稅"
+REBATE_BUTTON = (22, 254)  # the picture button "出口退稅稅率查詢"
+TAX_TITLE = "計算稅款"
+TAX_CODE_BOX = (124, 22)  # places in the tax calculator
+TAX_QUANTITY_BOX = (540, 92)
+TAX_PRICE_BOX = (540, 126)
+REBATE_TITLE = "出口退稅稅率查詢"
+RESULT_TITLE = "審核資訊"
+REBATE_CODE_BOX = (132, 20)  # places in the rebate window
+REBATE_GRID_CELL = (20, 60)  # a cell of the grid's first rows
+REBATE_FIRST_ROW = (60, 79)  # the top row of what the grid shows
 ORIGIN_BOX = (528, 67)  # the origin list "原產國(地區)"
 BELOW_CODE_ROW = (0, 48, 667, 430)  # x, y, w, h: everything below the code box (no caret)
 PROGRAM_FILES = ["zy2004", "Ftzy41.zyt", "input.xls", "input.dat", "output.dat"]
-TOOLS = ["Xvfb", "openbox", "xdotool", "import", "convert"]
+TOOLS = ["Xvfb", "openbox", "xdotool", "xprop", "import", "convert"]
 
 
 class Failure(Exception):
@@ -272,7 +290,67 @@ def main():
         check(showing == main_window, "not back in the audit window")
         desktop.screenshot(os.path.join(shots, "4-switched-back.png"))
 
-        # 4. Closed by the window manager: the place and size as read, the origin as it was.
+        def click(window, place, what):
+            desktop.xdotool("mousemove", "--window", window, *map(str, place), "click", "--delay", "10", "1")
+            time.sleep(0.2)
+
+        def dialog(title):
+            wait_for("window %s with the focus" % title, lambda: desktop.active_title() == title, timeout=5)
+            return desktop.active()
+
+        # 4. The tax calculator, as a broker uses it: the origin left as the dialog put it.
+        click(main_window, TAX_BUTTON, "the tax button")
+        tax = dialog(TAX_TITLE)
+        actions = desktop.run("xprop", "-id", tax, "_NET_WM_ALLOWED_ACTIONS")
+        check("_NET_WM_ACTION_MAXIMIZE" not in actions, "the fixed-size tax dialog can be maximised: " + actions)
+        desktop.xdotool("type", "--delay", "15", "2402200000")
+        click(tax, TAX_QUANTITY_BOX, "the quantity box")
+        desktop.xdotool("type", "--delay", "15", "10")
+        click(tax, TAX_PRICE_BOX, "the price box")
+        desktop.xdotool("type", "--delay", "15", "100")
+        click(tax, TAX_CODE_BOX, "the code box")
+        desktop.xdotool("key", "Tab")
+        time.sleep(0.2)
+        desktop.xdotool("key", "Return")
+        time.sleep(0.3)
+        screenshot_away("5-tax.png")
+        check(desktop.active() == tax, "a message or another window after Enter in the origin box (see 5-tax.png)")
+        taxed = handed_report("after Enter in the origin box")
+        check("    關稅:0\r\n" in taxed and "    關稅稅率:0\r\n" in taxed,
+              "Enter in the origin box did not compute CEPA's duty for 中國香港:\n" + taxed)
+        desktop.xdotool("key", "Escape")
+        wait_for("the audit window back", lambda: desktop.active() == main_window, timeout=5)
+
+        # 5. The rebate window: a new query starts at the top of the grid.
+        with sqlite3.connect("file:%s?mode=ro" % os.path.join(folder, "Ftzy41.zyt"), uri=True) as db:
+            first = db.execute("select codehs from cm2003 where codehs like '8471%' order by codehs").fetchone()[0]
+        click(main_window, REBATE_BUTTON, "the rebate button")
+        rebate = dialog(REBATE_TITLE)
+        desktop.xdotool("type", "--delay", "15", "84")
+        desktop.xdotool("key", "Return")
+        time.sleep(0.5)
+        click(rebate, REBATE_GRID_CELL, "a cell of the grid")
+        desktop.xdotool("key", "ctrl+End")
+        time.sleep(0.3)
+        screenshot_away("6-rebate-scrolled.png")
+        click(rebate, REBATE_CODE_BOX, "the code box")
+        desktop.xdotool("type", "--delay", "15", "8471")
+        desktop.xdotool("key", "Return")
+        time.sleep(0.5)
+        screenshot_away("7-rebate-new-query.png")
+        desktop.xdotool("mousemove", "--window", rebate, *map(str, REBATE_FIRST_ROW), "click", "--repeat", "2",
+                        "--delay", "40", "1")
+        dialog(RESULT_TITLE)
+        audited = handed_report("in the audit result of the top row")
+        check(("您要審核的編碼是：%s" % first[:8]) in audited,
+              "the top row of the new query is not its first row %s (see 7-rebate-new-query.png):\n%s"
+              % (first, audited))
+        desktop.xdotool("key", "Escape")
+        wait_for("the rebate window back", lambda: desktop.active() == rebate, timeout=5)
+        desktop.xdotool("key", "Escape")
+        wait_for("the audit window back", lambda: desktop.active() == main_window, timeout=5)
+
+        # 6. Closed by the window manager: the place and size as read, the origin as it was.
         desktop.xdotool("key", "alt+F4")
         try:
             program.wait(10)
