@@ -40,7 +40,7 @@ TEST(FixedDialogs, FlagsAndSizeHintsOfAFixedDialog)
         d->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
         const Qt::WindowFlags flags = d->windowFlags();
-        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+        EXPECT_EQ(d->windowType(), Qt::Dialog);
         EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
         EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
         EXPECT_TRUE(flags & Qt::MSWindowsFixedSizeDialogHint);
