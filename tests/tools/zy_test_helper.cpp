@@ -3,8 +3,12 @@
 //   write-setting FOLDER SECTION KEY VALUE   exit 0 when written
 //   save-report PATH TEXT                    SaveReportText answering PATH; prints its messages
 //   write-titled PATH TEXT                   the titled report file PATH.txt; exit 0 when written
+//   copy-file FROM TO                        the copy a backup makes; exit 0 when copied, prints the error
+//   write-workbook PATH ROWS                 a one-sheet workbook of ROWS text rows; exit 0 when written
 
+#include "batch/xls_writer.h"
 #include "core/recording_desktop.h"
+#include "core/safe_file.h"
 #include "core/settings_file.h"
 #include "output/report_output.h"
 
@@ -30,6 +34,27 @@ int main(int argc, char** argv)
     }
     if (command == QLatin1String("write-titled") && args.size() == 3)
         return zy::WriteTitledReportFile(args[1], args[2], QDateTime::currentDateTime()) ? 0 : 1;
+    if (command == QLatin1String("copy-file") && args.size() == 3) {
+        if (auto error = zy::CopyFileSafely(args[1], args[2])) {
+            std::printf("%s\n", error->toUtf8().constData());
+            return 1;
+        }
+        return 0;
+    }
+    if (command == QLatin1String("write-workbook") && args.size() == 3) {
+        zy::Worksheet sheet;
+        sheet.name = QStringLiteral("output");
+        sheet.columns = {QStringLiteral("No"), QStringLiteral("Describe")};
+        for (int r = 0; r < args[2].toInt(); ++r)
+            sheet.rows.push_back({zy::WorkbookCell::fromNumber(r + 1),
+                                  zy::WorkbookCell::fromText(QStringLiteral("貨品說明第%1列").arg(r + 1))});
+        QString error;
+        if (!zy::WriteWorkbook(args[1], {sheet}, &error)) {
+            std::printf("%s\n", error.toUtf8().constData());
+            return 1;
+        }
+        return 0;
+    }
     std::fprintf(stderr, "zy_test_helper: bad usage\n");
     return 2;
 }
