@@ -186,8 +186,16 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
                             .arg(Shown(output)));
     }
 
-    // 5. The input sheet first (the user's file: in a child process), so that an input the
-    // output cannot hold is refused before anything is written.
+    // 4. A fresh copy of the template, written whole under a temporary name.
+    {
+        QFile source(templatePath);
+        if (!QFileInfo(templatePath).isFile() || !source.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("找不到範本檔案 '%1'。").arg(Shown(templatePath)));
+        if (auto copyError = WriteFileSafely(output, source.readAll()))
+            return fail(*copyError);
+    }
+
+    // 5. The input sheet (the user's file: in a child process), then the output sheet.
     QString error;
     std::optional<Worksheet> input;
     if (hooks.readInput) {
@@ -216,20 +224,12 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
     for (size_t i = 0; i < input->rows.size(); ++i)
         if (!std::all_of(input->rows[i].begin(), input->rows[i].end(), IsBlank))
             order.push_back(i);
+    // An input the output sheet cannot hold is refused before any row is audited.
     if (order.size() > size_t(kBatchMaxRows))
         return fail(QStringLiteral("活頁簿 '%1' 有 %2 列資料，超過輸出工作表能存的 %3 列；請分成幾個檔案再成批審核。")
                         .arg(Shown(options.inputFile))
                         .arg(order.size())
                         .arg(kBatchMaxRows));
-
-    // 4. A fresh copy of the template, written whole under a temporary name.
-    {
-        QFile source(templatePath);
-        if (!QFileInfo(templatePath).isFile() || !source.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("找不到範本檔案 '%1'。").arg(Shown(templatePath)));
-        if (auto failure = WriteFileSafely(output, source.readAll()))
-            return fail(*failure);
-    }
 
     std::optional<Worksheet> sheet = ReadWorksheet(output, QStringLiteral("output"), &error);
     if (!sheet)

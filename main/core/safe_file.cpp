@@ -8,15 +8,26 @@ namespace zy {
 
 QString WriteFailure(const QString& path, const QString& reason)
 {
-    return QStringLiteral("無法寫入檔案 %1：%2").arg(QDir::toNativeSeparators(path), reason);
+    return QStringLiteral("無法寫入檔案 '%1'：%2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 SafeFileWriter::SafeFileWriter(const QString& path) : path_(path), file_(path) {}
 
 SafeFileWriter::~SafeFileWriter()
 {
-    if (opened_ && file_.isOpen())
+    if (opened_)
+        discard();
+}
+
+void SafeFileWriter::discard()
+{
+    // Committing a cancelled file closes it: the temporary file goes, and a file written in
+    // place is left for the caller to put right (the destructor alone could remove it).
+    if (file_.isOpen()) {
         file_.cancelWriting();
+        file_.commit();
+    }
+    opened_ = false;
 }
 
 bool SafeFileWriter::fail(const QString& reason)
@@ -33,7 +44,8 @@ bool SafeFileWriter::open()
     if (inPlace_) {
         // Kept so that a failed rewrite in place can put them back.
         QFile old(path_);
-        if (old.open(QIODevice::ReadOnly))
+        existed_ = old.open(QIODevice::ReadOnly);
+        if (existed_)
             oldBytes_ = old.readAll();
         file_.setDirectWriteFallback(true);
     }
@@ -65,11 +77,9 @@ std::optional<QString> SafeFileWriter::commit()
         opened_ = false;
         return std::nullopt;
     }
-    if (file_.isOpen())
-        file_.cancelWriting();
-    opened_ = false;
+    discard();
     // Rewritten in place and cut short: the old bytes go back.
-    if (inPlace_) {
+    if (inPlace_ && existed_) {
         QFile current(path_);
         const bool same = current.open(QIODevice::ReadOnly) && current.readAll() == oldBytes_;
         current.close();

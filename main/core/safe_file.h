@@ -12,7 +12,7 @@
 
 namespace zy {
 
-// "無法寫入檔案 <file>：<reason>".
+// "無法寫入檔案 '<file>'：<reason>".
 QString WriteFailure(const QString& path, const QString& reason);
 
 class SafeFileWriter {
@@ -36,11 +36,13 @@ public:
 
 private:
     bool fail(const QString& reason);
+    void discard();
 
     QString path_;
     QSaveFile file_;
     QByteArray oldBytes_;  // only for the in-place case
     bool inPlace_ = false;
+    bool existed_ = false;
     bool opened_ = false;
     bool failed_ = false;
     QString error_;

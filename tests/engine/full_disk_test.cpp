@@ -79,10 +79,11 @@ TEST(FullDisk, EveryWriterFailsAndKeepsTheOldFile)
         } else {
             EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
         }
-        if (!r.output.isEmpty())
+        if (!r.output.isEmpty()) {
             EXPECT_TRUE(r.output.contains(QStringLiteral("無法寫入檔案")) &&
                         r.output.contains(QString::fromUtf8(c.target)))
                 << r.output.toStdString();
+        }
         EXPECT_EQ(zytest::ReadBytes(target), old);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
     }

@@ -7,6 +7,8 @@
 #include "support/test_support.h"
 #include "windows/frm_mainhs_ui.h"
 
+#include <QDir>
+#include <QFile>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
@@ -59,4 +61,39 @@ TEST(StartupLimits, BadSizesInTheSettingsFileStillGiveAVisibleWindow)
         app.endProgram = [] {};
         app.mainhs->close();
     }
+}
+
+TEST(StartupLimits, AStartAfterAHalfDoneRestorePutsTheOldFilesBackAndSaysSo)
+{
+    TempFolder dir;
+    zytest::BuildFixture(QStringLiteral("access"), dir.path());
+    for (const char* f : {"input.xls", "input.dat", "output.dat"})
+        zytest::WriteBytes(dir.file(QLatin1String(f)), QByteArray(f) + " old");
+    // The state a restore killed after its second file leaves: a full safety folder, the
+    // journal, the database and input.dat already replaced, and no settings file before.
+    QDir(dir.path()).mkdir(QStringLiteral("back100"));
+    const QByteArray database = zytest::ReadBytes(dir.file(QStringLiteral("Ftzy41.zyt")));
+    zytest::WriteBytes(dir.file(QStringLiteral("back100/comfitess.bak")), database);
+    zytest::WriteBytes(dir.file(QStringLiteral("back100/input.bak")), "input.dat old");
+    zytest::WriteBytes(dir.file(QStringLiteral("back100/output.bak")), "output.dat old");
+    zytest::WriteBytes(dir.file(QStringLiteral("restore.journal")),
+                       "safety=back100\nkept=Ftzy41.zyt\nkept=input.dat\nkept=output.dat\n");
+    zytest::WriteBytes(dir.file(QStringLiteral("Ftzy41.zyt")), "not the database any more");
+    zytest::WriteBytes(dir.file(QStringLiteral("input.dat")), "input.dat restored");
+    zytest::WriteBytes(dir.file(QStringLiteral("zy2004.ini")), "[Form]\r\nwide=1\r\n");
+
+    RecordingDesktop desktop;
+    MainProgram program(dir.path(), desktop, dir.file(QStringLiteral("user.conf")));
+    ASSERT_TRUE(program.start());
+    ASSERT_FALSE(desktop.messages.isEmpty());
+    EXPECT_EQ(desktop.messages[0].text,
+              QStringLiteral("上次的資料庫恢復沒有完成，已從%1目錄放回恢復前的檔案。")
+                  .arg(QDir::toNativeSeparators(dir.file(QStringLiteral("back100")))));
+    EXPECT_EQ(zytest::ReadBytes(dir.file(QStringLiteral("Ftzy41.zyt"))), database);
+    EXPECT_EQ(zytest::ReadBytes(dir.file(QStringLiteral("input.dat"))), "input.dat old");
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("restore.journal"))));
+    EXPECT_TRUE(program.context().mainhs->isVisible());
+    EXPECT_EQ(program.context().categoryList.rowCount(), 2);  // the database put back is the one read
+    program.context().endProgram = [] {};
+    program.context().mainhs->close();
 }
