@@ -5,6 +5,7 @@
 #include "batch/isolated_reader.h"
 #include "batch/workbook_reader.h"
 #include "batch/xls_writer.h"
+#include "core/safe_file.h"
 #include "core/text_util.h"
 #include "tax/tax_engine.h"
 
@@ -12,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -120,11 +120,11 @@ BatchAudit::BatchAudit(TariffConnection& db, Records& records, Desktop& desktop,
         folder_ += QLatin1Char('/');
 }
 
-void BatchAudit::RunBatchAudit()
+bool BatchAudit::RunBatchAudit()
 {
     if (running_) {
         desktop_.message(kAppTitle, kBatchBusy, MessageIcon::Information);
-        return;
+        return false;
     }
     running_ = true;
     struct Done {
@@ -140,7 +140,7 @@ void BatchAudit::RunBatchAudit()
         if (hooks.showContext)
             hooks.showContext(kCancelled);
         desktop_.setStatusText(kReady);
-        return;
+        return false;
     }
 
     // Panel 2 no longer tells of an earlier run.
@@ -152,7 +152,7 @@ void BatchAudit::RunBatchAudit()
         if (hooks.showContext)
             hooks.showContext(kStopped);
         desktop_.message(kAppTitle, failure.description, MessageIcon::Critical);
-        return;
+        return false;
     }
 
     const QString output = folder_ + QStringLiteral("output.xls");
@@ -171,6 +171,7 @@ void BatchAudit::RunBatchAudit()
                              QStringLiteral("OUTPUT.XLS文件中"),
                          result.reportColor);
     desktop_.setStatusText(kReady);
+    return true;
 }
 
 void BatchAudit::letEventsIn()
@@ -187,17 +188,24 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
         return false;
     };
 
-    // 4. A fresh copy of the template, written whole under a temporary name.
     const QString templatePath = folder_ + (options.simulateTax ? QStringLiteral("output.dat") : QStringLiteral("outputE.dat"));
     const QString output = folder_ + QStringLiteral("output.xls");
+
+    // "output.xls" open in a spreadsheet program: its lock file says so, and overwriting
+    // the workbook under it would lose what the user sees or is editing.
+    for (const QString& lock : {QStringLiteral(".~lock.output.xls#"), QStringLiteral("~$output.xls")}) {
+        if (QFileInfo::exists(folder_ + lock))
+            return fail(QStringLiteral("輸出檔案 '%1' 已被其他程式鎖定（正在開啟中），請先關閉它再成批審核。")
+                            .arg(Shown(output)));
+    }
+
+    // 4. A fresh copy of the template, written whole under a temporary name.
     {
         QFile source(templatePath);
         if (!QFileInfo(templatePath).isFile() || !source.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("找不到範本檔案 '%1'。").arg(Shown(templatePath)));
-        const QByteArray bytes = source.readAll();
-        QSaveFile copy(output);
-        if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
-            return fail(QStringLiteral("無法寫入檔案 '%1'：%2").arg(Shown(output), copy.errorString()));
+        if (auto copyError = WriteFileSafely(output, source.readAll()))
+            return fail(*copyError);
     }
 
     // 5. The input sheet (the user's file: in a child process), then the output sheet.
@@ -224,6 +232,18 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
         return fail(error);
     enum { kNo, kHsCode, kOrigin, kStatus, kNumber, kUnitprice };
 
+    // Rows whose every cell is empty are no items (a spreadsheet keeps formatted empty rows).
+    std::vector<size_t> order;
+    for (size_t i = 0; i < input->rows.size(); ++i)
+        if (!std::all_of(input->rows[i].begin(), input->rows[i].end(), IsBlank))
+            order.push_back(i);
+    // An input the output sheet cannot hold is refused before any row is audited.
+    if (order.size() > size_t(kBatchMaxRows))
+        return fail(QStringLiteral("活頁簿 '%1' 有 %2 列資料，超過輸出工作表能存的 %3 列；請分成幾個檔案再成批審核。")
+                        .arg(Shown(options.inputFile))
+                        .arg(order.size())
+                        .arg(kBatchMaxRows));
+
     std::optional<Worksheet> sheet = ReadWorksheet(output, QStringLiteral("output"), &error);
     if (!sheet)
         return fail(error);
@@ -235,11 +255,6 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
         return fail(error);
     const size_t width = std::max<size_t>(size_t(sheet->columns.size()), 1);
 
-    // Rows whose every cell is empty are no items (a spreadsheet keeps formatted empty rows).
-    std::vector<size_t> order;
-    for (size_t i = 0; i < input->rows.size(); ++i)
-        if (!std::all_of(input->rows[i].begin(), input->rows[i].end(), IsBlank))
-            order.push_back(i);
     std::vector<NoKey> keys(input->rows.size());
     for (size_t i : order)
         keys[i] = NoKey::Of(CellAt(input->rows[i], (*in)[kNo]));
@@ -266,7 +281,7 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
     const int total = int(order.size());
     if (hooks.progress)
         hooks.progress(0, total);
-    QElapsedTimer sinceEvents;
+    QElapsedTimer sinceEvents, sinceSaved;
     int doneRows = 0;
     for (size_t index : order) {
         // 7.1 The row's values.
@@ -331,8 +346,29 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
             for (int c = 0; c < 7; ++c)
                 cells[size_t((*out)[kBatchOutputColumnsWithoutTax + c])] = NumberCell(numbers[c]);
         }
+        // A cell the workbook cannot hold stops the run here, naming the input cell to fix;
+        // the rows before it are written.
+        for (int c = 0; c < outputColumns.size(); ++c) {
+            const QString problem = CellStorageProblem(cells[size_t((*out)[c])]);
+            if (problem.isEmpty())
+                continue;
+            const int source = c == 0 ? kNo : c == 1 ? kHsCode : c == 4 ? kOrigin : -1;
+            const QString where = source >= 0
+                ? QStringLiteral("活頁簿 '%1' 第 %2 列的 %3 欄").arg(Shown(options.inputFile)).arg(sheetRow).arg(input->columns[(*in)[source]])
+                : QStringLiteral("活頁簿 '%1' 第 %2 列（輸出的 %3 欄）").arg(Shown(options.inputFile)).arg(sheetRow).arg(outputColumns[c]);
+            return stop(where + QStringLiteral("：") + problem + QStringLiteral("。"));
+        }
         sheet->rows.push_back(std::move(cells));
         ++doneRows;
+        // Now and then the rows so far go to disk, so a run that is killed keeps them.
+        if (!sinceSaved.isValid()) {
+            sinceSaved.start();
+        } else if (sinceSaved.elapsed() >= saveEveryMs) {
+            const QString writeError = save();
+            if (!writeError.isEmpty())
+                return fail(writeError);
+            sinceSaved.start();
+        }
     }
     if (hooks.progress)
         hooks.progress(doneRows, total);

@@ -35,6 +35,8 @@ struct BatchRunHooks {
 
 // The messages of the run that the windows and the tests share.
 inline const QString kBatchBusy = QStringLiteral("成批審核正在進行，請等候這次審核完成。");
+// Data rows an output sheet holds below its header.
+inline constexpr int kBatchMaxRows = 65535;
 
 class BatchAudit {
 public:
@@ -52,10 +54,13 @@ public:
     // While rows are processed the windows repaint and take input this often (not after every
     // row: that would cost more than the rows).
     int eventsEveryMs = 50;
+    // The rows done so far are written to "output.xls" this often during a run.
+    int saveEveryMs = 10000;
 
     // The whole run, from the options to the completion notice. A call while a run is processing
-    // rows (from a window event handled between rows) shows kBatchBusy and returns.
-    void RunBatchAudit();
+    // rows (from a window event handled between rows) shows kBatchBusy and returns. True when
+    // the run completed (also an input without rows); false when it was cancelled or stopped.
+    bool RunBatchAudit();
 
     // True from the start of a run (its options dialog) until the run has ended.
     bool running() const { return running_; }

@@ -1,6 +1,7 @@
 #include "batch/batch_window_ui.h"
 
 #include "batch/frm_dailog_ui.h"
+#include "core/run_exclusion.h"
 #include "windows/frm_mainhs_ui.h"
 #include "windows/report_box_ui.h"
 
@@ -54,7 +55,12 @@ void BatchCommands::run()
         batch_.RunBatchAudit();  // tells the user a run is going
         return;
     }
+    if (IsMarked(window_, kRestoreRunningProperty)) {
+        app_.desktop->message(kAppTitle, kBatchWhileRestore, MessageIcon::Information);
+        return;
+    }
     setStartEnabled(false);
+    const RunMark mark(window_, kBatchRunningProperty);
     batch_.RunBatchAudit();
     delete progress_;
     setStartEnabled(true);

@@ -1,10 +1,11 @@
 #include "batch/xls_writer.h"
 
+#include "core/safe_file.h"
+
 #include "core/text_util.h"
 
 #include <QDir>
 #include <QHash>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -566,6 +567,18 @@ QByteArray CompoundDocument(const QString& streamName, QByteArray stream)
 
 }  // namespace xls
 
+QString CellStorageProblem(const WorkbookCell& cell)
+{
+    if (cell.type == WorkbookCell::Type::Number && !std::isfinite(cell.number))
+        return QStringLiteral("數值 %1 無法存入活頁簿").arg(cell.number);
+    if (cell.type == WorkbookCell::Type::Text) {
+        const QString stored = Storable(cell.text);
+        if (!FitsFrom(stored, kMaxRecordData))
+            return QStringLiteral("文字有 %1 字，超過活頁簿每格能存的 %2 字").arg(stored.size()).arg(kMaxStoredText);
+    }
+    return {};
+}
+
 bool WriteWorkbook(const QString& path, const std::vector<Worksheet>& sheets, QString* error)
 {
     auto fail = [&](const QString& text) {
@@ -577,9 +590,8 @@ bool WriteWorkbook(const QString& path, const std::vector<Worksheet>& sheets, QS
     if (!invalid.isEmpty())
         return fail(invalid);
     const QByteArray bytes = xls::CompoundDocument(QStringLiteral("Workbook"), xls::WorkbookStream(sheets));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return fail(QStringLiteral("無法寫入檔案 '%1'：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (auto failure = WriteFileSafely(path, bytes))
+        return fail(*failure);
     return true;
 }
 

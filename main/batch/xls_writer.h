@@ -20,6 +20,10 @@ namespace zy {
 // the one it starts in (about 8,200 characters), which FreeXL could not read back.
 bool WriteWorkbook(const QString& path, const std::vector<Worksheet>& sheets, QString* error);
 
+// Why a cell cannot go into a workbook (a text too long for a cell, a number that is not
+// finite); empty when it can.
+QString CellStorageProblem(const WorkbookCell& cell);
+
 namespace xls {
 
 // The BIFF8 workbook stream of the sheets (no checks: WriteWorkbook checks first).

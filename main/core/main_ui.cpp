@@ -5,8 +5,10 @@
 #include "core/qt_desktop_ui.h"
 #include "core/splash_ui.h"
 #include "core/startup.h"
+#include "core/startup_limits.h"
 #include "core/twips.h"
 #include "output/report_output.h"
+#include "settings/restore_journal.h"
 #include "tips/frm_tip_ui.h"
 #include "windows/frm_mainhs_ui.h"
 
@@ -55,6 +57,10 @@ bool MainProgram::start()
             splash_->setStatus(text);
     };
 
+    // A restore that was stopped half-way is undone before anything reads the files.
+    if (auto note = FinishInterruptedRestore(app_.programFolder))
+        desktop.message(kAppTitle, *note, MessageIcon::Warning);
+
     // 4. Required files, first missing one only, then end at once.
     if (auto missing = MissingRequiredFile(app_.programFolder)) {
         desktop.message(kAppTitle, *missing, MessageIcon::Critical);
@@ -65,8 +71,9 @@ bool MainProgram::start()
     // 5. Window geometry in twips, limited by the screen.
     const double dpi = desktop.logicalDpi();
     const QSize screen = desktop.screenSize();
-    app_.records.windowGeometry = ReadWindowGeometry(
-        app_.programFolder, QSize(PixelsToTwips(screen.width(), dpi), PixelsToTwips(screen.height(), dpi)));
+    const QSize screenTwips(PixelsToTwips(screen.width(), dpi), PixelsToTwips(screen.height(), dpi));
+    // An empty, broken or absurd size in the file must still give a window the user can see.
+    app_.records.windowGeometry = FitWindowGeometry(ReadWindowGeometry(app_.programFolder, screenTwips), screenTwips);
 
     // 6, 7. The connection and the catalogue cursor; failures show up at the first query.
     app_.db.open(app_.programFolder, app_.deployment.databasePassword);
@@ -93,6 +100,7 @@ bool MainProgram::start()
 
     // 10, 11. Display settings.
     app_.records.displaySettings = ReadDisplaySettings(app_.programFolder);
+    FitFontSizes(app_.records.displaySettings);
     app_.mainhs->applyDisplaySettings();
     app_.mainn->applyDisplaySettings();
 

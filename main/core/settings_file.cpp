@@ -1,10 +1,10 @@
 #include "core/settings_file.h"
 
+#include "core/safe_file.h"
 #include "core/text_util.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStringList>
 
@@ -132,16 +132,11 @@ bool ProfileFile::write(const QString& section, const QString& key, const QStrin
             lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
         }
     }
-    QSaveFile out(path_);
-    // A read-only program folder with a writable "zy2004.ini" in it: write the file in place.
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
     QByteArray bytes;
     for (const QString& l : lines)
         bytes += l.toUtf8() + "\r\n";
-    out.write(bytes);
-    return out.commit();
+    // A read-only program folder with a writable "zy2004.ini" in it: written in place.
+    return !WriteFileSafely(path_, bytes, true);
 }
 
 QString CutToProfileBuffer(const QString& text)

@@ -1,5 +1,6 @@
 #include "core/startup.h"
 
+#include "core/safe_file.h"
 #include "core/settings_file.h"
 
 #include <QDir>
@@ -148,8 +149,12 @@ std::optional<QString> SaveState(const QString& programFolder, const WindowGeome
         entries.append({"Form", "height", QString::number(heightTwips)});
     }
     for (const Entry& e : entries)
-        if (!WriteSetting(programFolder, QLatin1String(e.section), QLatin1String(e.key), e.value))
+        if (!WriteSetting(programFolder, QLatin1String(e.section), QLatin1String(e.key), e.value)) {
+            // A settings file made read-only on purpose keeps what it holds, without a word.
+            if (IsReadOnlyFile(SettingsPath(programFolder)))
+                return std::nullopt;
             return QStringLiteral("無法寫入設定檔 %1").arg(QDir::toNativeSeparators(SettingsPath(programFolder)));
+        }
     return std::nullopt;
 }
 

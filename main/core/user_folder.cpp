@@ -1,12 +1,12 @@
 #include "core/user_folder.h"
 
+#include "core/safe_file.h"
 #include "core/tariff_db.h"
 #include "settings/backup_restore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace zy {
 
@@ -59,13 +59,7 @@ std::optional<DatabaseStamp> ReadStampFile(const QString& path)
 
 std::optional<QString> WriteStampFile(const QString& path, const DatabaseStamp& s)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return QStringLiteral("無法寫入檔案 %1：%2").arg(Shown(path), f.errorString());
-    f.write(QStringLiteral("vintage=%1\nbuild_time=%2\n").arg(s.vintage, s.buildTime).toUtf8());
-    if (!f.commit())
-        return QStringLiteral("無法寫入檔案 %1：%2").arg(Shown(path), f.errorString());
-    return std::nullopt;
+    return WriteFileSafely(path, QStringLiteral("vintage=%1\nbuild_time=%2\n").arg(s.vintage, s.buildTime).toUtf8());
 }
 
 // Copies the installed database and remembers which one it was.

@@ -2,11 +2,11 @@
 
 #include "core/date_text.h"
 #include "core/records.h"
+#include "core/safe_file.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -17,17 +17,10 @@ namespace {
 // UTF-8 without a byte-order mark: every current editor reads it.
 bool WriteText(const QString& path, const QString& text, QString* error)
 {
-    QSaveFile f(path);
-    f.setDirectWriteFallback(true);  // an existing file in a folder the user may not write to
-    if (!f.open(QIODevice::WriteOnly)) {
+    // In place only for an existing file in a folder the user may not write to.
+    if (auto failure = WriteFileSafely(path, text.toUtf8(), true)) {
         if (error)
-            *error = f.errorString();
-        return false;
-    }
-    f.write(text.toUtf8());
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
+            *error = *failure;
         return false;
     }
     return true;
@@ -147,7 +140,12 @@ void SendReportToWord(Desktop& desktop, const QString& text)
     file.setAutoRemove(false);  // the word processor opens it after we return
     if (!file.open())
         return;
-    file.write(ReportToRtf(text));
+    // A document cut short (a full disk) is not handed over.
+    const QByteArray rtf = ReportToRtf(text);
+    if (file.write(rtf) != rtf.size() || !file.flush()) {
+        file.remove();
+        return;
+    }
     file.close();
     desktop.openInWordProcessor(QFileInfo(file).absoluteFilePath());
 }

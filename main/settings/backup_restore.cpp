@@ -1,6 +1,10 @@
 #include "settings/backup_restore.h"
 
 #include "core/records.h"
+#include "batch/xls_check.h"
+#include "core/safe_file.h"
+#include "core/tariff_schema.h"
+#include "settings/restore_journal.h"
 #include "core/startup.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -8,7 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRegularExpression>
 
 namespace zy {
 
@@ -51,39 +55,11 @@ QString FileInFolder(const QString& folder, const QString& name)
     return exact;
 }
 
-std::optional<QString> CopyFileSafely(const QString& from, const QString& to)
-{
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-        return QStringLiteral("無法讀取檔案 %1：%2").arg(Native(from), in.errorString());
-    QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly))
-        return QStringLiteral("無法寫入檔案 %1：%2").arg(Native(to), out.errorString());
-    QByteArray chunk;
-    while (!(chunk = in.read(1 << 20)).isEmpty()) {
-        if (out.write(chunk) != chunk.size()) {
-            const QString why = out.errorString();
-            out.cancelWriting();
-            return QStringLiteral("無法寫入檔案 %1：%2").arg(Native(to), why);
-        }
-    }
-    if (in.error() != QFileDevice::NoError) {
-        out.cancelWriting();
-        return QStringLiteral("無法讀取檔案 %1：%2").arg(Native(from), in.errorString());
-    }
-    if (!out.commit())
-        return QStringLiteral("無法寫入檔案 %1：%2").arg(Native(to), out.errorString());
-    return std::nullopt;
-}
-
 namespace {
 
 std::optional<QString> WriteEmptyFile(const QString& path)
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || !out.commit())
-        return QStringLiteral("無法寫入檔案 %1：%2").arg(Native(path), out.errorString());
-    return std::nullopt;
+    return WriteFileSafely(path, QByteArray());
 }
 
 }  // namespace
@@ -95,19 +71,62 @@ QString SafetyFolderName(const QTime& time)
     return QStringLiteral("back") + QString::number(static_cast<double>(seconds), 'g', 7);
 }
 
+namespace {
+
+// The database engine may say a lot; the user gets its first line.
+QString OneLine(const QString& text)
+{
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    QString first = lines.isEmpty() ? QStringLiteral("無法讀取") : lines.first().trimmed();
+    if (first.size() > 160)
+        first = first.left(160) + QStringLiteral("…");
+    if (lines.size() > 1)
+        first += QStringLiteral("（另有 %1 項）").arg(lines.size() - 1);
+    return first;
+}
+
+}  // namespace
+
 std::optional<QString> CheckTariffDatabase(const QString& path)
 {
     try {
         SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
-        const std::string check = db.execAndGet("PRAGMA quick_check").getString();
-        if (check != "ok")
-            return QString::fromStdString(check);
-        for (const char* table : {"zy", "list8"})
-            if (!db.tableExists(table))
-                return QStringLiteral("沒有資料表 %1").arg(QLatin1String(table));
+        SQLite::Statement check(db, "PRAGMA quick_check");
+        QStringList problems;
+        while (check.executeStep())
+            problems << QString::fromStdString(check.getColumn(0).getString());
+        if (problems != QStringList{QStringLiteral("ok")})
+            return OneLine(problems.join(QLatin1Char('\n')));
+        // Every table and column the program reads.
+        for (const TableDef& table : TariffTables()) {
+            if (!db.tableExists(table.name))
+                return QStringLiteral("沒有資料表 %1").arg(QLatin1String(table.name));
+            SQLite::Statement info(db, std::string("PRAGMA table_info(\"") + table.name + "\")");
+            QStringList have;
+            while (info.executeStep())
+                have << QString::fromStdString(info.getColumn(1).getString());
+            for (const ColumnDef& column : table.columns)
+                if (!have.contains(QLatin1String(column.name), Qt::CaseInsensitive))
+                    return QStringLiteral("資料表 %1 沒有欄位 %2").arg(QLatin1String(table.name), QLatin1String(column.name));
+        }
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return OneLine(QString::fromUtf8(e.what()));
     }
+    return std::nullopt;
+}
+
+std::optional<QString> CheckWorkbookTemplate(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return f.errorString();
+    const QByteArray bytes = f.readAll();
+    if (bytes.isEmpty())
+        return QStringLiteral("檔案是空的");
+    // A workbook cut short (a copy onto a full disk) declares more than it holds.
+    static const QByteArray kCompound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    if (bytes.startsWith(kCompound) && (bytes.size() < 1024 || CheckXlsFile(bytes) != XlsCheck::Ok))
+        return QStringLiteral("活頁簿不完整或已損壞");
     return std::nullopt;
 }
 
@@ -143,6 +162,13 @@ std::optional<QString> RefuseBackup(const QString& backupFolder)
             return QStringLiteral("備份不完整：找不到%1,恢復不成功!").arg(Native(QDir(backupFolder).filePath(f.backupName)));
     if (auto why = CheckTariffDatabase(database))
         return QStringLiteral("備份的資料庫%1無法打開或已損壞（%2）,恢復不成功!").arg(Native(database), *why);
+    for (const BackupFile& f : BackupSet()) {
+        if (!f.programName.endsWith(QLatin1String(".dat")))
+            continue;
+        const QString path = FileInFolder(backupFolder, f.backupName);
+        if (auto why = CheckWorkbookTemplate(path))
+            return QStringLiteral("備份的範本%1無法使用（%2）,恢復不成功!").arg(Native(path), *why);
+    }
     return std::nullopt;
 }
 
@@ -193,19 +219,44 @@ RestoreOutcome RestoreDatabase(const RestoreRun& run, const QString& backupFolde
     const auto safety = MakeSafetyFolder(run.programFolder, desktop.now().time(), &error);
     if (!safety)
         return fail(error, true);
+    QStringList kept;
     for (const BackupFile& f : BackupSet()) {
         const QString current = FileInFolder(run.programFolder, f.programName);
         if (!QFileInfo::exists(current))
             continue;  // nothing to keep
         if (auto e = CopyFileSafely(current, QDir(*safety).filePath(f.backupName)))
             return fail(*e, true);
+        kept << f.programName;
     }
+    // From here on a stop half-way is put right: now by putting the old files back, after a
+    // kill at the next start.
+    if (auto e = WriteRestoreJournal(run.programFolder, *safety, kept))
+        return fail(*e, true);
 
+    bool settingsKept = false;
+    int restored = 0;
     for (const BackupFile& f : BackupSet()) {
-        if (auto e = CopyFileSafely(FileInFolder(backupFolder, f.backupName),
-                                    FileInFolder(run.programFolder, f.programName)))
-            return fail(*e + QStringLiteral("\r\n原文件已備份到%1目錄。").arg(Native(*safety)), false);
+        const QString target = FileInFolder(run.programFolder, f.programName);
+        if (f.programName == kSettingsFile && IsReadOnlyFile(target)) {
+            settingsKept = true;  // made read-only on purpose: the others go on
+            continue;
+        }
+        if (auto e = CopyFileSafely(FileInFolder(backupFolder, f.backupName), target)) {
+            if (auto rollBack = RollBackRestore(run.programFolder, *safety, kept))
+                return fail(*e + QStringLiteral("\r\n") + *rollBack +
+                                QStringLiteral("\r\n恢復不成功，原文件已備份到%1目錄。").arg(Native(*safety)),
+                            false);
+            return fail(*e + QStringLiteral("\r\n恢復不成功，原來的檔案已放回。"), true);
+        }
+        if (run.afterFileRestored)
+            run.afterFileRestored(++restored);
     }
+    QFile::remove(RestoreJournalPath(run.programFolder));
+    if (settingsKept)
+        Show(desktop,
+             QStringLiteral("設定檔%1是唯讀檔案，無法恢復；其他檔案已恢復。")
+                 .arg(Native(FileInFolder(run.programFolder, kSettingsFile))),
+             MessageIcon::Warning);
 
     Show(desktop,
          QStringLiteral("資料庫恢復成功！原文件已備份到") + Native(*safety) + QStringLiteral("目錄，") +

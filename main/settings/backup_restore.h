@@ -4,6 +4,7 @@
 // program through rezy.
 
 #include "core/desktop.h"
+#include "core/safe_file.h"
 #include "core/tariff_db.h"
 
 #include <QList>
@@ -26,15 +27,16 @@ const QList<BackupFile>& BackupSet();
 // first); folder + name when there is none.
 QString FileInFolder(const QString& folder, const QString& name);
 
-// Copies a file through a temporary file beside the target that is renamed over it once
-// complete, so a failed copy leaves the target as it was. The error's description, or nullopt.
-std::optional<QString> CopyFileSafely(const QString& from, const QString& to);
 
 // "back" followed by the seconds since midnight as a single-precision number ("back34567.89").
 QString SafetyFolderName(const QTime& time);
 
-// Checks that a file opens as a tariff database; the reason when it does not.
+// Checks that a file opens as a tariff database with every table and column the program
+// reads; the reason, in one line, when it does not.
 std::optional<QString> CheckTariffDatabase(const QString& path);
+
+// Checks that a backed-up workbook template is whole (not empty, not cut short); the reason.
+std::optional<QString> CheckWorkbookTemplate(const QString& path);
 
 // Copies the data files to the folder under their backup names, then "備份成功!"; the first
 // failing copy shows its description instead. True when every file was copied.
@@ -48,6 +50,8 @@ struct RestoreRun {
     std::function<std::optional<QString>()> saveState;
     // Ends the program at once, without any unload handler.
     std::function<void()> endProgram;
+    // Called after each file copied over the program folder's (1, 2, ...); tests stop there.
+    std::function<void(int restored)> afterFileRestored;
 };
 
 enum class RestoreOutcome {

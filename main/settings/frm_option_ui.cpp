@@ -2,6 +2,7 @@
 
 #include "codequery/frm_mainn_ui.h"
 #include "core/link_label_ui.h"
+#include "core/run_exclusion.h"
 #include "core/startup.h"
 #include "core/twips.h"
 #include "settings/backup_restore.h"
@@ -102,6 +103,11 @@ FrmOption::FrmOption(AppContext& app, QWidget* parent)
     cmdBack->move(px(300), px(kLinkTop));
     LinkLabel* cmdStore = makeLink(QStringLiteral("恢復資料庫"), "cmdStore", this);
     cmdStore->move(px(2565), px(kLinkTop));
+    // Opened from a window event between the rows of a batch run: no restore under it.
+    if (IsMarked(app_.mainhs, kBatchRunningProperty)) {
+        cmdStore->setEnabled(false);
+        cmdStore->setToolTip(kRestoreWhileBatch);
+    }
     LinkLabel* cmdmr = makeLink(QStringLiteral("恢復默認設置"), "Cmdmr", this);
     cmdmr->move(px(4830), px(kLinkTop));
     connect(cmdBack, &LinkLabel::clicked, this, &FrmOption::backup);
@@ -299,9 +305,31 @@ void FrmOption::backup()
 
 void FrmOption::restore()
 {
+    if (IsMarked(app_.mainhs, kBatchRunningProperty)) {
+        app_.desktop->message(kAppTitle, kRestoreWhileBatch, MessageIcon::Information);
+        return;
+    }
     const QString folder = chooseFolder ? chooseFolder() : QString();
     if (folder.isEmpty())
         return;
+    // No batch may start from a window event while the files are being replaced.
+    const RunMark mark(app_.mainhs, kRestoreRunningProperty);
+    QList<QObject*> batchStarts;
+    if (app_.mainhs)
+        for (const char* name : {"CmdCp", "cpsh"})
+            if (QObject* o = app_.mainhs->findChild<QObject*>(QLatin1String(name)))
+                if (o->property("enabled").toBool()) {
+                    o->setProperty("enabled", false);
+                    batchStarts << o;
+                }
+    struct Enable {
+        QList<QObject*>& list;
+        ~Enable()
+        {
+            for (QObject* o : list)
+                o->setProperty("enabled", true);
+        }
+    } enableAgain{batchStarts};
     RestoreRun run;
     run.programFolder = app_.programFolder;
     run.db = &app_.db;

@@ -569,7 +569,7 @@ TEST(ZytoolBatch, RunsIntoTheFoldersOutputAndPrintsTheNotice)
 
     const ToolRun missing = Zytool(global + QStringList{QStringLiteral("batch"), QStringLiteral("--input"),
                                                         b.dir.file(QStringLiteral("none.xls"))});
-    EXPECT_EQ(missing.exitCode, 0);
+    EXPECT_EQ(missing.exitCode, 1);  // the run did not complete
     EXPECT_TRUE(missing.out.isEmpty());
     EXPECT_EQ(missing.err, QStringLiteral("稅則通查助理工具2004: 找不到檔案 '%1'。\n")
                                .arg(QDir::toNativeSeparators(b.dir.file(QStringLiteral("none.xls")))));

@@ -3,8 +3,17 @@
 //   write-setting FOLDER SECTION KEY VALUE   exit 0 when written
 //   save-report PATH TEXT                    SaveReportText answering PATH; prints its messages
 //   write-titled PATH TEXT                   the titled report file PATH.txt; exit 0 when written
+//   copy-file FROM TO                        the copy a backup makes; exit 0 when copied, prints the error
+//   write-workbook PATH ROWS                 a one-sheet workbook of ROWS text rows; exit 0 when written
+//   save-state FOLDER                        the state written at exit; prints its error
+//   restore FOLDER BACKUP                    the restore from BACKUP; prints its messages
 
+#include "batch/xls_writer.h"
 #include "core/recording_desktop.h"
+#include "core/safe_file.h"
+#include "core/startup.h"
+#include "core/tariff_db.h"
+#include "settings/backup_restore.h"
 #include "core/settings_file.h"
 #include "output/report_output.h"
 
@@ -30,6 +39,48 @@ int main(int argc, char** argv)
     }
     if (command == QLatin1String("write-titled") && args.size() == 3)
         return zy::WriteTitledReportFile(args[1], args[2], QDateTime::currentDateTime()) ? 0 : 1;
+    if (command == QLatin1String("save-state") && args.size() == 2) {
+        if (auto error = zy::SaveState(args[1], zy::WindowGeometry{15, 30, 9000, 6000}, zy::AuditChoices{}, false, 9000, 6000))
+            std::printf("%s\n", error->toUtf8().constData());
+        return 0;
+    }
+    if (command == QLatin1String("restore") && args.size() == 3) {
+        zy::RecordingDesktop desktop;
+        zy::TariffConnection db;
+        db.open(args[1]);
+        zy::RestoreRun run;
+        run.programFolder = args[1] + QLatin1Char('/');
+        run.db = &db;
+        run.desktop = &desktop;
+        run.saveState = [&] {
+            return zy::SaveState(args[1], zy::WindowGeometry{15, 30, 9000, 6000}, zy::AuditChoices{}, false, 9000, 6000);
+        };
+        zy::RestoreDatabase(run, args[2] + QLatin1Char('/'));
+        for (const zy::RecordedMessage& m : desktop.messages)
+            std::printf("%s\n", m.text.toUtf8().constData());
+        return 0;
+    }
+    if (command == QLatin1String("copy-file") && args.size() == 3) {
+        if (auto error = zy::CopyFileSafely(args[1], args[2])) {
+            std::printf("%s\n", error->toUtf8().constData());
+            return 1;
+        }
+        return 0;
+    }
+    if (command == QLatin1String("write-workbook") && args.size() == 3) {
+        zy::Worksheet sheet;
+        sheet.name = QStringLiteral("output");
+        sheet.columns = {QStringLiteral("No"), QStringLiteral("Describe")};
+        for (int r = 0; r < args[2].toInt(); ++r)
+            sheet.rows.push_back({zy::WorkbookCell::fromNumber(r + 1),
+                                  zy::WorkbookCell::fromText(QStringLiteral("貨品說明第%1列").arg(r + 1))});
+        QString error;
+        if (!zy::WriteWorkbook(args[1], {sheet}, &error)) {
+            std::printf("%s\n", error.toUtf8().constData());
+            return 1;
+        }
+        return 0;
+    }
     std::fprintf(stderr, "zy_test_helper: bad usage\n");
     return 2;
 }

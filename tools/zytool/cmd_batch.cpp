@@ -41,8 +41,8 @@ int Batch(Context& ctx, QStringList args)
     zy::BatchAudit run(ctx.db, ctx.records, ctx.desktop, categoryList, ctx.folder);
     run.toolPath = QCoreApplication::applicationFilePath();
     run.hooks.showReport = [](const QString& text, std::uint32_t) { Print(text + QStringLiteral("\r\n")); };
-    run.RunBatchAudit();
-    return kOk;
+    // A script must be able to tell a run that stopped from one that completed.
+    return run.RunBatchAudit() ? kOk : kIncomplete;
 }
 
 }  // namespace zytool

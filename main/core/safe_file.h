@@ -1,0 +1,60 @@
+#pragma once
+// The one way the program replaces a file: everything goes to a temporary file in the same
+// folder, every write and the flush are checked, and only then is it renamed over the
+// target. On any failure the old file stays byte for byte as it was, and the caller gets a
+// description that names the file and the reason.
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+
+#include <optional>
+
+namespace zy {
+
+// "無法寫入檔案 '<file>'：<reason>".
+QString WriteFailure(const QString& path, const QString& reason);
+
+class SafeFileWriter {
+public:
+    explicit SafeFileWriter(const QString& path);
+    ~SafeFileWriter();  // not committed: the temporary file is removed, the target untouched
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    // A folder the user may not create files in, with an existing writable target: the target
+    // is rewritten in place, and on a failure its old bytes are written back.
+    void allowInPlace() { inPlace_ = true; }
+
+    bool open();
+    // False once any write has failed; later writes are ignored.
+    bool write(const QByteArray& bytes);
+    // Flushes and renames; the error's description, or nullopt when the file is complete.
+    std::optional<QString> commit();
+    // The description of the first failure so far (empty when none).
+    QString error() const { return error_; }
+
+private:
+    bool fail(const QString& reason);
+    void discard();
+
+    QString path_;
+    QSaveFile file_;
+    QByteArray oldBytes_;  // only for the in-place case
+    bool inPlace_ = false;
+    bool existed_ = false;
+    bool opened_ = false;
+    bool failed_ = false;
+    QString error_;
+};
+
+// An existing file the user may not write to (a read-only settings file, say).
+bool IsReadOnlyFile(const QString& path);
+
+// The whole file in one go.
+std::optional<QString> WriteFileSafely(const QString& path, const QByteArray& bytes, bool allowInPlace = false);
+
+// A copy that leaves `to` as it was unless every byte arrived.
+std::optional<QString> CopyFileSafely(const QString& from, const QString& to);
+
+}  // namespace zy

@@ -1,0 +1,26 @@
+#pragma once
+// Limits start-up puts on what the settings file says, so that a hand-edited or damaged
+// file still gives a window the user can see and text the user can read.
+
+#include "core/records.h"
+
+#include <QSize>
+
+namespace zy {
+
+// The smallest main window start-up opens, in twips (300 x 200 pixels at 96 dpi).
+inline constexpr int kMinimumWindowWidthTwips = 4500;
+inline constexpr int kMinimumWindowHeightTwips = 3000;
+
+// The font sizes the settings dialog takes.
+inline constexpr int kMinimumFontSize = 1;
+inline constexpr int kMaximumFontSize = 999;
+
+// Width and height at least the minimum and at most the screen; the place so that the
+// window starts on the screen. Values within the limits stay as they are.
+WindowGeometry FitWindowGeometry(WindowGeometry g, QSize screenTwips);
+
+// Sizes beyond the dialog's range are brought to its nearest end; 0 (no size read) stays.
+void FitFontSizes(DisplaySettings& settings);
+
+}  // namespace zy
