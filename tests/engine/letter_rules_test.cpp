@@ -2,50 +2,21 @@
 // "letters" fixture: its dzb rows are those of the bundled tariff for general (0110),
 // processing (0615) and border (4019) trade, its letter table a part of the bundled one.
 
-#include "audit/audit_engine.h"
-#include "core/recording_desktop.h"
+#include "audit_fixture.h"
 #include "sheet/commodity_sheet.h"
-#include "support/test_support.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <gtest/gtest.h>
-
-#include <memory>
-
 using namespace zy;
-using zytest::BuildFixture;
-using zytest::TempFolder;
+using zytest::kTextColor;
+using zytest::U;
 
 namespace {
 
-QString U(const char* text) { return QString::fromUtf8(text); }
-
-QString LettersFolder()
-{
-    static const std::unique_ptr<TempFolder> folder = [] {
-        auto f = std::make_unique<TempFolder>();
-        BuildFixture(QStringLiteral("letters"), f->path());
-        return f;
-    }();
-    return folder->path();
-}
-
-class LetterRulesTest : public ::testing::Test {
+class LetterRulesTest : public zytest::AuditTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(db.open(LettersFolder())) << db.lastError().toStdString();
-        categoryList = db.query(QStringLiteral("select * from list8"));
-        records.displaySettings.text.color = 0x123456;
-    }
-
-    TariffConnection db;
-    Records records;
-    RecordingDesktop desktop;
-    QueryCursor categoryList;
-    AuditEngine engine{db, records, desktop, categoryList};
+    QString Folder() const override { return zytest::BuiltFixtureFolder(QStringLiteral("letters")); }
 };
 
 const char* const kGeneral = "0110一般貿易";
@@ -95,7 +66,7 @@ TEST_F(LetterRulesTest, EachLetterNamesTodaysDocumentOnItsSideAndModes)
                                      QString(), U(c.country));
         EXPECT_EQ(records.documentLists.customsDocs, U(c.customs))
             << c.letters << (c.importing ? " import " : " export ") << c.trade << " " << c.country;
-        EXPECT_EQ(records.auditResult.reportColor, 0u) << c.letters;
+        EXPECT_EQ(records.auditResult.reportColor, 0u) << c.letters;  // reset, never set
     }
     EXPECT_TRUE(desktop.messages.isEmpty());
 }
@@ -124,7 +95,7 @@ TEST_F(LetterRulesTest, BansUsedMachineryAndBannedWaste)
     };
     for (const Case& c : cases) {
         records.auditResult = AuditResult();
-        records.auditResult.reportColor = 0x123456;
+        records.auditResult.reportColor = kTextColor;
         engine.ListRequiredDocuments(U(c.letters), U(c.chapter), U(kGeneral), c.isNew, true, false, U(c.addmark),
                                      U("德國"));
         const std::string label = std::string(c.letters) + " / " + c.addmark + " " + c.chapter;
@@ -132,7 +103,7 @@ TEST_F(LetterRulesTest, BansUsedMachineryAndBannedWaste)
         EXPECT_EQ(records.documentLists.inspectionDocs,
                   QByteArray(c.inspection) == "used" ? usedDoc : U(c.inspection))
             << label;
-        EXPECT_EQ(records.auditResult.reportColor, c.prohibited ? kProhibitedColor : 0x123456u) << label;
+        EXPECT_EQ(records.auditResult.reportColor, c.prohibited ? kProhibitedColor : kTextColor) << label;
         EXPECT_EQ(records.auditResult.noteUsedMachinery, c.usedNote) << label;
     }
     EXPECT_TRUE(engine.UsedMachineryNote().startsWith(U("#2提示：進口舊機電產品無需備案；")));

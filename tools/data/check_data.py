@@ -200,6 +200,20 @@ class Checker:
             print('ok   ' + name)
 
 
+def read_tables(datadir, tables, into):
+    """Reads each table's file into `into`; the problems (unreadable, wrong header)."""
+    problems = []
+    for name, header in tables.items():
+        try:
+            into[name] = read_table(os.path.join(datadir, name + '.csv'))
+        except (OSError, ValueError, UnicodeDecodeError) as e:
+            problems.append('%s: %s' % (name, e))
+            continue
+        if into[name].header != header.split(','):
+            problems.append('%s: header %s' % (name, ','.join(into[name].header)))
+    return problems
+
+
 def num(v):
     return float(v) if v is not None and NUM_RE.match(v) else None
 
@@ -208,15 +222,7 @@ def run(datadir, srcdir):
     ck = Checker()
     t = {}
     problems = []
-    for name, header in TABLES.items():
-        path = os.path.join(datadir, name + '.csv')
-        try:
-            t[name] = read_table(path)
-        except (OSError, ValueError, UnicodeDecodeError) as e:
-            problems.append('%s: %s' % (name, e))
-            continue
-        if t[name].header != header.split(','):
-            problems.append('%s: header %s' % (name, ','.join(t[name].header)))
+    problems += read_tables(datadir, TABLES, t)
     ck.check('every table present and readable, headers exact', problems)
     if problems:
         return ck
@@ -366,15 +372,8 @@ SIDES = ('進口', '出口', '進出口')
 def check_letter_tables(ck, datadir, zy, t):
     """The letter table covers every supervision letter of every line (the audit lists each
     letter's document from it), and the tables beside it are consistent."""
-    lt, problems = {}, []
-    for name, header in LETTER_TABLES.items():
-        try:
-            lt[name] = read_table(os.path.join(datadir, name + '.csv'))
-        except (OSError, ValueError, UnicodeDecodeError) as e:
-            problems.append('%s: %s' % (name, e))
-            continue
-        if lt[name].header != header.split(','):
-            problems.append('%s: header %s' % (name, ','.join(lt[name].header)))
+    lt = {}
+    problems = read_tables(datadir, LETTER_TABLES, lt)
     ck.check('letter tables present and readable, headers exact', problems)
     if problems:
         return
