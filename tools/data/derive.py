@@ -982,8 +982,12 @@ def write_notes(outdir, notes):
                                      and pct(ln.temp) == pct(ln.mfn)))
     blocks['COUNTRIES'] = str(notes.counts['country1'])
     blocks.update(conversion_blocks(notes))
-    letter_rows, dest_rows = letter_data.notes_blocks(notes.lines)
-    blocks['LETTERS'] = md_table(['letter', 'name', 'side', 'the audit lists', 'depends on', 'lines', 'source'],
+    dz_rows = read_csv(os.path.join(outdir, 'dzb.csv'))
+    kind_sets = {MODE_KIND.get(r['code'], 'general'): (r['import'] or '', r['export'] or '')
+                 for r in dz_rows if r['area'] == 'o'}
+    letter_rows, dest_rows = letter_data.notes_blocks(notes.lines, kind_sets)
+    blocks['LETTERS'] = md_table(['letter', 'name', 'side', 'the audit lists', 'depends on',
+                                  'not under the trade-mode kinds', 'lines', 'source'],
                                  letter_rows)
     blocks['LETTER_DEST'] = md_table(['letter', 'destination', 'since', 'note', 'source'], dest_rows)
     dz = read_csv(os.path.join(outdir, 'dzb.csv'))

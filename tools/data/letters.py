@@ -109,8 +109,9 @@ HEADERS = {
 }
 
 
-def notes_blocks(lines):
-    """The letter table of NOTES.md, with the number of lines using each letter."""
+def notes_blocks(lines, kind_sets):
+    """The letter table of NOTES.md, with the trade-mode kinds (kind -> (import letters, export
+    letters) of dzb) under which each letter does not apply and the number of lines using it."""
     count = {}
     for ln in lines:
         for ch in set(ln.control):
@@ -118,8 +119,10 @@ def notes_blocks(lines):
     rows = []
     for r in read_letters():
         cond = {'used': 'used goods only', 'targeted': 'targeted destinations only'}.get(r['when'], '')
+        waived = [k for k, (imp, exp) in kind_sets.items()
+                  if (r['import'] == '1' and r['letter'] not in imp) or (r['export'] == '1' and r['letter'] not in exp)]
         rows.append([r['letter'], r['name'], side_text(r['import'], r['export']), r['doc'] or '(nothing)',
                      '; '.join(x for x in (cond, 'ban' if r['ban'] == '1' else '', r['depends']) if x),
-                     str(count.get(r['letter'], 0)), r['source']])
+                     ', '.join(waived) or '(applies under every kind)', str(count.get(r['letter'], 0)), r['source']])
     dest = [[r['letter'], r['co'], r['since'], r['note'] or '', r['source']] for r in read_destinations(read_letters())]
     return rows, dest
