@@ -107,6 +107,16 @@ bool StartsWithSpecialMode(const QString& tradeModeText)
     return code == QLatin1String("2025") || code == QLatin1String("2225");
 }
 
+const QString kUsedMachinery2004 = QStringLiteral(
+    "進口舊機電產品免裝運前預檢驗證明書 或者進口舊機電產品裝運前預檢驗備案書和舊機電產品裝運前預檢驗證書#2、");
+const QString kNote2_2004 = QStringLiteral("#2提示：進口前辦理進口舊機電產品備案，於裝運前需辦理裝運前預檢驗");
+
+// A letter the letter table does not know is named, never dropped.
+QString UnknownLetter(QChar code)
+{
+    return QStringLiteral("監管證件代碼") + code + QStringLiteral("（代碼表未收錄，請向海關查詢）、");
+}
+
 QString DirectionWording(bool importing)
 {
     return importing ? QStringLiteral(" 貿易方式 進口 ！") : QStringLiteral(" 貿易方式 出口 ！");
@@ -207,9 +217,7 @@ void AuditEngine::AuditCode(const QString& codeText, const QString& tradeModeTex
                 kCrLf + QStringLiteral(
                             "#1提示：此編碼屬於強制性認證目錄,請到幫助中查閱該目錄的具體描述,"
                             "如確屬於該目錄,進口辦理入境檢驗檢疫時需出示強制性認證證書(複印件)或<免辦證明>");
-        if (result.noteUsedMachinery)
-            result.reportText +=
-                kCrLf + QStringLiteral("#2提示：進口前辦理進口舊機電產品備案，於裝運前需辦理裝運前預檢驗");
+        if (result.noteUsedMachinery) result.reportText += kCrLf + UsedMachineryNote();
         if (result.noteCccNotInspected)
             result.reportText +=
                 kCrLf + QStringLiteral(
@@ -311,6 +319,72 @@ void AuditEngine::ApplyControlRule(QChar code, const QString& controlCodes, cons
     }
 }
 
+bool AuditEngine::HasTable(const QString& name)
+{
+    return !Lookup(QStringLiteral("select name from sqlite_master where type = 'table' and lower(name) = ?"),
+                   {name.toLower()})
+                .atEnd();
+}
+
+QHash<QChar, AuditEngine::LetterRule> AuditEngine::LetterRules()
+{
+    QHash<QChar, LetterRule> rules;
+    if (!HasTable(QStringLiteral("letter"))) return rules;
+    for (QueryCursor c = Lookup(QStringLiteral("select code, side, doc, cond, ban from letter order by rowid"), {});
+         !c.atEnd(); c.next()) {
+        const QString code = c.text(QStringLiteral("code"));
+        if (code.size() != 1) continue;
+        rules.insert(code.at(0), {c.text(QStringLiteral("side")), c.text(QStringLiteral("doc")),
+                                  c.text(QStringLiteral("cond")), c.text(QStringLiteral("ban")) == u"1"});
+    }
+    return rules;
+}
+
+QString AuditEngine::DocRule(const QString& key, const QString& fallback)
+{
+    if (!HasTable(QStringLiteral("docrule"))) return fallback;
+    const QueryCursor c = Lookup(QStringLiteral("select txt from docrule where key = ?"), {key});
+    return c.atEnd() ? fallback : c.text(QStringLiteral("txt"));
+}
+
+QString AuditEngine::UsedMachineryNote()
+{
+    try {
+        return DocRule(QStringLiteral("note_used_machinery"), kNote2_2004);
+    } catch (const DbError&) {
+        return kNote2_2004;
+    }
+}
+
+void AuditEngine::ApplyLetterRule(QChar code, const LetterRule& rule, const QString& applicable, bool isNew,
+                                  bool importing, const QString& addmark, const QString& originText)
+{
+    DocumentLists& docs = records_.documentLists;
+    // A letter of the other side does not apply to this direction.
+    if (!rule.side.contains(importing ? u'進' : u'出')) return;
+    if (rule.cond == u"used" && isNew) return;
+    QString doc = rule.doc;
+    if (rule.cond == u"targeted") {
+        // Letters differ by case; the database compares without it.
+        QueryCursor dest = Lookup(QStringLiteral("select code, note from letterdest where co = ? order by rowid"),
+                                  {originText});
+        while (!dest.atEnd() && dest.text(QStringLiteral("code")) != QString(code)) dest.next();
+        if (dest.atEnd()) return;
+        doc += dest.text(QStringLiteral("note"));
+    }
+    if (!doc.isEmpty()) docs.customsDocs += doc + QStringLiteral("、");
+    if (rule.ban) records_.auditResult.reportColor = kProhibitedColor;
+    // The mark rules of these two letters keep their meaning; the waste permit of mark "6" is gone
+    // with the permit itself.
+    if (code == u'1')
+        AppendMarkDocuments(docs.otherDeptDocs, addmark, std::begin(kImportLicenceDocs),
+                            std::end(kImportLicenceDocs));
+    if (code == u'A') {
+        AppendMarkDocuments(docs.inspectionDocs, addmark, std::begin(kFilingDocs), std::end(kFilingDocs));
+        AddCertification(applicable, addmark);
+    }
+}
+
 void AuditEngine::AddCatalogues(const QString& marks)
 {
     QString& catalogues = records_.documentLists.catalogues;
@@ -362,13 +436,22 @@ QString AuditEngine::ListRequiredDocuments(const QString& controlCodes, const QS
         const QString applicable = ResolveTradeMode(tradeModeText, specialZone, importing);
 
         const bool specialMode = importing && !isNew && StartsWithSpecialMode(tradeModeText);
+        const QHash<QChar, LetterRule> letters = controlCodes.isEmpty() ? QHash<QChar, LetterRule>() : LetterRules();
         for (const QChar c : controlCodes) {
             // These two documents of the special modes do not depend on the applicable codes.
             if (specialMode && c == u'O')
                 docs.customsDocs += QStringLiteral("自動進口許可證、");
             else if (specialMode && c == u'N')
                 docs.customsDocs += QStringLiteral("機電產品進口許可證、");
-            if (applicable.contains(c)) ApplyControlRule(c, controlCodes, applicable, isNew, addmark);
+            if (letters.isEmpty()) {
+                if (applicable.contains(c)) ApplyControlRule(c, controlCodes, applicable, isNew, addmark);
+                continue;
+            }
+            const auto rule = letters.constFind(c);
+            if (rule == letters.cend())
+                docs.customsDocs += UnknownLetter(c);
+            else if (applicable.contains(c))
+                ApplyLetterRule(c, *rule, applicable, isNew, importing, addmark, originText);
         }
 
         if (!importing && applicable.contains(u'b') && addmark.contains(u'7'))
@@ -377,9 +460,7 @@ QString AuditEngine::ListRequiredDocuments(const QString& controlCodes, const QS
         if (importing && !isNew && !controlCodes.contains(u'6')) {
             const int n = ChapterNumber(chapter);
             if ((n >= 84 && n <= 93) || n == 95) {
-                docs.inspectionDocs += kCrLf + QStringLiteral(
-                                                   "進口舊機電產品免裝運前預檢驗證明書 或者進口舊機電產品"
-                                                   "裝運前預檢驗備案書和舊機電產品裝運前預檢驗證書#2、");
+                docs.inspectionDocs += kCrLf + DocRule(QStringLiteral("used_machinery"), kUsedMachinery2004);
                 result.noteUsedMachinery = true;
             }
         }

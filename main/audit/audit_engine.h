@@ -30,7 +30,25 @@ public:
     QString AuditBatchRow(const QString& codeText, const QString& tradeModeText, bool isNew, bool importing,
                           bool specialZone, const QString& originText);
 
+    // Note #2 under the bundled data's used-machinery rule, or the 2004 text without it.
+    QString UsedMachineryNote();
+
 private:
+    // One row of the letter table: the current meaning of a supervision letter.
+    struct LetterRule {
+        QString side;  // 進口, 出口 or 進出口
+        QString doc;   // what the audit lists; empty: nothing
+        QString cond;  // "used": used goods only; "targeted": destinations of letterdest only
+        bool ban = false;
+    };
+    // The letter table, empty when the database has none: then the built-in 2004 names apply.
+    QHash<QChar, LetterRule> LetterRules();
+    // Step 3b under the letter table.
+    void ApplyLetterRule(QChar code, const LetterRule& rule, const QString& applicable, bool isNew,
+                         bool importing, const QString& addmark, const QString& originText);
+    // The text of a docrule key, or the fallback when the database has no such rule.
+    QString DocRule(const QString& key, const QString& fallback);
+    bool HasTable(const QString& name);
     // The zy rows of a cleaned code of 4 to 10 characters, in the forms of the single audit.
     QueryCursor FindLines(const QString& code);
     // Step 3b: the documents of one applicable control code.

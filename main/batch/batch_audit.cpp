@@ -30,7 +30,6 @@ const QString kDefaultOrigin = QStringLiteral("美國");
 const QString kNote1 = QStringLiteral(
     "#1提示：此編碼屬於強制性認證目錄,請查閱該目錄的具體描述,如確屬於該目錄,進口辦理入境檢驗檢疫時需出示強制性認證證書"
     "或其複印件或免辦證明");
-const QString kNote2 = QStringLiteral("#2提示：進口前辦理進口舊機電產品備案，於裝運前需辦理裝運前預檢驗");
 const QString kNote3 = QStringLiteral(
     "#3提示：此編碼屬于<強制性認證目錄>,請查閱該目錄的具體描述,如確屬于該目錄,進口辦理入境檢驗檢疫時需出示強制性認證"
     "證書或其復印件或<免辦證明>，但此商品并非法定檢驗，所以請準備好上述文件以備用！");
@@ -163,7 +162,7 @@ bool BatchAudit::RunBatchAudit()
     if (result.noteCcc)
         result.reportText += kCrLf + kNote1;
     if (result.noteUsedMachinery)
-        result.reportText += kCrLf + kNote2;
+        result.reportText += kCrLf + AuditEngine(db_, records_, desktop_, categoryList_).UsedMachineryNote();
     if (result.noteCccNotInspected)
         result.reportText += kCrLf + kNote3;
     if (hooks.showReport)

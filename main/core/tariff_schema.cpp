@@ -55,6 +55,13 @@ const std::vector<TableDef>& TariffTables()
         {"agreerate", {{"code", T}, {"partner", T}, {"rate", N}}, {"code"}},
         {"agreetext", {{"code", T}, {"partner", T}, {"txt", T}}, {"code"}},
         {"lineinfo", {{"code", T}, {"unit_2", T}, {"outtemp", N}, {"rebate", T}, {"remark", T}}, {"code"}},
+        // The supervision letters and inspection categories as data: read by the document rules
+        // and the commodity sheet; empty in a database of 2004-vintage data.
+        {"letter", {{"code", T}, {"name", T}, {"side", T}, {"doc", T}, {"cond", T}, {"ban", T}}, {}},
+        {"letterdest", {{"code", T}, {"co", T}, {"since", T}, {"note", T}}, {"co"}},
+        {"inspcode", {{"code", T}, {"name", T}, {"side", T}}, {}},
+        {"lineinsp", {{"code", T}, {"insp", T}}, {"code"}},
+        {"docrule", {{"key", T}, {"txt", T}}, {"key"}},
     };
     return tables;
 }

@@ -70,7 +70,8 @@ std::optional<CommoditySheet> SheetEngine::ReadCommoditySheet(const QString& cod
     }
     try {
         const QString columns = QStringLiteral(
-            "select codehs, code_s, name, low_rate, HIGH_RATE, TAX_RATE, reg_rate, out_rate, addmark, unit_1 "
+            "select codehs, code_s, name, low_rate, HIGH_RATE, TAX_RATE, reg_rate, out_rate, addmark, unit_1, "
+            "control_ma "
             "from zy where ");
         const QueryCursor rows =
             sheet.code.size() == 10
@@ -159,7 +160,36 @@ SheetLine SheetEngine::ReadLine(const QueryCursor& zy, bool sheetTables)
              db_.query(QStringLiteral("select element from elements where code = ? order by item"), key);
          !t.atEnd(); t.next())
         line.elements << t.text(QStringLiteral("element"));
+    line.controlsRead = ReadControls(line.code, zy.text(QStringLiteral("control_ma")), line.controls);
     return line;
+}
+
+bool SheetEngine::ReadControls(const QString& code, const QString& letters, std::vector<LineControl>& out)
+{
+    const QueryCursor tables = db_.query(QStringLiteral(
+        "select count(*) as n from sqlite_master where type = 'table' and lower(name) in ('letter', 'inspcode', "
+        "'lineinsp')"));
+    if (tables.number(QStringLiteral("n")) < 3) return false;
+    if (db_.query(QStringLiteral("select code from letter limit 1")).atEnd()) return false;
+    // Codes differ by case; the database compares without it, so they are matched here.
+    auto named = [&](const QString& kind, const QString& table, const QString& codes) {
+        QueryCursor rows = db_.query(QStringLiteral("select code, name, side from %1 order by rowid").arg(table));
+        for (const QChar c : codes) {
+            LineControl entry{kind, QString(c), QString(), QString()};
+            for (rows.first(); !rows.atEnd(); rows.next())
+                if (rows.text(QStringLiteral("code")) == entry.code) {
+                    entry.name = rows.text(QStringLiteral("name"));
+                    entry.side = rows.text(QStringLiteral("side"));
+                    break;
+                }
+            out.push_back(entry);
+        }
+    };
+    named(QStringLiteral("supervision"), QStringLiteral("letter"), letters);
+    const QueryCursor insp = db_.query(QStringLiteral("select insp from lineinsp where code = ?"), {code});
+    named(QStringLiteral("inspection"), QStringLiteral("inspcode"),
+          insp.atEnd() ? QString() : insp.text(QStringLiteral("insp")));
+    return true;
 }
 
 QString DeclarationTemplate(const SheetLine& line) { return line.elements.join(QLatin1Char('|')); }
@@ -167,6 +197,31 @@ QString DeclarationTemplate(const SheetLine& line) { return line.elements.join(Q
 namespace {
 
 void AppendLine(QString& out, const QString& text) { out += text + kCrLf; }
+
+// The supervision letters and inspection categories, each with its name and side; nothing when
+// the database has no letter table.
+void AppendControls(QString& out, const SheetLine& l)
+{
+    if (!l.controlsRead) return;
+    const std::pair<QString, QString> kinds[] = {
+        {QStringLiteral("supervision"), QStringLiteral("監管證件")},
+        {QStringLiteral("inspection"), QStringLiteral("檢驗檢疫類別")},
+    };
+    for (const auto& [kind, caption] : kinds) {
+        QStringList rows;
+        for (const LineControl& c : l.controls)
+            if (c.kind == kind)
+                rows << kIndent + c.code + QLatin1Char(' ') +
+                            (c.name.isEmpty() ? QStringLiteral("（代碼表未收錄）")
+                                              : c.name + QStringLiteral("（") + c.side + QStringLiteral("）"));
+        if (rows.isEmpty()) {
+            AppendLine(out, caption + QStringLiteral("：") + kNone);
+            continue;
+        }
+        AppendLine(out, caption + QStringLiteral("："));
+        for (const QString& r : rows) AppendLine(out, r);
+    }
+}
 
 void AppendSheetLine(QString& out, const SheetLine& l, bool sheetTablesMissing)
 {
@@ -234,6 +289,7 @@ void AppendSheetLine(QString& out, const SheetLine& l, bool sheetTablesMissing)
             AppendLine(out, kIndent + QString::number(i + 1) + QStringLiteral(". ") + l.elements.at(i));
     }
     AppendLine(out, QStringLiteral("備註：") + (l.remark.isEmpty() ? kNone : l.remark));
+    AppendControls(out, l);
 }
 
 QJsonValue JsonNumber(const std::optional<double>& v) { return v ? QJsonValue(*v) : QJsonValue(); }
@@ -274,7 +330,13 @@ QJsonObject CommoditySheetJson(const CommoditySheet& sheet)
                                    {QStringLiteral("generalBelow"), c->generalBelow},
                                    {QStringLiteral("generalAbove"), c->generalAbove},
                                    {QStringLiteral("generalAmount"), c->generalAmount}};
-        lines.append(QJsonObject{
+        QJsonArray controls;
+        for (const LineControl& c : l.controls)
+            controls.append(QJsonObject{{QStringLiteral("kind"), c.kind},
+                                        {QStringLiteral("code"), c.code},
+                                        {QStringLiteral("name"), c.name},
+                                        {QStringLiteral("side"), c.side}});
+        QJsonObject line{
             {QStringLiteral("code"), l.code},
             {QStringLiteral("name"), l.name},
             {QStringLiteral("unit1"), l.unit1},
@@ -297,7 +359,10 @@ QJsonObject CommoditySheetJson(const CommoditySheet& sheet)
             {QStringLiteral("elements"), QJsonArray::fromStringList(l.elements)},
             {QStringLiteral("declarationTemplate"), DeclarationTemplate(l)},
             {QStringLiteral("remark"), l.remark},
-        });
+        };
+        // Only a database with the letter tables knows the controls.
+        if (l.controlsRead) line.insert(QStringLiteral("controls"), controls);
+        lines.append(line);
     }
     return QJsonObject{{QStringLiteral("code"), sheet.code},
                        {QStringLiteral("lines"), lines},

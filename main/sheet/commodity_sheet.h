@@ -38,6 +38,14 @@ struct CompoundDuty {
     double generalBelow = 0, generalAbove = 0, generalAmount = 0;
 };
 
+// A supervision letter or an inspection category of a line, with its current name and side.
+struct LineControl {
+    QString kind;  // "supervision" or "inspection"
+    QString code;
+    QString name;  // empty when the table does not know the code
+    QString side;  // 進口, 出口 or 進出口
+};
+
 struct SheetLine {
     QString code;  // codehs followed by code_s
     QString name;
@@ -58,6 +66,10 @@ struct SheetLine {
     std::vector<PartnerText> agreementTexts;  // in the tariff's order
     QStringList elements;                     // declaration elements, in their order
     QString remark;
+    // The line's supervision letters, then its inspection categories; empty when the database
+    // has no letter table.
+    std::vector<LineControl> controls;
+    bool controlsRead = false;  // the database has the letter tables
 
     // The lowest agreement rate and every partner that has it; nullopt / empty without any.
     std::optional<double> lowestAgreementRate() const;
@@ -83,6 +95,8 @@ public:
 private:
     SheetLine ReadLine(const QueryCursor& zyRow, bool sheetTables);
     bool HasSheetTables();
+    // The letters and categories of a line from the letter tables; false without them.
+    bool ReadControls(const QString& code, const QString& letters, std::vector<LineControl>& out);
 
     TariffConnection& db_;
     Desktop& desktop_;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace zytest {
@@ -14,24 +15,30 @@ namespace zytest {
 // The configured report colour of these tests.
 inline constexpr std::uint32_t kTextColor = 0x123456;
 
-inline QString AuditFixtureFolder()
+// The database of tests/fixtures/NAME, built once per test program.
+inline QString BuiltFixtureFolder(const QString& name)
 {
-    static const std::unique_ptr<TempFolder> folder = [] {
-        auto f = std::make_unique<TempFolder>();
-        BuildFixture(QStringLiteral("audit"), f->path());
-        return f;
-    }();
+    static std::map<QString, std::unique_ptr<TempFolder>> folders;
+    std::unique_ptr<TempFolder>& folder = folders[name];
+    if (!folder) {
+        folder = std::make_unique<TempFolder>();
+        BuildFixture(name, folder->path());
+    }
     return folder->path();
 }
+
+inline QString AuditFixtureFolder() { return BuiltFixtureFolder(QStringLiteral("audit")); }
 
 class AuditTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(db.open(AuditFixtureFolder())) << db.lastError().toStdString();
+        ASSERT_TRUE(db.open(Folder())) << db.lastError().toStdString();
         categoryList = db.query(QStringLiteral("select * from list8"));
         records.displaySettings.text.color = kTextColor;
     }
+
+    virtual QString Folder() const { return AuditFixtureFolder(); }
 
     zy::TariffConnection db;
     zy::Records records;

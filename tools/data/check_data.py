@@ -200,6 +200,20 @@ class Checker:
             print('ok   ' + name)
 
 
+def read_tables(datadir, tables, into):
+    """Reads each table's file into `into`; the problems (unreadable, wrong header)."""
+    problems = []
+    for name, header in tables.items():
+        try:
+            into[name] = read_table(os.path.join(datadir, name + '.csv'))
+        except (OSError, ValueError, UnicodeDecodeError) as e:
+            problems.append('%s: %s' % (name, e))
+            continue
+        if into[name].header != header.split(','):
+            problems.append('%s: header %s' % (name, ','.join(into[name].header)))
+    return problems
+
+
 def num(v):
     return float(v) if v is not None and NUM_RE.match(v) else None
 
@@ -208,15 +222,7 @@ def run(datadir, srcdir):
     ck = Checker()
     t = {}
     problems = []
-    for name, header in TABLES.items():
-        path = os.path.join(datadir, name + '.csv')
-        try:
-            t[name] = read_table(path)
-        except (OSError, ValueError, UnicodeDecodeError) as e:
-            problems.append('%s: %s' % (name, e))
-            continue
-        if t[name].header != header.split(','):
-            problems.append('%s: header %s' % (name, ','.join(t[name].header)))
+    problems += read_tables(datadir, TABLES, t)
     ck.check('every table present and readable, headers exact', problems)
     if problems:
         return ck
@@ -282,6 +288,7 @@ def run(datadir, srcdir):
     ck.check('cm2003 covers every line', sorted(zykeys - fam_keys['cm2003'])[:10])
 
     check_sheet_tables(ck, t, keys)
+    check_letter_tables(ck, datadir, zy, t)
 
     names = [r['namech'] for r in t['country1'].rows]
     ck.check('countries the rules spell are present', [c for c in RULE_COUNTRIES if c not in names])
@@ -350,6 +357,62 @@ def run(datadir, srcdir):
     else:
         print('skip comparison with the sources (no sources folder given or found)')
     return ck
+
+
+LETTER_TABLES = {
+    'letter': 'code,name,side,doc,cond,ban',
+    'letterdest': 'code,co,since,note',
+    'inspcode': 'code,name,side',
+    'lineinsp': 'code,insp',
+    'docrule': 'key,txt',
+}
+SIDES = ('進口', '出口', '進出口')
+
+
+def check_letter_tables(ck, datadir, zy, t):
+    """The letter table covers every supervision letter of every line (the audit lists each
+    letter's document from it), and the tables beside it are consistent."""
+    lt = {}
+    problems = read_tables(datadir, LETTER_TABLES, lt)
+    ck.check('letter tables present and readable, headers exact', problems)
+    if problems:
+        return
+    codes = [r['code'] for r in lt['letter'].rows]
+    bad = ['letter %r' % c for c in codes if c is None or len(c) != 1 or codes.count(c) > 1]
+    bad += ['letter %s: side %r' % (r['code'], r['side']) for r in lt['letter'].rows if r['side'] not in SIDES]
+    bad += ['letter %s: cond %r' % (r['code'], r['cond']) for r in lt['letter'].rows
+            if r['cond'] not in (None, 'used', 'targeted')]
+    bad += ['letter %s: ban %r' % (r['code'], r['ban']) for r in lt['letter'].rows if r['ban'] not in ('0', '1')]
+    bad += ['letter %s: no name' % r['code'] for r in lt['letter'].rows if not r['name']]
+    ck.check('letter rows: one character, once, a side, a known condition', bad)
+    known = set(codes)
+    ck.check('every supervision letter of a line has a row in the letter table',
+             ['%s%s line %d: letter %s' % (r['codehs'], r['code_s'], i, ch)
+              for i, r in enumerate(zy, 2) for ch in (r['control_ma'] or '') if ch not in known])
+    ck.check('every dzb letter has a row in the letter table',
+             sorted({'%s %s: %s' % (r['code'], r['area'], ch) for r in t['dzb'].rows
+                     for ch in (r['import'] or '') + (r['export'] or '') if ch not in known}))
+    targeted = {r['code'] for r in lt['letter'].rows if r['cond'] == 'targeted'}
+    names = {r['namech'] for r in t['country1'].rows}
+    bad = ['letterdest %s: not a targeted letter' % r['code'] for r in lt['letterdest'].rows
+           if r['code'] not in targeted]
+    bad += ['letterdest %s: %r not a country1 name' % (r['code'], r['co']) for r in lt['letterdest'].rows
+            if r['co'] not in names]
+    bad += ['letterdest %s %s: since %r' % (r['code'], r['co'], r['since']) for r in lt['letterdest'].rows
+            if not re.fullmatch(r'\d{4}-\d{2}-\d{2}', r['since'] or '')]
+    bad += ['letter %s: targeted without destinations' % c for c in sorted(targeted)
+            if not any(r['code'] == c for r in lt['letterdest'].rows)]
+    ck.check('targeted letters name their destinations, with dates', bad)
+    insp = {r['code'] for r in lt['inspcode'].rows}
+    keys = {(r['codehs'] or '') + (r['code_s'] or '') for r in zy}
+    bad = ['lineinsp %s: category %s' % (r['code'], ch) for r in lt['lineinsp'].rows
+           for ch in (r['insp'] or '') if ch not in insp]
+    bad += ['lineinsp %s: not a zy line' % r['code'] for r in lt['lineinsp'].rows if r['code'] not in keys]
+    bad += ['inspcode %s: side %r' % (r['code'], r['side']) for r in lt['inspcode'].rows if r['side'] not in SIDES]
+    ck.check('inspection categories of the lines are known', bad[:20])
+    rules = {r['key'] for r in lt['docrule'].rows}
+    ck.check('docrule holds the used-machinery texts',
+             sorted({'used_machinery', 'note_used_machinery'} - rules))
 
 
 def check_sheet_tables(ck, t, keys):

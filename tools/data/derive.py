@@ -17,6 +17,7 @@ import re
 import sys
 
 from zhconv import to_traditional
+import letters as letter_data
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TARIFF = 'china-tariff-2026.csv'
@@ -563,6 +564,9 @@ def derive(srcdir, outdir):
     n['trade'] = write_csv(outdir, 'trade', ['code', 'trade', 'ind'], trade_rows)
     n['dzb'] = write_csv(outdir, 'dzb', ['code', 'area', 'import', 'export'], dzb_rows)
 
+    for table, rows in letter_data.letter_tables(lines, {r[0] for r in country_rows(countries, tr)}).items():
+        n[table] = write_csv(outdir, table, letter_data.HEADERS[table], rows)
+
     n['list8'] = write_csv(outdir, 'list8', ['code', 'listtxt'],
                            [[m, tr[t]] for m, t in CATALOGUES])
 
@@ -785,8 +789,9 @@ def country_rows(countries, tr):
 # ---------------------------------------------------------------- trade modes
 
 # Direction of each supervision letter (current customs meaning; see NOTES).
-IMPORT_LETTERS = set('1267 9ADFHIJLMNOPQRSTUWXYZabcefkmnqrstuv'.replace(' ', '')) | {'K', 'C'}
-EXPORT_LETTERS = set('3458BDEGIJLSTVWXabgikmxyz')
+# The sides come from the letter table; K also switches the certification rule on import.
+IMPORT_LETTERS, EXPORT_LETTERS = letter_data.sides(letter_data.read_letters())
+IMPORT_LETTERS |= {'K'}
 LICENCE_IMPORT = set('127Oqtv' 'NeYu')     # licences and quotas waived for bonded entry
 LICENCE_EXPORT = set('4xy5')               # export licences
 
@@ -803,7 +808,8 @@ def mode_sets(code):
         return gen_imp, (gen_exp - {'4'}) | {'y'}
     if kind == 'processing':
         # Licences of the processing-trade variety replace the general ones; no CCC for re-export.
-        imp = (gen_imp - {'1', '7', 'O', 'N', 'Y', 'K', 't', 'q', 'e'}) | {'u', 'v'}
+        # Tariff quota certificates (t, e) serve every trade mode (see NOTES).
+        imp = (gen_imp - {'1', '7', 'O', 'N', 'Y', 'K', 'q'}) | ({'u', 'v'} & IMPORT_LETTERS)
         exp = (gen_exp - {'4'}) | {'x'}
         return imp, exp
     if kind == 'domestic_sale':
@@ -976,6 +982,14 @@ def write_notes(outdir, notes):
                                      and pct(ln.temp) == pct(ln.mfn)))
     blocks['COUNTRIES'] = str(notes.counts['country1'])
     blocks.update(conversion_blocks(notes))
+    dz_rows = read_csv(os.path.join(outdir, 'dzb.csv'))
+    kind_sets = {MODE_KIND.get(r['code'], 'general'): (r['import'] or '', r['export'] or '')
+                 for r in dz_rows if r['area'] == 'o'}
+    letter_rows, dest_rows = letter_data.notes_blocks(notes.lines, kind_sets)
+    blocks['LETTERS'] = md_table(['letter', 'name', 'side', 'the audit lists', 'depends on',
+                                  'not under the trade-mode kinds', 'lines', 'source'],
+                                 letter_rows)
+    blocks['LETTER_DEST'] = md_table(['letter', 'destination', 'since', 'note', 'source'], dest_rows)
     dz = read_csv(os.path.join(outdir, 'dzb.csv'))
     tr_rows = {r['code']: r['trade'] for r in read_csv(os.path.join(outdir, 'trade.csv'))}
     kinds = {}
