@@ -55,6 +55,11 @@ const std::vector<TableDef>& TariffTables()
         {"agreerate", {{"code", T}, {"partner", T}, {"rate", N}}, {"code"}},
         {"agreetext", {{"code", T}, {"partner", T}, {"txt", T}}, {"code"}},
         {"lineinfo", {{"code", T}, {"unit_2", T}, {"outtemp", N}, {"rebate", T}, {"remark", T}}, {"code"}},
+        // The consumption tax as levied at import: amounts with their units, thresholds, lines taxed elsewhere.
+        {"excise",
+         {{"code", T}, {"rate", N}, {"amount", N}, {"unit", T}, {"factor", N}, {"factor2", N}, {"unit2", T},
+          {"threshold", N}, {"per", T}, {"lowrate", N}, {"lowamount", N}, {"levy", T}, {"rule", T}, {"source", T}},
+         {"code"}},
     };
     return tables;
 }

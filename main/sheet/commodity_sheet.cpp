@@ -133,6 +133,7 @@ SheetLine SheetEngine::ReadLine(const QueryCursor& zy, bool sheetTables)
         if (!t.atEnd() && t.numberOr(QStringLiteral("xf"), 0) > 0)
             line.exciseAmount = t.number(QStringLiteral("xf"));
     }
+    line.excise = LookupExcise(db_, line.code);
     if (!sheetTables)
         return line;
 
@@ -192,6 +193,11 @@ void AppendSheetLine(QString& out, const SheetLine& l, bool sheetTablesMissing)
     AppendLine(out, QStringLiteral("消費稅率：") + Percent(l.exciseRate) +
                         (l.exciseAmount ? QStringLiteral("，另每單位%1元").arg(FormatNumber(*l.exciseAmount))
                                         : QString()));
+    if (const std::optional<ExciseRule>& e = l.excise) {
+        const bool none = e->levy == QLatin1String("retail") || e->levy == QLatin1String("suspended");
+        AppendLine(out, QStringLiteral("進口環節消費稅：") + (none ? QStringLiteral("不徵，") : QString()) + e->rule +
+                            QStringLiteral("（依據：") + e->source + QStringLiteral("）"));
+    }
     AppendLine(out, QStringLiteral("出口關稅率：") + Percent(l.exportRate));
     if (sheetTablesMissing) {
         AppendLine(out, QStringLiteral("（本資料庫沒有申報要素、協定稅率、第二單位和備註等資料）"));
@@ -237,6 +243,19 @@ void AppendSheetLine(QString& out, const SheetLine& l, bool sheetTablesMissing)
 }
 
 QJsonValue JsonNumber(const std::optional<double>& v) { return v ? QJsonValue(*v) : QJsonValue(); }
+
+QJsonValue ExciseJson(const std::optional<ExciseRule>& e)
+{
+    if (!e)
+        return QJsonValue();
+    return QJsonObject{{QStringLiteral("levy"), e->levy},
+                       {QStringLiteral("rate"), e->rate},
+                       {QStringLiteral("amount"), e->amount},
+                       {QStringLiteral("unit"), e->unit},
+                       {QStringLiteral("threshold"), JsonNumber(e->threshold)},
+                       {QStringLiteral("rule"), e->rule},
+                       {QStringLiteral("source"), e->source}};
+}
 
 }  // namespace
 
@@ -287,6 +306,7 @@ QJsonObject CommoditySheetJson(const CommoditySheet& sheet)
             {QStringLiteral("vatRate"), l.vatRate},
             {QStringLiteral("exciseRate"), l.exciseRate},
             {QStringLiteral("exciseAmount"), JsonNumber(l.exciseAmount)},
+            {QStringLiteral("excise"), ExciseJson(l.excise)},
             {QStringLiteral("exportRate"), l.exportRate},
             {QStringLiteral("exportTemporaryRate"), JsonNumber(l.exportTemporaryRate)},
             {QStringLiteral("rebate"), l.rebate},
