@@ -196,7 +196,7 @@ void AppendSheetLine(QString& out, const SheetLine& l, bool sheetTablesMissing)
     if (const std::optional<ExciseRule>& e = l.excise) {
         const bool none = e->levy == QLatin1String("retail") || e->levy == QLatin1String("suspended");
         AppendLine(out, QStringLiteral("進口環節消費稅：") + (none ? QStringLiteral("不徵，") : QString()) + e->rule +
-                            QStringLiteral("（依據：") + e->source + QStringLiteral("）"));
+                            QStringLiteral("；依據：") + e->source);
     }
     AppendLine(out, QStringLiteral("出口關稅率：") + Percent(l.exportRate));
     if (sheetTablesMissing) {
@@ -244,10 +244,8 @@ void AppendSheetLine(QString& out, const SheetLine& l, bool sheetTablesMissing)
 
 QJsonValue JsonNumber(const std::optional<double>& v) { return v ? QJsonValue(*v) : QJsonValue(); }
 
-QJsonValue ExciseJson(const std::optional<ExciseRule>& e)
+QJsonObject ExciseJson(const std::optional<ExciseRule>& e)
 {
-    if (!e)
-        return QJsonValue();
     return QJsonObject{{QStringLiteral("levy"), e->levy},
                        {QStringLiteral("rate"), e->rate},
                        {QStringLiteral("amount"), e->amount},
@@ -306,7 +304,6 @@ QJsonObject CommoditySheetJson(const CommoditySheet& sheet)
             {QStringLiteral("vatRate"), l.vatRate},
             {QStringLiteral("exciseRate"), l.exciseRate},
             {QStringLiteral("exciseAmount"), JsonNumber(l.exciseAmount)},
-            {QStringLiteral("excise"), ExciseJson(l.excise)},
             {QStringLiteral("exportRate"), l.exportRate},
             {QStringLiteral("exportTemporaryRate"), JsonNumber(l.exportTemporaryRate)},
             {QStringLiteral("rebate"), l.rebate},
@@ -318,6 +315,12 @@ QJsonObject CommoditySheetJson(const CommoditySheet& sheet)
             {QStringLiteral("declarationTemplate"), DeclarationTemplate(l)},
             {QStringLiteral("remark"), l.remark},
         });
+        // Only lines with a consumption tax rule carry the key; the others read as before.
+        if (l.excise) {
+            QJsonObject withExcise = lines.last().toObject();
+            withExcise.insert(QStringLiteral("excise"), ExciseJson(l.excise));
+            lines[lines.size() - 1] = withExcise;
+        }
     }
     return QJsonObject{{QStringLiteral("code"), sheet.code},
                        {QStringLiteral("lines"), lines},

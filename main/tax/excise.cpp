@@ -25,7 +25,7 @@ std::optional<double> OptionalNumber(const QueryCursor& c, const QString& column
 
 QString SecondUnit(const ExciseRule& rule)
 {
-    return rule.unit2.isEmpty() ? QStringLiteral("第二數量") : QStringLiteral("第二數量，") + rule.unit2;
+    return rule.unit2.isEmpty() ? QStringLiteral("第二數量") : QStringLiteral("第二數量（%1）").arg(rule.unit2);
 }
 
 }  // namespace
@@ -59,8 +59,8 @@ ExciseOutcome ComputeExcise(const std::optional<ExciseRule>& rule, const ExciseI
     double rate = in.rate;
     double amount = 0;
     // A second quantity of 0 counts as not given, as an empty field does.
-    const std::optional<double> quantity2 =
-        in.quantity2 && *in.quantity2 > 0 ? in.quantity2 : std::optional<double>();
+    const double quantity2 = in.quantity2.value_or(0);
+    const bool hasQuantity2 = quantity2 > 0;
     if (rule) {
         if (rule->levy == QLatin1String("retail") || rule->levy == QLatin1String("suspended")) {
             out.remark = QStringLiteral("進口環節不徵消費稅：") + rule->rule + QStringLiteral("。");
@@ -71,13 +71,13 @@ ExciseOutcome ComputeExcise(const std::optional<ExciseRule>& rule, const ExciseI
         if (rule->threshold) {
             double value = in.unitValue;
             if (rule->thresholdPerSecondUnit) {
-                if (!quantity2) {
+                if (!hasQuantity2) {
                     out.remark = QStringLiteral("未輸入%1，無法判斷消費稅起徵點（%2），消費稅未計算。")
                                      .arg(SecondUnit(*rule), rule->rule);
                     out.totalNote = QStringLiteral("（未計算）");
                     return out;
                 }
-                value = Finite(in.quantity * in.unitValue / *quantity2);
+                value = Finite(in.quantity * in.unitValue / quantity2);
             }
             if (value < *rule->threshold) {
                 rate = rule->lowRate;
@@ -95,8 +95,8 @@ ExciseOutcome ComputeExcise(const std::optional<ExciseRule>& rule, const ExciseI
     // The specific part on the quantity in the unit the law states the amount in.
     double specific = 0;
     if (amount != 0) {
-        if (rule->factor2 && quantity2) {
-            specific = Finite(*quantity2 * *rule->factor2 * amount);
+        if (rule->factor2 && hasQuantity2) {
+            specific = Finite(quantity2 * *rule->factor2 * amount);
         } else if (rule->factor) {
             specific = Finite(in.quantity * *rule->factor * amount);
         } else {
