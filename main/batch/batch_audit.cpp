@@ -230,6 +230,8 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
     if (!in)
         return fail(error);
     enum { kNo, kHsCode, kOrigin, kStatus, kNumber, kUnitprice };
+    // Optional: the quantity in the second legal unit, for the consumption tax that needs it.
+    const int quantity2Column = input->column(QStringLiteral("Quantity2"));
 
     // Rows whose every cell is empty are no items (a spreadsheet keeps formatted empty rows).
     std::vector<size_t> order;
@@ -311,6 +313,18 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
         }
         const double quantity = values[0];
         const double unitPrice = values[1];
+        std::optional<double> quantity2;
+        if (const WorkbookCell& cell = CellAt(row, quantity2Column); quantity2Column >= 0 && !IsBlank(cell)) {
+            quantity2 = cell.type == WorkbookCell::Type::Number ? std::optional<double>(cell.number)
+                                                                : FieldNumber(cell.text);
+            const QString problem = !quantity2 ? QStringLiteral("活頁簿 '%1' 第 %2 列的 %3 欄不是數字：'%4'。")
+                                    : *quantity2 < 0 ? QStringLiteral("活頁簿 '%1' 第 %2 列的 %3 欄不可為負數：'%4'。")
+                                                     : QString();
+            if (!problem.isEmpty())
+                return stop(problem.arg(Shown(options.inputFile))
+                                .arg(sheetRow)
+                                .arg(input->columns[quantity2Column], TextOf(cell)));
+        }
         // 7.2
         const bool isNew = status.contains(QStringLiteral("新")) || status.contains(QLatin1String("new"), Qt::CaseInsensitive);
 
@@ -326,7 +340,7 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
         // 7.4 to 7.6
         lists.notesText.clear();
         if (options.simulateTax)
-            tax.ComputeTax(code, quantity, unitPrice, origin, options.importing);
+            tax.ComputeTax(code, quantity, unitPrice, origin, options.importing, quantity2);
         const QString gist =
             audit.AuditBatchRow(code, options.tradeMode, isNew, options.importing, options.specialZone, origin);
         notes.take(records_.auditResult);
@@ -344,6 +358,10 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
                                       t.duty, t.vat, t.excise};
             for (int c = 0; c < 7; ++c)
                 cells[size_t((*out)[kBatchOutputColumnsWithoutTax + c])] = NumberCell(numbers[c]);
+            // An excise without its specific part says so instead of passing for the whole tax.
+            if (tax.lastExcise().incomplete())
+                cells[size_t((*out)[kBatchOutputColumnsWithoutTax + 6])] =
+                    WorkbookCell::fromText(FormatNumber(t.excise) + tax.lastExcise().totalNote);
         }
         // A cell the workbook cannot hold stops the run here, naming the input cell to fix;
         // the rows before it are written.

@@ -62,6 +62,11 @@ const std::vector<TableDef>& TariffTables()
         {"inspcode", {{"code", T}, {"name", T}, {"side", T}}, {}},
         {"lineinsp", {{"code", T}, {"insp", T}}, {"code"}},
         {"docrule", {{"key", T}, {"txt", T}}, {"key"}},
+        // The consumption tax as levied at import: amounts with their units, thresholds, lines taxed elsewhere.
+        {"excise",
+         {{"code", T}, {"rate", N}, {"amount", N}, {"unit", T}, {"factor", N}, {"factor2", N}, {"unit2", T},
+          {"threshold", N}, {"per", T}, {"lowrate", N}, {"lowamount", N}, {"levy", T}, {"rule", T}, {"source", T}},
+         {"code"}},
     };
     return tables;
 }

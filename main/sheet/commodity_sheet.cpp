@@ -134,6 +134,7 @@ SheetLine SheetEngine::ReadLine(const QueryCursor& zy, bool sheetTables)
         if (!t.atEnd() && t.numberOr(QStringLiteral("xf"), 0) > 0)
             line.exciseAmount = t.number(QStringLiteral("xf"));
     }
+    line.excise = LookupExcise(db_, line.code);
     if (!sheetTables)
         return line;
 
@@ -247,6 +248,11 @@ void AppendSheetLine(QString& out, const SheetLine& l, bool sheetTablesMissing)
     AppendLine(out, QStringLiteral("消費稅率：") + Percent(l.exciseRate) +
                         (l.exciseAmount ? QStringLiteral("，另每單位%1元").arg(FormatNumber(*l.exciseAmount))
                                         : QString()));
+    if (const std::optional<ExciseRule>& e = l.excise) {
+        const bool none = e->levy == QLatin1String("retail") || e->levy == QLatin1String("suspended");
+        AppendLine(out, QStringLiteral("進口環節消費稅：") + (none ? QStringLiteral("不徵，") : QString()) + e->rule +
+                            QStringLiteral("；依據：") + e->source);
+    }
     AppendLine(out, QStringLiteral("出口關稅率：") + Percent(l.exportRate));
     if (sheetTablesMissing) {
         AppendLine(out, QStringLiteral("（本資料庫沒有申報要素、協定稅率、第二單位和備註等資料）"));
@@ -293,6 +299,17 @@ void AppendSheetLine(QString& out, const SheetLine& l, bool sheetTablesMissing)
 }
 
 QJsonValue JsonNumber(const std::optional<double>& v) { return v ? QJsonValue(*v) : QJsonValue(); }
+
+QJsonObject ExciseJson(const std::optional<ExciseRule>& e)
+{
+    return QJsonObject{{QStringLiteral("levy"), e->levy},
+                       {QStringLiteral("rate"), e->rate},
+                       {QStringLiteral("amount"), e->amount},
+                       {QStringLiteral("unit"), e->unit},
+                       {QStringLiteral("threshold"), JsonNumber(e->threshold)},
+                       {QStringLiteral("rule"), e->rule},
+                       {QStringLiteral("source"), e->source}};
+}
 
 }  // namespace
 
@@ -362,6 +379,8 @@ QJsonObject CommoditySheetJson(const CommoditySheet& sheet)
         };
         // Only a database with the letter tables knows the controls.
         if (l.controlsRead) line.insert(QStringLiteral("controls"), controls);
+        // Only lines with a consumption tax rule carry the key; the others read as before.
+        if (l.excise) line.insert(QStringLiteral("excise"), ExciseJson(l.excise));
         lines.append(line);
     }
     return QJsonObject{{QStringLiteral("code"), sheet.code},

@@ -5,6 +5,7 @@
 
 #include "core/desktop.h"
 #include "core/tariff_db.h"
+#include "tax/excise.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -60,6 +61,7 @@ struct SheetLine {
     std::optional<SpecificDuty> specificDuty;
     std::optional<CompoundDuty> compoundDuty;
     std::optional<double> exciseAmount;  // specific consumption tax, yuan per unit
+    std::optional<ExciseRule> excise;    // the consumption tax as levied at import, where a rule says more
     std::optional<double> exportTemporaryRate;
     QString rebate;                           // as the tariff states it, e.g. "9%,13%"
     std::vector<PartnerRate> agreements;      // lowest first; equal rates in the tariff's order

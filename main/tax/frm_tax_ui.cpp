@@ -105,6 +105,8 @@ FrmTax::FrmTax(AppContext& app, QWidget* parent)
     txtinsure_ = addBox("Txtinsure");
     label2_ = addLabel("Label2");
     txtnumber_ = addBox("Txtnumber");
+    label20_ = addLabel("Label20");
+    txtnumber2_ = addBox("Txtnumber2");
     label8_ = addLabel("Label8");
     cmbBz_ = addList("CmbBz");
     label9_ = addLabel("Label9");
@@ -232,6 +234,8 @@ void FrmTax::placeControls()
     pair(label6_, txtFreight_, 0, 2);
     pair(label7_, txtinsure_, 1, 2);
     pair(label2_, txtnumber_, 2, 2);
+    // Beside the direction: the quantity in the second legal unit, which some excise amounts need.
+    pair(label20_, txtnumber2_, 2, 1);
     pair(label8_, cmbBz_, 0, 3);
     pair(label9_, txtExchange_, 1, 3);
     pair(label3_, txtPrice_, 2, 3);
@@ -309,6 +313,8 @@ void FrmTax::load()
     label6_->setText(QStringLiteral("運  費："));
     label7_->setText(QStringLiteral("保險費："));
     label2_->setText(QStringLiteral("數  量："));
+    label20_->setText(QStringLiteral("第二數量："));
+    txtnumber2_->setToolTip(QStringLiteral("法定第二單位的數量（如捲菸的千支、成品油的升），消費稅從量計徵時使用；可空白"));
     label8_->setText(QStringLiteral("幣  制："));
     label9_->setText(QStringLiteral("匯 率："));
     label3_->setText(QStringLiteral("單  價："));
@@ -400,6 +406,11 @@ void FrmTax::calculate()
             return refuse(QStringLiteral("請輸入保險費！"), txtinsure_);
     }
     if (currency != kRmb && IsZero(txtExchange_)) return refuse(QStringLiteral("請輸入匯率！"), txtExchange_);
+    const QString quantity2 = txtnumber2_->text().trimmed();
+    if (!quantity2.isEmpty()) {
+        const std::optional<double> q2 = FieldNumber(quantity2);
+        if (!q2 || *q2 < 0) return refuse(QStringLiteral("第二數量必須是不小於0的數字！"), txtnumber2_);
+    }
     if (currency == kRmb) txtExchange_->setText(QStringLiteral("1"));
 
     TaxCalcInput in;
@@ -408,6 +419,7 @@ void FrmTax::calculate()
     in.exchange = txtExchange_->text();
     in.price = txtPrice_->text();
     in.quantity = txtnumber_->text();
+    in.quantity2 = quantity2;
     in.freight = txtFreight_->text();
     in.insurance = txtinsure_->text();
     in.code = txtHs_->text();
@@ -432,6 +444,7 @@ void FrmTax::clear()
     txtCountry_->setEditText(QString());
     for (QLineEdit* box : {txtExchange_, txtPrice_, txtnumber_, txtFreight_, txtinsure_})
         box->setText(QStringLiteral("0"));
+    txtnumber2_->clear();
     cmbBz_->setEditText(QString());
     cmbtrade_->setEditText(QString());
     txtResult_->setPlainText(QStringLiteral("你正在類比計稅..."));

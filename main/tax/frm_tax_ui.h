@@ -72,6 +72,8 @@ private:
     QLineEdit* txtinsure_ = nullptr;
     QLabel* label2_ = nullptr;
     QLineEdit* txtnumber_ = nullptr;
+    QLabel* label20_ = nullptr;
+    QLineEdit* txtnumber2_ = nullptr;  // quantity in the second legal unit; empty when not given
     QLabel* label8_ = nullptr;
     QComboBox* cmbBz_ = nullptr;
     QLabel* label9_ = nullptr;

@@ -144,6 +144,8 @@ struct TaxFamily {
 struct TaxWork {
     QString code;
     double quantity = 0;
+    std::optional<double> quantity2;
+    QString line;  // the ten digits of the matched commodity row
     double unitValue = 0;
     QString origin;
     bool importing = true;
@@ -266,14 +268,16 @@ bool TaxEngine::ConsultFamily(const TaxFamily& f, TaxWork& w)
 }
 
 void TaxEngine::ComputeTax(const QString& codeText, double quantity, double unitValue, const QString& origin,
-                           bool importing)
+                           bool importing, std::optional<double> quantity2)
 {
+    lastExcise_ = ExciseOutcome{};
     QString& notes = records_.documentLists.notesText;
     TaxResult& r = records_.taxResult;
     notes.clear();
     TaxWork w;
     w.code = CleanCode(codeText);
     w.quantity = quantity;
+    w.quantity2 = quantity2;
     w.unitValue = unitValue;
     w.origin = origin;
     w.importing = importing;
@@ -286,7 +290,7 @@ void TaxEngine::ComputeTax(const QString& codeText, double quantity, double unit
         w.countryMark = LookupCountryMark(origin);
         {
             static const QString columns = QStringLiteral("select LOW_RATE, high_rate, tax_rate, reg_rate, addmark, "
-                                                          "out_rate from zy where ");
+                                                          "out_rate, codehs, code_s from zy where ");
             const QueryCursor row =
                 w.code.size() == 8
                     ? db_.query(columns + QStringLiteral("codehs like ? order by rowid limit 2"),
@@ -303,6 +307,7 @@ void TaxEngine::ComputeTax(const QString& codeText, double quantity, double unit
             r.vatRate = row.number(QStringLiteral("tax_rate"));
             r.exciseRate = row.numberOr(QStringLiteral("reg_rate"), 0);
             w.addmark = row.text(QStringLiteral("addmark"));
+            w.line = row.text(QStringLiteral("codehs")) + row.text(QStringLiteral("code_s"));
             if (!importing) {
                 w.baseRate = row.number(QStringLiteral("out_rate"));
                 notes += kExporting;
@@ -341,8 +346,17 @@ void TaxEngine::ComputeAmounts(const TaxWork& w)
     const double customsValue = Checked(RoundHalfEven(w.quantity * w.unitValue, 0));
     r.duty = Checked(RoundHalfEven(customsValue * r.dutyRate / 100 + w.quantity * w.specificDuty, 2));
     if (w.importing) {
-        const double divisor = 1 - r.exciseRate / 100;
-        r.excise = Checked(RoundHalfEven(Divide(customsValue + r.duty, divisor) * r.exciseRate / 100, 2));
+        ExciseInput in;
+        in.customsValue = customsValue;
+        in.duty = r.duty;
+        in.quantity = w.quantity;
+        in.quantity2 = w.quantity2;
+        in.unitValue = w.unitValue;
+        in.rate = r.exciseRate;
+        lastExcise_ = ComputeExcise(LookupExcise(db_, w.line), in);
+        r.excise = lastExcise_.excise;
+        r.exciseRate = lastExcise_.rate;
+        records_.documentLists.notesText += lastExcise_.remark;
         r.vat = Checked(RoundHalfEven((customsValue + r.duty + r.excise) * r.vatRate / 100, 2));
     }
     if (r.duty < 50) {
@@ -366,9 +380,11 @@ TaxCalcOutcome TaxEngine::CalculateTax(const TaxCalcInput& in)
             return ReadField(in.exchange);
         });
         const double quantity = ReadField(in.quantity);
+        const std::optional<double> quantity2 =
+            in.quantity2.trimmed().isEmpty() ? std::nullopt : std::optional<double>(ReadField(in.quantity2));
         const QString direction = in.importing ? QStringLiteral("進口") : QStringLiteral("出口");
         records_.documentLists.notesText.clear();
-        ComputeTax(in.code, quantity, unitValue, in.origin, in.importing);
+        ComputeTax(in.code, quantity, unitValue, in.origin, in.importing, quantity2);
 
         const TaxResult& r = records_.taxResult;
         const double customsValue = Checked(RoundHalfEven(unitValue * quantity, 0));
@@ -381,7 +397,7 @@ TaxCalcOutcome TaxEngine::CalculateTax(const TaxCalcInput& in)
             QStringLiteral("    關稅完稅價格:") + FormatNumber(customsValue),
             QStringLiteral("    關稅:") + FormatNumber(r.duty),
             QStringLiteral("    增值稅:") + FormatNumber(r.vat),
-            QStringLiteral("    消費稅:") + FormatNumber(r.excise),
+            QStringLiteral("    消費稅:") + FormatNumber(r.excise) + lastExcise_.totalNote,
             records_.documentLists.notesText,
         };
         desktop_.setStatusText(QStringLiteral("Ready..."));

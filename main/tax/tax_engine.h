@@ -5,6 +5,7 @@
 #include "core/desktop.h"
 #include "core/records.h"
 #include "core/tariff_db.h"
+#include "tax/excise.h"
 
 #include <optional>
 
@@ -35,6 +36,7 @@ struct TaxCalcInput {
     QString exchange;
     QString price;
     QString quantity;
+    QString quantity2;  // in the line's second legal unit; empty when not given
     QString freight;
     QString insurance;
     QString code;
@@ -54,9 +56,13 @@ public:
     TaxEngine(TariffConnection& db, Records& records, Desktop& desktop)
         : db_(db), records_(records), desktop_(desktop) {}
 
-    // Leaves records.taxResult and records.documentLists.notesText.
+    // Leaves records.taxResult and records.documentLists.notesText. quantity2 is the
+    // quantity in the line's second legal unit, where the consumption tax needs it.
     void ComputeTax(const QString& codeText, double quantity, double unitValue, const QString& origin,
-                    bool importing);
+                    bool importing, std::optional<double> quantity2 = std::nullopt);
+
+    // The consumption tax of the latest ComputeTax: whether a part is missing.
+    const ExciseOutcome& lastExcise() const { return lastExcise_; }
 
     // The calculator's run: unit value from the price terms, ComputeTax, the ten-line report.
     TaxCalcOutcome CalculateTax(const TaxCalcInput& input);
@@ -70,6 +76,7 @@ private:
     TariffConnection& db_;
     Records& records_;
     Desktop& desktop_;
+    ExciseOutcome lastExcise_;
 };
 
 }  // namespace zy

@@ -468,6 +468,32 @@ TEST(BatchRun, RowsBeforeABadNumberAreTheRowsOfAWholeRun)
     ExpectSameCells(FreeXlCells(whole.output()), zytest::XlrdCells(stopped.output()), "stopped run, xlrd");
 }
 
+// The optional column Quantity2 reaches the excise; without it the cell says the specific part is missing.
+TEST(BatchRun, SecondQuantityColumnReachesTheExcise)
+{
+    const QStringList columns = kInputColumns + QStringList{QStringLiteral("Quantity2")};
+    const size_t excise = size_t(BatchOutputColumns().indexOf(QStringLiteral("Excise")));
+    Batch b;
+    WriteInput(b.options.inputFile, columns,
+               {{T("新"), T("2402200000"), E(), N(1), N(500), T("美國"), N(100), N(200)},
+                {T("新"), T("2402200000"), E(), N(2), N(500), T("美國"), N(100), E()},
+                {T("新"), T("2710121000"), E(), N(3), N(6), T("美國"), N(1000), T(" 1400 ")}});
+    b.run.RunBatchAudit();
+    ASSERT_TRUE(b.desktop.messages.isEmpty()) << b.desktop.messages.first().text.toStdString();
+    const Cells out = zytest::XlrdCells(b.output());
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[1][excise], N(80909.09));  // 56 % plus 200 000 sticks at 0.003
+    EXPECT_EQ(out[2][excise], T("79545.45（未含從量部分）"));
+    EXPECT_EQ(out[3][excise], N(2128));  // 1400 litres at 1.52
+
+    Batch bad;
+    WriteInput(bad.options.inputFile, columns, {{T("新"), T("2402200000"), E(), N(1), N(500), E(), N(100), N(-5)}});
+    bad.run.RunBatchAudit();
+    ASSERT_EQ(bad.desktop.messages.size(), 1);
+    EXPECT_TRUE(bad.desktop.messages[0].text.contains(QStringLiteral("Quantity2 欄不可為負數：'-5'")))
+        << bad.desktop.messages[0].text.toStdString();
+}
+
 TEST(BatchRun, SecondRunIsRefusedAndASingleAuditBetweenRowsLosesNoNote)
 {
     Batch b;

@@ -231,6 +231,8 @@ TEST(ZytoolTax, TaxAndCalcOverAFixtureFolder)
         {"tax", "01010000", "--quantity", "q", "--unit-value", "1"},
         {"calc", "01010000", "--price", "1", "--quantity", "1"},
         {"calc", "--terms", "CIF", "--price", "1", "--quantity", "1"},
+        {"tax", "01010000", "--quantity", "1", "--quantity2", "-1", "--unit-value", "1"},
+        {"calc", "01010000", "--terms", "CIF", "--price", "1", "--quantity", "1", "--quantity2", "x"},
     };
     for (const QStringList& args : bad)
         EXPECT_EQ(RunZytool(folder + args).exitCode, 2) << args.join(' ').toStdString();

@@ -256,6 +256,7 @@ struct CheckCase {
     const char* insurance = "0";
     const char* currency = "RMB";
     const char* exchange = "1";
+    const char* quantity2 = "";  // empty: not given
     const char* message = nullptr;  // nullptr: the calculation runs
     const char* focus = nullptr;
 };
@@ -352,6 +353,15 @@ TEST_F(TaxDialogTest, ChecksInOrderWithTheirMessagesAndFocus)
         {.what = "USD with a rate", .currency = "USD", .exchange = "8.27"},
         {.what = "RMB with exchange 0", .exchange = "0"},
         {.what = "RMB with exchange empty", .exchange = ""},
+        {.what = "second quantity 200", .quantity2 = " 200 "},
+        {.what = "second quantity negative",
+         .quantity2 = "-1",
+         .message = "第二數量必須是不小於0的數字！",
+         .focus = "Txtnumber2"},
+        {.what = "second quantity no number",
+         .quantity2 = "千支",
+         .message = "第二數量必須是不小於0的數字！",
+         .focus = "Txtnumber2"},
     };
     for (const CheckCase& k : cases) {
         SCOPED_TRACE(k.what);
@@ -367,6 +377,7 @@ TEST_F(TaxDialogTest, ChecksInOrderWithTheirMessagesAndFocus)
         box("TxtFreight")->setText(QString::fromUtf8(k.freight));
         box("Txtinsure")->setText(QString::fromUtf8(k.insurance));
         box("TxtExchange")->setText(QString::fromUtf8(k.exchange));
+        box("Txtnumber2")->setText(QString::fromUtf8(k.quantity2));
         box("TxtHs")->setText(QString::fromUtf8(k.code));
         ASSERT_EQ(calculations(), 0);
         const QString reportBefore = report();

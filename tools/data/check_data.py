@@ -289,6 +289,7 @@ def run(datadir, srcdir):
 
     check_sheet_tables(ck, t, keys)
     check_letter_tables(ck, datadir, zy, t)
+    check_excise(ck, datadir, t, keys)
 
     names = [r['namech'] for r in t['country1'].rows]
     ck.check('countries the rules spell are present', [c for c in RULE_COUNTRIES if c not in names])
@@ -413,6 +414,46 @@ def check_letter_tables(ck, datadir, zy, t):
     rules = {r['key'] for r in lt['docrule'].rows}
     ck.check('docrule holds the used-machinery texts',
              sorted({'used_machinery', 'note_used_machinery'} - rules))
+EXCISE_HEADER = 'code,rate,amount,unit,factor,factor2,unit2,threshold,per,lowrate,lowamount,levy,rule,source'
+
+
+def check_excise(ck, datadir, t, keys):
+    """The consumption tax table: every amount can be reached from a quantity the user gives."""
+    try:
+        ex = read_table(os.path.join(datadir, 'excise.csv'))
+    except (OSError, ValueError, UnicodeDecodeError) as e:
+        ck.check('excise readable', ['excise: %s' % e])
+        return
+    bad = [] if ex.header == EXCISE_HEADER.split(',') else ['excise: header %s' % ','.join(ex.header)]
+    zykeys = set(keys)
+    codes = [r.get('code') for r in ex.rows]
+    if codes != sorted(set(codes)):
+        bad.append('excise: not in code order, or a line twice')
+    for i, r in enumerate(ex.rows, 2):
+        where = 'excise line %d (%s)' % (i, r.get('code'))
+        if r.get('code') not in zykeys:
+            bad.append('%s: not a zy line' % where)
+        if r.get('levy') not in ('import', 'retail', 'suspended'):
+            bad.append('%s: levy %r' % (where, r.get('levy')))
+        for c in ('rate', 'amount', 'factor', 'factor2', 'threshold', 'lowrate', 'lowamount'):
+            if r.get(c) is not None and num(r[c]) is None:
+                bad.append('%s: %s=%r' % (where, c, r[c]))
+        if num(r.get('rate')) is None or not 0 <= num(r['rate']) < 100:
+            bad.append('%s: rate %r' % (where, r.get('rate')))
+        if num(r.get('amount')):
+            if not r.get('unit'):
+                bad.append('%s: an amount without its unit' % where)
+            if num(r.get('factor')) is None and num(r.get('factor2')) is None:
+                bad.append('%s: amount per %s has no conversion from the legal or second unit'
+                           % (where, r.get('unit')))
+        if r.get('threshold') is not None:
+            if r.get('per') not in ('1', '2'):
+                bad.append('%s: threshold per %r' % (where, r.get('per')))
+            if r.get('per') == '2' and not r.get('unit2'):
+                bad.append('%s: threshold per second unit, but the line has none' % where)
+        if not r.get('rule') or not r.get('source'):
+            bad.append('%s: rule or source missing' % where)
+    ck.check('excise rows name zy lines; every amount has a unit and a conversion', bad)
 
 
 def check_sheet_tables(ck, t, keys):

@@ -18,6 +18,7 @@ import sys
 
 from zhconv import to_traditional
 import letters as letter_data
+import excise
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TARIFF = 'china-tariff-2026.csv'
@@ -545,6 +546,8 @@ def derive(srcdir, outdir):
     n['agreerate'] = write_csv(outdir, 'agreerate', ['code', 'partner', 'rate'], agreerate)
     n['agreetext'] = write_csv(outdir, 'agreetext', ['code', 'partner', 'txt'], agreetext)
     n['lineinfo'] = write_csv(outdir, 'lineinfo', ['code', 'unit_2', 'outtemp', 'rebate', 'remark'], lineinfo)
+    notes.excise = excise.rows(lines, tr, consumption, CONSUMPTION_KNOWN)
+    n['excise'] = write_csv(outdir, 'excise', excise.HEADER, excise.csv_rows(notes.excise))
     n['cm2003'] = write_csv(outdir, 'cm2003', ['codehs', 'name1', 'tsrate', 'unit1', 'taxtype',
                                               'taxrate', 'xf', 'xfrate', 'bs'], cm2003)
 
@@ -906,6 +909,7 @@ class Notes:
         self.rebate_multi = {}
         self.no_elements = []
         self.worded = []
+        self.excise = []
 
 
 def write_notes(outdir, notes):
@@ -981,6 +985,7 @@ def write_notes(outdir, notes):
     blocks['TEMP_EQUAL'] = str(count(lambda ln: ln.temp and pct(ln.temp) is not None
                                      and pct(ln.temp) == pct(ln.mfn)))
     blocks['COUNTRIES'] = str(notes.counts['country1'])
+    blocks['EXCISE'] = excise.notes_block(notes.excise)
     blocks.update(conversion_blocks(notes))
     dz_rows = read_csv(os.path.join(outdir, 'dzb.csv'))
     kind_sets = {MODE_KIND.get(r['code'], 'general'): (r['import'] or '', r['export'] or '')

@@ -13,15 +13,27 @@ namespace {
 
 const QString kDefaultOrigin = QStringLiteral("美國");
 
+// The quantity in the line's second legal unit: absent, or a number not below 0.
+bool SecondQuantity(const std::optional<QString>& text, std::optional<double>* out)
+{
+    if (!text)
+        return true;
+    *out = zy::FieldNumber(*text);
+    return *out && **out >= 0;
+}
+
+const QString kQuantity2Usage = QStringLiteral("--quantity2 takes a number not below 0 (the second legal unit)\n");
+
 }  // namespace
 
 int Tax(Context& ctx, QStringList args)
 {
     const QString usage =
-        QStringLiteral("usage: tax CODE --quantity Q --unit-value V [--origin NAME] [--export] [--json]");
+        QStringLiteral("usage: tax CODE --quantity Q [--quantity2 Q2] --unit-value V [--origin NAME] [--export] [--json]");
     bool bad = false;
     const std::optional<QString> quantityText = TakeOption(args, QStringLiteral("--quantity"), &bad);
     const std::optional<QString> unitValueText = TakeOption(args, QStringLiteral("--unit-value"), &bad);
+    const std::optional<QString> quantity2Text = TakeOption(args, QStringLiteral("--quantity2"), &bad);
     const QString origin = TakeOption(args, QStringLiteral("--origin"), &bad).value_or(kDefaultOrigin);
     const bool exporting = TakeFlag(args, QStringLiteral("--export"));
     const bool json = TakeFlag(args, QStringLiteral("--json"));
@@ -31,11 +43,14 @@ int Tax(Context& ctx, QStringList args)
     const std::optional<double> unitValue = zy::FieldNumber(*unitValueText);
     if (!quantity || !unitValue)
         return Usage(QStringLiteral("--quantity and --unit-value take numbers\n") + usage);
+    std::optional<double> quantity2;
+    if (!SecondQuantity(quantity2Text, &quantity2))
+        return Usage(kQuantity2Usage + usage);
     if (!ctx.openDatabase())
         return kUsage;
 
     zy::TaxEngine engine(ctx.db, ctx.records, ctx.desktop);
-    engine.ComputeTax(args.first(), *quantity, *unitValue, origin, !exporting);
+    engine.ComputeTax(args.first(), *quantity, *unitValue, origin, !exporting, quantity2);
 
     const zy::TaxResult& r = ctx.records.taxResult;
     const QString& notes = ctx.records.documentLists.notesText;
@@ -45,8 +60,12 @@ int Tax(Context& ctx, QStringList args)
     };
     if (!json) {
         QString out;
-        for (const auto& [name, value] : fields)
-            out += QString::fromLatin1(name) + QStringLiteral(": ") + zy::FormatNumber(value) + QLatin1Char('\n');
+        for (const auto& [name, value] : fields) {
+            out += QString::fromLatin1(name) + QStringLiteral(": ") + zy::FormatNumber(value);
+            if (qstrcmp(name, "excise") == 0)
+                out += engine.lastExcise().totalNote;
+            out += QLatin1Char('\n');
+        }
         Print(out + QStringLiteral("notesText: ") + notes + QLatin1Char('\n'));
         return kOk;
     }
@@ -54,6 +73,8 @@ int Tax(Context& ctx, QStringList args)
     for (const auto& [name, value] : fields)
         out.insert(QString::fromLatin1(name), value);
     out.insert(QStringLiteral("notesText"), notes);
+    if (engine.lastExcise().incomplete())
+        out.insert(QStringLiteral("exciseIncomplete"), true);
     QJsonArray messages;
     for (const zy::RecordedMessage& m : ctx.desktop.messages)
         messages.append(QJsonObject{{QStringLiteral("title"), m.title}, {QStringLiteral("text"), m.text}});
@@ -65,13 +86,14 @@ int Tax(Context& ctx, QStringList args)
 int Calc(Context& ctx, QStringList args)
 {
     const QString usage = QStringLiteral(
-        "usage: calc CODE --terms CIF|FOB|C&F|C&I --price P --quantity Q [--freight F] [--insurance I] "
+        "usage: calc CODE --terms CIF|FOB|C&F|C&I --price P --quantity Q [--quantity2 Q2] [--freight F] [--insurance I] "
         "[--exchange X] [--origin NAME] [--export]");
     bool bad = false;
     zy::TaxCalcInput in;
     const std::optional<QString> terms = TakeOption(args, QStringLiteral("--terms"), &bad);
     const std::optional<QString> price = TakeOption(args, QStringLiteral("--price"), &bad);
     const std::optional<QString> quantity = TakeOption(args, QStringLiteral("--quantity"), &bad);
+    const std::optional<QString> quantity2Text = TakeOption(args, QStringLiteral("--quantity2"), &bad);
     in.freight = TakeOption(args, QStringLiteral("--freight"), &bad).value_or(QStringLiteral("0"));
     in.insurance = TakeOption(args, QStringLiteral("--insurance"), &bad).value_or(QStringLiteral("0"));
     in.exchange = TakeOption(args, QStringLiteral("--exchange"), &bad).value_or(QStringLiteral("1"));
@@ -82,6 +104,10 @@ int Calc(Context& ctx, QStringList args)
     in.terms = *terms;
     in.price = *price;
     in.quantity = *quantity;
+    std::optional<double> quantity2;
+    if (!SecondQuantity(quantity2Text, &quantity2))
+        return Usage(kQuantity2Usage + usage);
+    in.quantity2 = quantity2Text.value_or(QString());
     in.code = args.first();
     if (!ctx.openDatabase())
         return kUsage;
