@@ -18,6 +18,8 @@ import sys
 
 from zhconv import to_traditional
 
+import agreements
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 TARIFF = 'china-tariff-2026.csv'
 
@@ -185,8 +187,8 @@ def compound(text):
             float(m.group(5)), m.group(6))
 
 
-# Engine's fixed yuan per US dollar: compound thresholds are stored in dollars.
-USD = 8.27
+# The engine's yuan per US dollar (the dated reference rate): compound thresholds are stored in dollars.
+USD = agreements.USD_RATE
 
 
 def write_csv(outdir, table, header, rows):
@@ -497,8 +499,9 @@ def derive(srcdir, outdir):
             if tag == THAI_FROM:
                 fam['Thainland'].append([code, rate])
                 fam_marks += 'm'
-        fam['tehui'].append([code, 0.0])
-        fam_marks += LDC_MARKS
+        if not agreements.out_of_quota(ln):
+            fam['tehui'].append([code, 0.0])
+            fam_marks += LDC_MARKS
 
         cat_marks = catalogue_marks(ln)
         addmark = cat_marks + fam_marks
@@ -543,6 +546,17 @@ def derive(srcdir, outdir):
     n['elements'] = write_csv(outdir, 'elements', ['code', 'item', 'element'], elements)
     n['agreerate'] = write_csv(outdir, 'agreerate', ['code', 'partner', 'rate'], agreerate)
     n['agreetext'] = write_csv(outdir, 'agreetext', ['code', 'partner', 'txt'], agreetext)
+    conv_cn = {c['name_cn'] for c in countries}
+
+    def country(cn):
+        if cn not in conv_cn:
+            raise ValueError('agreement member not among the countries: ' + cn)
+        return country_name(cn, tr)
+    ag_rows = agreements.tables(lines, tr, country, lambda tag: sheet_partner(tag, tr, conv_cn),
+                                agreement_cells, fmt)
+    for table, (header, rows) in ag_rows.items():
+        n[table] = write_csv(outdir, table, header, rows)
+    notes.agreement_rows = ag_rows
     n['lineinfo'] = write_csv(outdir, 'lineinfo', ['code', 'unit_2', 'outtemp', 'rebate', 'remark'], lineinfo)
     n['cm2003'] = write_csv(outdir, 'cm2003', ['codehs', 'name1', 'tsrate', 'unit1', 'taxtype',
                                               'taxrate', 'xf', 'xfrate', 'bs'], cm2003)
@@ -951,8 +965,9 @@ def write_notes(outdir, notes):
         'Specific or compound MFN duties: %d; temporary rates that are not a percentage: %d.'
         % (count(lambda ln: ln.mfn and pct(ln.mfn) is None), count(lambda ln: ln.temp and pct(ln.temp) is None)),
         'Agreement cells left out because they are not a plain number: %d.' % len(notes.unusable),
-        'Agreement tags without a family: %d (%s); their rates are not used by the tax engine; the '
-        'commodity sheet shows them (`agreerate`).' % (len(no_family), ', '.join(no_family)),
+        'Agreement tags without a 2004 family: %d (%s); the tax engine reads their rates through '
+        '`agreement` and `agreemember`, the commodity sheet shows them (`agreerate`).'
+        % (len(no_family), ', '.join(no_family)),
         'Agreement cells in words: %d (`agreetext`, listed above).' % len(notes.worded),
         'ASEAN cells that are empty (no ASEAN, Thai marks): %d lines; Asia-Pacific: %d; Pakistan: %d; '
         'Hong Kong: %d; Macao: %d.' % tuple(
@@ -961,7 +976,7 @@ def write_notes(outdir, notes):
         '`mjlTax` is empty: the sources have no separate Bangladesh rate.',
         'Export rebate cells with several rates: %d (highest taken); empty: %d (NULL).'
         % (sum(notes.rebate_multi.values()), empty_rebate),
-        'Trade remedy duties (mark `8`), country-specific additional duties and retaliatory tariffs: '
+        'Trade remedy duties (mark `8`) and the retaliatory tariffs before 2025: '
         'not in the sources, not shipped.',
         '`note1`: 0 of %d section and chapter rows have a note.' % notes.counts['catalog1'],
         '`session1`: all %d names are built from line names, none is an official heading text.'
@@ -976,6 +991,7 @@ def write_notes(outdir, notes):
                                      and pct(ln.temp) == pct(ln.mfn)))
     blocks['COUNTRIES'] = str(notes.counts['country1'])
     blocks.update(conversion_blocks(notes))
+    blocks.update(agreements.notes_blocks(notes.agreement_rows))
     dz = read_csv(os.path.join(outdir, 'dzb.csv'))
     tr_rows = {r['code']: r['trade'] for r in read_csv(os.path.join(outdir, 'trade.csv'))}
     kinds = {}
