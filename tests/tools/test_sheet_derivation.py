@@ -138,6 +138,16 @@ class AgreementTablesTest(unittest.TestCase):
         check_data.check_agreement_tables(Ck(), t, ['0101210010'])
         return found
 
+    def test_the_special_preference_leaves_out_the_lines_outside_a_quota(self):
+        import agreements
+        lines = []
+        for code, control in (('1701120001', 'ABqt'), ('1701120090', '7AB'), ('1701910000', 'AB'),
+                              ('5201000001', 't4xAB'), ('5201000080', '4ABex'), ('5201000090', '4xAB')):
+            ln = line(code)
+            ln.control = control
+            lines.append(ln)
+        self.assertEqual(agreements.out_of_quota(lines), {'1701120090', '5201000080', '5201000090'})
+
     def test_unknown_names_fail_with_their_line(self):
         self.assertEqual(self.problems(), [])
         member = [{'partner': '東盟', 'country': '菲律宾', 'note': None}]

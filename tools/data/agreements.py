@@ -102,9 +102,12 @@ COMPOUND_RE = re.compile(r'计税价格≤(\d+(?:\.\d+)?)美元/(\S+?)[：，](\
 QUOTA_RE = re.compile(r'关税配额税率：(\d+(?:\.\d+)?)')
 
 
-def out_of_quota(ln):
-    """A tariff-quota line for goods outside the quota: the special preference does not reach it."""
-    return '配额外' in ln.remark
+def out_of_quota(lines):
+    """Codes of tariff-quota lines for goods outside the quota, which the special preference does
+    not reach: a line without the quota certificate (letter t) under a heading whose in-quota line
+    has it.  The remark says 配额外 on most of them, but the source cuts some remarks short (sugar)."""
+    quota = {ln.code[:8] for ln in lines if 't' in ln.control}
+    return {ln.code for ln in lines if ln.code[:8] in quota and 't' not in ln.control}
 
 
 def duty_cell(text):

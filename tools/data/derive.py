@@ -385,6 +385,7 @@ def derive(srcdir, outdir):
                            'CEPAAM', 'tehui', 'dmOTHER')}
     cm2003 = []
     by_code = {}
+    outside_quota = agreements.out_of_quota(lines)
 
     for ln in lines:
         code = ln.code
@@ -499,7 +500,7 @@ def derive(srcdir, outdir):
             if tag == THAI_FROM:
                 fam['Thainland'].append([code, rate])
                 fam_marks += 'm'
-        if not agreements.out_of_quota(ln):
+        if code not in outside_quota:
             fam['tehui'].append([code, 0.0])
             fam_marks += LDC_MARKS
 
