@@ -55,6 +55,20 @@ const std::vector<TableDef>& TariffTables()
         {"agreerate", {{"code", T}, {"partner", T}, {"rate", N}}, {"code"}},
         {"agreetext", {{"code", T}, {"partner", T}, {"txt", T}}, {"code"}},
         {"lineinfo", {{"code", T}, {"unit_2", T}, {"outtemp", N}, {"rebate", T}, {"remark", T}}, {"code"}},
+        // Today's agreements by origin, the dollar reference rate and origin-specific duties.
+        {"agreement",
+         {{"partner", T}, {"name", T}, {"label", T}, {"infrce", T}, {"source", T}, {"family", T}, {"rates", T}},
+         {"partner"}},
+        {"agreemember", {{"partner", T}, {"country", T}, {"note", T}}, {"country"}},
+        {"agreeduty",
+         {{"code", T}, {"partner", T}, {"kind", T}, {"rate", N}, {"amount", N}, {"unit", T}, {"price", N},
+          {"overrate", N}, {"overamount", N}},
+         {"code"}},
+        {"refrate", {{"currency", T}, {"rate", N}, {"date", T}, {"source", T}}, {}},
+        {"extraduty",
+         {{"origin", T}, {"name", T}, {"announcement", T}, {"codes", T}, {"rate", N}, {"start", T}, {"end", T},
+          {"after", T}, {"source", T}},
+         {"origin"}},
     };
     return tables;
 }
