@@ -520,8 +520,8 @@ QString AuditEngine::BatchNotice(const QString& tradeModeText, bool importing) c
         QStringLiteral("請確保輸入文件中的商品編碼(HsCode)、單價(人民幣)Unitprice、數量Number 、"
                        "製造地Country_of_Origin、新舊狀態Status按標準填寫"),
         QStringLiteral("填寫標準：商品編碼要求輸入準確的編碼，8位元或10位。單價要求幣制為人民幣"),
-        QStringLiteral("製造地按實際製造地填寫，製造地的目的主要是為了計算稅款，若不知道製造地，"
-                       "程式會以最惠國稅率計算。"),
+        QStringLiteral("製造地按實際製造地填寫，製造地的目的主要是為了計算稅款，製造地留空時程式按美國計算；"
+                       "填寫的製造地不在國別表中時，程式會以普通稅率計算。"),
         QStringLiteral("新舊狀態請輸入 新 或 舊 （或者 new 或 used）"),
         QString(),
         records_.documentLists.notesText,

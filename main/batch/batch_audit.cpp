@@ -291,7 +291,7 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
         const WorkbookCell& noCell = CellAt(row, (*in)[kNo]);
         const QString no = IsBlank(noCell) ? QStringLiteral(" ") : TextOf(noCell);
         const QString code = TextOf(CellAt(row, (*in)[kHsCode])).trimmed();
-        QString origin = TextOf(CellAt(row, (*in)[kOrigin]));
+        QString origin = TextOf(CellAt(row, (*in)[kOrigin])).trimmed();
         if (origin.isEmpty())
             origin = kDefaultOrigin;
         const QString status = TextOf(CellAt(row, (*in)[kStatus])).trimmed();

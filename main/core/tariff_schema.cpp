@@ -67,6 +67,20 @@ const std::vector<TableDef>& TariffTables()
          {{"code", T}, {"rate", N}, {"amount", N}, {"unit", T}, {"factor", N}, {"factor2", N}, {"unit2", T},
           {"threshold", N}, {"per", T}, {"lowrate", N}, {"lowamount", N}, {"levy", T}, {"rule", T}, {"source", T}},
          {"code"}},
+        // Today's agreements by origin, the dollar reference rate and origin-specific duties.
+        {"agreement",
+         {{"partner", T}, {"name", T}, {"label", T}, {"infrce", T}, {"source", T}, {"family", T}, {"rates", T}},
+         {"partner"}},
+        {"agreemember", {{"partner", T}, {"country", T}, {"note", T}}, {"country"}},
+        {"agreeduty",
+         {{"code", T}, {"partner", T}, {"kind", T}, {"rate", N}, {"amount", N}, {"unit", T}, {"price", N},
+          {"overrate", N}, {"overamount", N}},
+         {"code"}},
+        {"refrate", {{"currency", T}, {"rate", N}, {"date", T}, {"source", T}}, {}},
+        {"extraduty",
+         {{"origin", T}, {"name", T}, {"announcement", T}, {"codes", T}, {"rate", N}, {"start", T}, {"end", T},
+          {"after", T}, {"source", T}},
+         {"origin"}},
     };
     return tables;
 }

@@ -14,8 +14,6 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kIndent = QStringLiteral("    ");
 const QString kNone = QStringLiteral("無");
-// doubletax keeps its thresholds in US dollars at the tax engine's fixed yuan per dollar.
-constexpr double kUsdConversion = 8.27;
 
 QString Percent(double rate) { return FormatNumber(rate) + QLatin1Char('%'); }
 
@@ -60,10 +58,11 @@ bool SheetEngine::HasSheetTables()
     return !c.atEnd();
 }
 
-std::optional<CommoditySheet> SheetEngine::ReadCommoditySheet(const QString& codeText)
+std::optional<CommoditySheet> SheetEngine::ReadCommoditySheet(const QString& codeText, const QString& origin)
 {
     CommoditySheet sheet;
     sheet.code = CleanCode(codeText);
+    sheet.origin = origin.trimmed();
     if (sheet.code.size() != 8 && sheet.code.size() != 10) {
         desktop_.message(kAppTitle, SheetCodeLengthMessage(), MessageIcon::Information);
         return std::nullopt;
@@ -84,8 +83,14 @@ std::optional<CommoditySheet> SheetEngine::ReadCommoditySheet(const QString& cod
         }
         const bool sheetTables = HasSheetTables();
         sheet.sheetTablesMissing = !sheetTables;
-        for (QueryCursor row = rows; !row.atEnd(); row.next())
+        AgreementRates agreements(db_);
+        // doubletax keeps its thresholds in US dollars at the tax engine's yuan per dollar.
+        sheet.usdRate = agreements.usdRate();
+        for (QueryCursor row = rows; !row.atEnd(); row.next()) {
             sheet.lines.push_back(ReadLine(row, sheetTables));
+            if (!sheet.origin.isEmpty())
+                sheet.lines.back().originRates = agreements.forLine(sheet.lines.back().code, sheet.origin);
+        }
     } catch (const DbError& e) {
         desktop_.message(kAppTitle, e.description(), MessageIcon::Critical);
         return std::nullopt;
@@ -191,6 +196,15 @@ bool SheetEngine::ReadControls(const QString& code, const QString& letters, std:
     named(QStringLiteral("inspection"), QStringLiteral("inspcode"),
           insp.atEnd() ? QString() : insp.text(QStringLiteral("insp")));
     return true;
+double LowestOriginRate(const SheetLine& line)
+{
+    double lowest = line.mfnRate;
+    if (line.temporaryRate)
+        lowest = std::min(lowest, *line.temporaryRate);
+    for (const AgreementRate& a : line.originRates)
+        if (a.kind == AgreementRate::Kind::AdValorem)
+            lowest = std::min(lowest, a.rate);
+    return lowest;
 }
 
 QString DeclarationTemplate(const SheetLine& line) { return line.elements.join(QLatin1Char('|')); }
@@ -224,7 +238,15 @@ void AppendControls(QString& out, const SheetLine& l)
     }
 }
 
-void AppendSheetLine(QString& out, const SheetLine& l, bool sheetTablesMissing)
+void AppendOriginRates(QString& out, const SheetLine& l, const QString& origin, double usdRate)
+{
+    AppendLine(out, QStringLiteral("原產國（地區）%1適用的協定稅率：").arg(origin) + (l.originRates.empty() ? kNone : QString()));
+    for (const AgreementRate& a : l.originRates)
+        AppendLine(out, kIndent + a.label + QStringLiteral("：") + a.describe(usdRate) + a.note);
+    AppendLine(out, QStringLiteral("最低從價稅率：") + Percent(LowestOriginRate(l)));
+}
+
+void AppendSheetLine(QString& out, const SheetLine& l, bool sheetTablesMissing, double usdRate)
 {
     AppendLine(out, QStringLiteral("商品編碼：") + l.code);
     AppendLine(out, QStringLiteral("商品名稱：") + l.name);
@@ -240,7 +262,7 @@ void AppendSheetLine(QString& out, const SheetLine& l, bool sheetTablesMissing)
     if (const auto& c = l.compoundDuty)
         AppendLine(out, QStringLiteral("複合稅：單位完稅價格低於%1元（%2美元）時 最惠國%3、普通%4；"
                                        "達到時 最惠國%5加每單位%6元、普通%7加每單位%8元")
-                            .arg(FormatNumber(RoundHalfEven(c->threshold * kUsdConversion, 2)),
+                            .arg(FormatNumber(RoundHalfEven(c->threshold * usdRate, 2)),
                                  FormatNumber(c->threshold), Percent(c->mfnBelow), Percent(c->generalBelow),
                                  Percent(c->mfnAbove), FormatNumber(c->mfnAmount), Percent(c->generalAbove),
                                  FormatNumber(c->generalAmount)));
@@ -321,7 +343,9 @@ QString CommoditySheetText(const CommoditySheet& sheet)
     for (std::size_t i = 0; i < sheet.lines.size(); ++i) {
         if (sheet.lines.size() > 1)
             AppendLine(out, QStringLiteral("━━━━━━━━━━━━━━━━━━━━"));
-        AppendSheetLine(out, sheet.lines[i], sheet.sheetTablesMissing);
+        AppendSheetLine(out, sheet.lines[i], sheet.sheetTablesMissing, sheet.usdRate);
+        if (!sheet.origin.isEmpty())
+            AppendOriginRates(out, sheet.lines[i], sheet.origin, sheet.usdRate);
     }
     return out;
 }
@@ -381,6 +405,16 @@ QJsonObject CommoditySheetJson(const CommoditySheet& sheet)
         if (l.controlsRead) line.insert(QStringLiteral("controls"), controls);
         // Only lines with a consumption tax rule carry the key; the others read as before.
         if (l.excise) line.insert(QStringLiteral("excise"), ExciseJson(l.excise));
+        if (!sheet.origin.isEmpty()) {
+            QJsonArray rates;
+            for (const AgreementRate& a : l.originRates)
+                rates.append(QJsonObject{{QStringLiteral("label"), a.label},
+                                         {QStringLiteral("partner"), a.partner},
+                                         {QStringLiteral("rate"), a.describe(sheet.usdRate)},
+                                         {QStringLiteral("note"), a.note}});
+            line.insert(QStringLiteral("originRates"), rates);
+            line.insert(QStringLiteral("lowestOriginRate"), LowestOriginRate(l));
+        }
         lines.append(line);
     }
     return QJsonObject{{QStringLiteral("code"), sheet.code},

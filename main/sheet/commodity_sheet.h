@@ -6,6 +6,7 @@
 #include "core/desktop.h"
 #include "core/tariff_db.h"
 #include "tax/excise.h"
+#include "tax/agreement_rates.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -72,6 +73,8 @@ struct SheetLine {
     // has no letter table.
     std::vector<LineControl> controls;
     bool controlsRead = false;  // the database has the letter tables
+    // The agreements that apply from the origin asked for (the tax engine's own answer).
+    std::vector<AgreementRate> originRates;
 
     // The lowest agreement rate and every partner that has it; nullopt / empty without any.
     std::optional<double> lowestAgreementRate() const;
@@ -83,6 +86,8 @@ struct CommoditySheet {
     std::vector<SheetLine> lines;
     // The database has no sheet tables (built before them): only the zy part is filled.
     bool sheetTablesMissing = false;
+    QString origin;  // empty: no origin asked for
+    double usdRate = kFixedUsdConversion;
 };
 
 class SheetEngine {
@@ -92,7 +97,8 @@ public:
     // The sheet of a ten-digit code, or of every line of an eight-digit code. A code of
     // another length, a code without lines and a database error show their message and
     // give nullopt.
-    std::optional<CommoditySheet> ReadCommoditySheet(const QString& codeText);
+    // With an origin, each line also lists the agreement rates that apply from it.
+    std::optional<CommoditySheet> ReadCommoditySheet(const QString& codeText, const QString& origin = QString());
 
 private:
     SheetLine ReadLine(const QueryCursor& zyRow, bool sheetTables);
@@ -107,6 +113,10 @@ private:
 // The messages of ReadCommoditySheet.
 QString SheetCodeLengthMessage();
 QString SheetNotFoundMessage(const QString& code);
+
+// The lowest ad valorem duty rate the sheet shows for its origin: the MFN rate, the temporary
+// rate and every ad valorem agreement rate of the origin.
+double LowestOriginRate(const SheetLine& line);
 
 // The declaration form of the elements: their texts joined by "|", answers left to the user.
 QString DeclarationTemplate(const SheetLine& line);

@@ -1,6 +1,7 @@
 #include "tax/tax_engine.h"
 
 #include "core/text_util.h"
+#include "tax/agreement_rates.h"
 
 #include <QLocale>
 
@@ -12,8 +13,9 @@ namespace zy {
 
 namespace {
 
-// Yuan per US dollar for the compound-duty threshold, whatever currency the user entered.
-constexpr double UsdConversion = 8.27;
+// Yuan per US dollar for the compound-duty threshold, whatever currency the user entered:
+// the data's dated reference rate, or this fixed one in a database without it.
+constexpr double UsdConversion = kFixedUsdConversion;
 
 const QString kCodeTooShort = QStringLiteral("編碼不準確,無法計稅!");
 const QString kCodeWrong = QStringLiteral("編碼有誤");
@@ -143,6 +145,7 @@ struct TaxFamily {
 
 struct TaxWork {
     QString code;
+    QString line;  // the ten-digit code of the line found
     double quantity = 0;
     std::optional<double> quantity2;
     QString line;  // the ten digits of the matched commodity row
@@ -154,6 +157,9 @@ struct TaxWork {
     double baseRate = 0;
     double familyRate = -1;  // negative: no family rate yet
     double specificDuty = 0;
+    double usdRate = UsdConversion;
+    QStringList consultedTables;                     // of the families that gave a rate
+    std::vector<std::pair<double, double>> options;  // non-ad-valorem agreement duties: (percent, yuan per unit)
 };
 
 namespace {
@@ -248,7 +254,7 @@ bool TaxEngine::ConsultFamily(const TaxFamily& f, TaxWork& w)
         w.familyRate = 0;
         break;
     case Kind::Compound: {
-        const double dollars = w.unitValue / UsdConversion;
+        const double dollars = w.unitValue / w.usdRate;
         const bool low = MarkIsL(w.countryMark);
         if (dollars < c.number(QStringLiteral("price"))) {
             w.familyRate = c.number(low ? QStringLiteral("lowrate") : QStringLiteral("highrate"));
@@ -264,7 +270,65 @@ bool TaxEngine::ConsultFamily(const TaxFamily& f, TaxWork& w)
         break;
     }
     notes += QString::fromUtf8(f.label);
+    w.consultedTables << QString::fromLatin1(f.table);
     return true;
+}
+
+void TaxEngine::ConsultAgreements(TaxWork& w)
+{
+    QString& notes = records_.documentLists.notesText;
+    for (const AgreementRate& a : agreements_.forLine(w.line, w.origin)) {
+        // A family of the older tables already gave this rate under its own label.
+        const bool covered = std::any_of(a.familyTables.begin(), a.familyTables.end(), [&](const QString& t) {
+            return w.consultedTables.contains(t, Qt::CaseInsensitive);
+        });
+        if (covered) {
+            notes += a.note;
+            continue;
+        }
+        if (a.kind == AgreementRate::Kind::NotBundled) {
+            notes += a.label + QStringLiteral("未收錄，不按協定稅率計稅");
+            continue;
+        }
+        notes += a.label;
+        if (a.kind == AgreementRate::Kind::Quota)
+            notes += QStringLiteral("（關稅配額內%1%，僅配額內適用，未計入）").arg(FormatNumber(a.rate));
+        notes += a.note;
+        const std::optional<std::pair<double, double>> duty = a.duty(w.unitValue, w.usdRate);
+        if (!duty)
+            continue;
+        if (duty->second == 0) {
+            w.familyRate = duty->first;
+            if (w.familyRate < w.baseRate)
+                w.baseRate = w.familyRate;
+        } else {
+            w.options.push_back(*duty);
+        }
+    }
+}
+
+// An agreement duty with an amount per unit wins when it comes to less than the duty settled so far.
+void TaxEngine::SettleAgreementDuties(TaxWork& w)
+{
+    TaxResult& r = records_.taxResult;
+    const double customsValue = RoundHalfEven(w.quantity * w.unitValue, 0);
+    const auto amount = [&](double rate, double perUnit) { return customsValue * rate / 100 + w.quantity * perUnit; };
+    for (const auto& [rate, perUnit] : w.options) {
+        if (amount(rate, perUnit) < amount(r.dutyRate, w.specificDuty)) {
+            r.dutyRate = rate;
+            w.specificDuty = perUnit;
+        }
+    }
+}
+
+void TaxEngine::AddExtraDuties(TaxWork& w)
+{
+    const QDate today = today_.isValid() ? today_ : QDate::currentDate();
+    for (const ExtraDuty& d : agreements_.extraDuties(w.line, w.origin, today)) {
+        records_.documentLists.notesText += ExtraDutyRemark(d);
+        if (!d.check)
+            records_.taxResult.dutyRate += d.rate;
+    }
 }
 
 void TaxEngine::ComputeTax(const QString& codeText, double quantity, double unitValue, const QString& origin,
@@ -279,7 +343,7 @@ void TaxEngine::ComputeTax(const QString& codeText, double quantity, double unit
     w.quantity = quantity;
     w.quantity2 = quantity2;
     w.unitValue = unitValue;
-    w.origin = origin;
+    w.origin = origin.trimmed();  // as typed: blanks around a name are no part of it
     w.importing = importing;
     r = TaxResult{};
     if (w.code.size() < 8) {
@@ -287,10 +351,11 @@ void TaxEngine::ComputeTax(const QString& codeText, double quantity, double unit
         return;
     }
     try {
-        w.countryMark = LookupCountryMark(origin);
+        w.countryMark = LookupCountryMark(w.origin);
+        w.usdRate = agreements_.usdRate();
         {
-            static const QString columns = QStringLiteral("select LOW_RATE, high_rate, tax_rate, reg_rate, addmark, "
-                                                          "out_rate, codehs, code_s from zy where ");
+            static const QString columns = QStringLiteral("select codehs, code_s, LOW_RATE, high_rate, tax_rate, reg_rate, addmark, "
+                                                          "out_rate from zy where ");
             const QueryCursor row =
                 w.code.size() == 8
                     ? db_.query(columns + QStringLiteral("codehs like ? order by rowid limit 2"),
@@ -303,6 +368,7 @@ void TaxEngine::ComputeTax(const QString& codeText, double quantity, double unit
             }
             if (row.rowCount() > 1)
                 notes += kManyLines;
+            w.line = row.text(QStringLiteral("codehs")) + row.text(QStringLiteral("code_s"));
             w.baseRate = row.number(MostFavoured(w.countryMark) ? QStringLiteral("LOW_RATE") : QStringLiteral("high_rate"));
             r.vatRate = row.number(QStringLiteral("tax_rate"));
             r.exciseRate = row.numberOr(QStringLiteral("reg_rate"), 0);
@@ -327,6 +393,7 @@ void TaxEngine::ComputeTax(const QString& codeText, double quantity, double unit
             for (const TaxFamily& f : kImportFamilies)
                 if (!consult(f))
                     return;
+            ConsultAgreements(w);
         } else if (!consult(kExportTemporary)) {
             return;
         }
@@ -334,6 +401,10 @@ void TaxEngine::ComputeTax(const QString& codeText, double quantity, double unit
         if (importing && w.addmark.contains(QLatin1Char('8')))
             notes += kAntiDumping;
         r.dutyRate = w.familyRate < 0 ? w.baseRate : std::min(w.familyRate, w.baseRate);
+        if (importing) {
+            SettleAgreementDuties(w);
+            AddExtraDuties(w);
+        }
         ComputeAmounts(w);
     } catch (const DbError& e) {  // also the arithmetic's TaxError
         desktop_.message(kAppTitle, e.description(), MessageIcon::None);

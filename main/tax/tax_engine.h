@@ -6,6 +6,9 @@
 #include "core/records.h"
 #include "core/tariff_db.h"
 #include "tax/excise.h"
+#include "tax/agreement_rates.h"
+
+#include <QDate>
 
 #include <optional>
 
@@ -67,16 +70,25 @@ public:
     // The calculator's run: unit value from the price terms, ComputeTax, the ten-line report.
     TaxCalcOutcome CalculateTax(const TaxCalcInput& input);
 
+    // The day the origin-specific duties are judged by; today unless set.
+    void setToday(const QDate& day) { today_ = day; }
+
 private:
     QString LookupCountryMark(const QString& origin);
     // False when the computation stops here.
     bool ConsultFamily(const TaxFamily& family, TaxWork& w);
+    // Today's agreements beyond the older families; non-ad-valorem ones come back as candidates.
+    void ConsultAgreements(TaxWork& w);
+    void SettleAgreementDuties(TaxWork& w);
+    void AddExtraDuties(TaxWork& w);
     void ComputeAmounts(const TaxWork& w);
 
     TariffConnection& db_;
     Records& records_;
     Desktop& desktop_;
     ExciseOutcome lastExcise_;
+    QDate today_;
+    AgreementRates agreements_{db_};
 };
 
 }  // namespace zy

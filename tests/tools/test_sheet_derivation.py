@@ -114,5 +114,55 @@ class SheetInvariantTest(unittest.TestCase):
         self.assertEqual(len(self.run_check(lineinfo=self.info(), agreetext=words)), 1)
 
 
+
+class AgreementTablesTest(unittest.TestCase):
+    """A member or partner that names no country or agreement fails with its line."""
+    def problems(self, **rows):
+        base = {
+            'country1': [{'namech': n, 'high': 'L'} for n in ('智利', '菲律賓', '美國')],
+            'agreement': [{'partner': p, 'name': p, 'label': p + '稅率', 'infrce': '2006', 'source': 's',
+                           'family': '', 'rates': 'agreerate'} for p in ('智利', '東盟')],
+            'agreemember': [{'partner': '智利', 'country': '智利', 'note': None},
+                            {'partner': '東盟', 'country': '菲律賓', 'note': None}],
+            'refrate': [{'currency': 'USD', 'rate': '7.1843', 'date': '2024-12-11', 'source': 's'}],
+        }
+        base.update(rows)
+        t = {name: check_data.Table(check_data.TABLES[name].split(','), base.get(name, []))
+             for name in ('country1', 'agreement', 'agreemember', 'agreerate', 'agreetext', 'agreeduty',
+                          'refrate', 'extraduty')}
+        found = []
+
+        class Ck:
+            def check(self, name, problems):
+                found.extend(problems)
+        check_data.check_agreement_tables(Ck(), t, ['0101210010'])
+        return found
+
+    def test_the_special_preference_leaves_out_the_lines_outside_a_quota(self):
+        import agreements
+        lines = []
+        for code, control in (('1701120001', 'ABqt'), ('1701120090', '7AB'), ('1701910000', 'AB'),
+                              ('5201000001', 't4xAB'), ('5201000080', '4ABex'), ('5201000090', '4xAB')):
+            ln = line(code)
+            ln.control = control
+            lines.append(ln)
+        self.assertEqual(agreements.out_of_quota(lines), {'1701120090', '5201000080', '5201000090'})
+
+    def test_unknown_names_fail_with_their_line(self):
+        self.assertEqual(self.problems(), [])
+        member = [{'partner': '東盟', 'country': '菲律宾', 'note': None}]
+        self.assertEqual(self.problems(agreemember=member + [{'partner': '智利', 'country': '智利', 'note': None}]),
+                         ["agreemember line 2: country '菲律宾' is not in country1"])
+        rate = [{'code': '0101210010', 'partner': '智利', 'rate': '0'},
+                {'code': '0101210010', 'partner': '火星', 'rate': '0'}]
+        self.assertEqual(self.problems(agreerate=rate), ["agreerate line 3: partner '火星' matches no agreement"])
+        duty = [{'code': '0101210010', 'partner': '智利', 'kind': 'specific', 'rate': None, 'amount': None,
+                 'unit': '千克', 'price': None, 'overrate': None, 'overamount': None}]
+        self.assertEqual(self.problems(agreeduty=duty), ["agreeduty line 2: amount None"])
+        extra = [{'origin': '美国', 'name': 'n', 'announcement': 'a', 'codes': '*', 'rate': '10',
+                  'start': '2025-11-10', 'end': '', 'after': 'check', 'source': 's'}]
+        self.assertEqual(self.problems(extraduty=extra), ["extraduty line 2: origin '美国' is not in country1"])
+
+
 if __name__ == '__main__':
     unittest.main()

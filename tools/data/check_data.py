@@ -49,6 +49,11 @@ TABLES = {
     'agreerate': 'code,partner,rate',
     'agreetext': 'code,partner,txt',
     'lineinfo': 'code,unit_2,outtemp,rebate,remark',
+    'agreement': 'partner,name,label,infrce,source,family,rates',
+    'agreemember': 'partner,country,note',
+    'agreeduty': 'code,partner,kind,rate,amount,unit,price,overrate,overamount',
+    'refrate': 'currency,rate,date,source',
+    'extraduty': 'origin,name,announcement,codes,rate,start,end,after,source',
 }
 # Numeric columns; those in NULLABLE may also be NULL.
 NUMERIC = {
@@ -290,6 +295,7 @@ def run(datadir, srcdir):
     check_sheet_tables(ck, t, keys)
     check_letter_tables(ck, datadir, zy, t)
     check_excise(ck, datadir, t, keys)
+    check_agreement_tables(ck, t, keys)
 
     names = [r['namech'] for r in t['country1'].rows]
     ck.check('countries the rules spell are present', [c for c in RULE_COUNTRIES if c not in names])
@@ -497,6 +503,54 @@ def check_sheet_tables(ck, t, keys):
     bad += ['agreetext %s %s: %r is a plain number' % (r['code'], r['partner'], r['txt'])
             for r in t['agreetext'].rows if not r['txt'] or re.fullmatch(r'\d+(\.\d+)?', r['txt'])]
     ck.check('agreement partners are country1 names or the two groups, once per line', bad)
+
+
+def check_agreement_tables(ck, t, keys):
+    """Every partner and member names a known agreement and country; every duty is complete."""
+    countries = {r['namech'] for r in t['country1'].rows}
+    partners = {r['partner'] for r in t['agreement'].rows}
+    bad = ['agreement line %d: %r without a name, label or source' % (i, r['partner'])
+           for i, r in enumerate(t['agreement'].rows, 2) if not (r['name'] and r['label'] and r['source'])]
+    bad += ['agreement line %d: %r has no member' % (i, r['partner'])
+            for i, r in enumerate(t['agreement'].rows, 2)
+            if not any(m['partner'] == r['partner'] for m in t['agreemember'].rows)]
+    for i, r in enumerate(t['agreemember'].rows, 2):
+        if r['country'] not in countries:
+            bad.append('agreemember line %d: country %r is not in country1' % (i, r['country']))
+        if r['partner'] not in partners:
+            bad.append('agreemember line %d: partner %r is no agreement' % (i, r['partner']))
+    for name in ('agreerate', 'agreetext', 'agreeduty'):
+        bad += ['%s line %d: partner %r matches no agreement' % (name, i, r['partner'])
+                for i, r in enumerate(t[name].rows, 2) if r['partner'] not in partners]
+    ck.check('agreement partners and members name known agreements and countries', bad)
+
+    zykeys = set(keys)
+    need = {'specific': ('amount', 'unit'), 'compound': ('rate', 'price', 'overrate', 'overamount', 'unit'),
+            'quota': ('rate',)}
+    bad = []
+    for i, r in enumerate(t['agreeduty'].rows, 2):
+        if r['code'] not in zykeys:
+            bad.append('agreeduty line %d: %s not in zy' % (i, r['code']))
+        cols = need.get(r['kind'])
+        if cols is None:
+            bad.append('agreeduty line %d: kind %r' % (i, r['kind']))
+            continue
+        bad += ['agreeduty line %d: %s %r' % (i, c, r[c]) for c in cols
+                if r[c] is None or (c != 'unit' and num(r[c]) is None)]
+    usd = [r for r in t['refrate'].rows if r['currency'] == 'USD']
+    if len(usd) != 1 or num(usd[0]['rate']) is None or not 5 < num(usd[0]['rate']) < 10 or not usd[0]['source']:
+        bad.append('refrate: one dated USD rate with its source')
+    for i, r in enumerate(t['extraduty'].rows, 2):
+        if r['origin'] not in countries:
+            bad.append('extraduty line %d: origin %r is not in country1' % (i, r['origin']))
+        if not re.fullmatch(r'\d{4}-\d{2}-\d{2}', r['start'] or '') or \
+                not re.fullmatch(r'(\d{4}-\d{2}-\d{2})?', r['end'] or ''):
+            bad.append('extraduty line %d: dates %r %r' % (i, r['start'], r['end']))
+        if r['after'] not in ('stop', 'check') or not r['source'] or not r['announcement']:
+            bad.append('extraduty line %d: after %r, source and announcement needed' % (i, r['after']))
+        if r['codes'] == '*' and num(r['rate']) is None:
+            bad.append('extraduty line %d: a measure on every line needs its rate' % i)
+    ck.check('agreement duties, the dollar reference rate and additional duties are complete', bad)
 
 
 def compare_sheet_tables(ck, t, src):

@@ -20,6 +20,8 @@ from zhconv import to_traditional
 import letters as letter_data
 import excise
 
+import agreements
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 TARIFF = 'china-tariff-2026.csv'
 
@@ -187,8 +189,8 @@ def compound(text):
             float(m.group(5)), m.group(6))
 
 
-# Engine's fixed yuan per US dollar: compound thresholds are stored in dollars.
-USD = 8.27
+# The engine's yuan per US dollar (the dated reference rate): compound thresholds are stored in dollars.
+USD = agreements.USD_RATE
 
 
 def write_csv(outdir, table, header, rows):
@@ -385,6 +387,7 @@ def derive(srcdir, outdir):
                            'CEPAAM', 'tehui', 'dmOTHER')}
     cm2003 = []
     by_code = {}
+    outside_quota = agreements.out_of_quota(lines)
 
     for ln in lines:
         code = ln.code
@@ -499,8 +502,9 @@ def derive(srcdir, outdir):
             if tag == THAI_FROM:
                 fam['Thainland'].append([code, rate])
                 fam_marks += 'm'
-        fam['tehui'].append([code, 0.0])
-        fam_marks += LDC_MARKS
+        if code not in outside_quota:
+            fam['tehui'].append([code, 0.0])
+            fam_marks += LDC_MARKS
 
         cat_marks = catalogue_marks(ln)
         addmark = cat_marks + fam_marks
@@ -545,6 +549,17 @@ def derive(srcdir, outdir):
     n['elements'] = write_csv(outdir, 'elements', ['code', 'item', 'element'], elements)
     n['agreerate'] = write_csv(outdir, 'agreerate', ['code', 'partner', 'rate'], agreerate)
     n['agreetext'] = write_csv(outdir, 'agreetext', ['code', 'partner', 'txt'], agreetext)
+    conv_cn = {c['name_cn'] for c in countries}
+
+    def country(cn):
+        if cn not in conv_cn:
+            raise ValueError('agreement member not among the countries: ' + cn)
+        return country_name(cn, tr)
+    ag_rows = agreements.tables(lines, tr, country, lambda tag: sheet_partner(tag, tr, conv_cn),
+                                agreement_cells, fmt)
+    for table, (header, rows) in ag_rows.items():
+        n[table] = write_csv(outdir, table, header, rows)
+    notes.agreement_rows = ag_rows
     n['lineinfo'] = write_csv(outdir, 'lineinfo', ['code', 'unit_2', 'outtemp', 'rebate', 'remark'], lineinfo)
     notes.excise = excise.rows(lines, tr, consumption, CONSUMPTION_KNOWN)
     n['excise'] = write_csv(outdir, 'excise', excise.HEADER, excise.csv_rows(notes.excise))
@@ -961,8 +976,9 @@ def write_notes(outdir, notes):
         'Specific or compound MFN duties: %d; temporary rates that are not a percentage: %d.'
         % (count(lambda ln: ln.mfn and pct(ln.mfn) is None), count(lambda ln: ln.temp and pct(ln.temp) is None)),
         'Agreement cells left out because they are not a plain number: %d.' % len(notes.unusable),
-        'Agreement tags without a family: %d (%s); their rates are not used by the tax engine; the '
-        'commodity sheet shows them (`agreerate`).' % (len(no_family), ', '.join(no_family)),
+        'Agreement tags without a 2004 family: %d (%s); the tax engine reads their rates through '
+        '`agreement` and `agreemember`, the commodity sheet shows them (`agreerate`).'
+        % (len(no_family), ', '.join(no_family)),
         'Agreement cells in words: %d (`agreetext`, listed above).' % len(notes.worded),
         'ASEAN cells that are empty (no ASEAN, Thai marks): %d lines; Asia-Pacific: %d; Pakistan: %d; '
         'Hong Kong: %d; Macao: %d.' % tuple(
@@ -971,7 +987,7 @@ def write_notes(outdir, notes):
         '`mjlTax` is empty: the sources have no separate Bangladesh rate.',
         'Export rebate cells with several rates: %d (highest taken); empty: %d (NULL).'
         % (sum(notes.rebate_multi.values()), empty_rebate),
-        'Trade remedy duties (mark `8`), country-specific additional duties and retaliatory tariffs: '
+        'Trade remedy duties (mark `8`) and the retaliatory tariffs before 2025: '
         'not in the sources, not shipped.',
         '`note1`: 0 of %d section and chapter rows have a note.' % notes.counts['catalog1'],
         '`session1`: all %d names are built from line names, none is an official heading text.'
@@ -995,6 +1011,7 @@ def write_notes(outdir, notes):
                                   'not under the trade-mode kinds', 'lines', 'source'],
                                  letter_rows)
     blocks['LETTER_DEST'] = md_table(['letter', 'destination', 'since', 'note', 'source'], dest_rows)
+    blocks.update(agreements.notes_blocks(notes.agreement_rows))
     dz = read_csv(os.path.join(outdir, 'dzb.csv'))
     tr_rows = {r['code']: r['trade'] for r in read_csv(os.path.join(outdir, 'trade.csv'))}
     kinds = {}

@@ -1,4 +1,4 @@
-// zytool sheet CODE [--json]: the commodity sheet of a ten-digit code, or of every line of
+// zytool sheet CODE [--origin NAME] [--json]: the commodity sheet of a ten-digit code, or of every line of
 // an eight-digit code.
 
 #include "zytool.h"
@@ -14,12 +14,14 @@ namespace zytool {
 int Sheet(Context& ctx, QStringList args)
 {
     const bool json = TakeFlag(args, QStringLiteral("--json"));
-    if (args.size() != 1 || args.first().startsWith(QLatin1String("--")))
-        return Usage(QStringLiteral("usage: sheet CODE [--json]"));
+    bool bad = false;
+    const QString origin = TakeOption(args, QStringLiteral("--origin"), &bad).value_or(QString()).trimmed();
+    if (bad || args.size() != 1 || args.first().startsWith(QLatin1String("--")))
+        return Usage(QStringLiteral("usage: sheet CODE [--origin NAME] [--json]"));
     if (!ctx.openDatabase())
         return kUsage;
 
-    const std::optional<zy::CommoditySheet> sheet = zy::SheetEngine(ctx.db, ctx.desktop).ReadCommoditySheet(args.first());
+    const std::optional<zy::CommoditySheet> sheet = zy::SheetEngine(ctx.db, ctx.desktop).ReadCommoditySheet(args.first(), origin);
     if (!json) {
         if (sheet)
             Print(zy::CommoditySheetText(*sheet));

@@ -34,7 +34,7 @@ int Tax(Context& ctx, QStringList args)
     const std::optional<QString> quantityText = TakeOption(args, QStringLiteral("--quantity"), &bad);
     const std::optional<QString> unitValueText = TakeOption(args, QStringLiteral("--unit-value"), &bad);
     const std::optional<QString> quantity2Text = TakeOption(args, QStringLiteral("--quantity2"), &bad);
-    const QString origin = TakeOption(args, QStringLiteral("--origin"), &bad).value_or(kDefaultOrigin);
+    const QString origin = TakeOption(args, QStringLiteral("--origin"), &bad).value_or(kDefaultOrigin).trimmed();
     const bool exporting = TakeFlag(args, QStringLiteral("--export"));
     const bool json = TakeFlag(args, QStringLiteral("--json"));
     if (bad || !quantityText || !unitValueText || args.size() != 1 || args.first().startsWith(QLatin1String("--")))
@@ -97,7 +97,7 @@ int Calc(Context& ctx, QStringList args)
     in.freight = TakeOption(args, QStringLiteral("--freight"), &bad).value_or(QStringLiteral("0"));
     in.insurance = TakeOption(args, QStringLiteral("--insurance"), &bad).value_or(QStringLiteral("0"));
     in.exchange = TakeOption(args, QStringLiteral("--exchange"), &bad).value_or(QStringLiteral("1"));
-    in.origin = TakeOption(args, QStringLiteral("--origin"), &bad).value_or(kDefaultOrigin);
+    in.origin = TakeOption(args, QStringLiteral("--origin"), &bad).value_or(kDefaultOrigin).trimmed();
     in.importing = !TakeFlag(args, QStringLiteral("--export"));
     if (bad || !terms || !price || !quantity || args.size() != 1 || args.first().startsWith(QLatin1String("--")))
         return Usage(usage);
