@@ -196,6 +196,8 @@ bool SheetEngine::ReadControls(const QString& code, const QString& letters, std:
     named(QStringLiteral("inspection"), QStringLiteral("inspcode"),
           insp.atEnd() ? QString() : insp.text(QStringLiteral("insp")));
     return true;
+}
+
 double LowestOriginRate(const SheetLine& line)
 {
     double lowest = line.mfnRate;

@@ -148,7 +148,6 @@ struct TaxWork {
     QString line;  // the ten-digit code of the line found
     double quantity = 0;
     std::optional<double> quantity2;
-    QString line;  // the ten digits of the matched commodity row
     double unitValue = 0;
     QString origin;
     bool importing = true;
@@ -373,7 +372,6 @@ void TaxEngine::ComputeTax(const QString& codeText, double quantity, double unit
             r.vatRate = row.number(QStringLiteral("tax_rate"));
             r.exciseRate = row.numberOr(QStringLiteral("reg_rate"), 0);
             w.addmark = row.text(QStringLiteral("addmark"));
-            w.line = row.text(QStringLiteral("codehs")) + row.text(QStringLiteral("code_s"));
             if (!importing) {
                 w.baseRate = row.number(QStringLiteral("out_rate"));
                 notes += kExporting;
