@@ -565,7 +565,9 @@ TEST_F(TaxDialogTest, EnterInTheOriginBoxKeepsTheOriginShown)
         ASSERT_EQ(country->lineEdit()->selectedText(), origin);
         QTest::keyClick(country->lineEdit(), Qt::Key_Return);
         EXPECT_EQ(country->currentText(), origin);
-        if (country->findText(origin) >= 0) EXPECT_EQ(country->currentIndex(), country->findText(origin));
+        if (country->findText(origin) >= 0) {
+            EXPECT_EQ(country->currentIndex(), country->findText(origin));
+        }
         EXPECT_EQ(calculations(), before + 1);  // Enter is the calculate button
         EXPECT_EQ(report(), expected);
         EXPECT_EQ(desktop.messages.size(), messagesBefore);
