@@ -55,6 +55,14 @@ private:
     std::vector<std::pair<std::string, long long>> codes_;
 };
 
+void InsertPair(SQLite::Statement& ins, const std::string& key, long long zrow)
+{
+    ins.reset();
+    ins.bind(1, key);
+    ins.bind(2, static_cast<int64_t>(zrow));
+    ins.exec();
+}
+
 }  // namespace
 
 void BuildSearchTables(SQLite::Database& db)
@@ -85,12 +93,8 @@ void BuildSearchTables(SQLite::Database& db)
             if (key.empty())
                 continue;
             lines.forPrefix(q.getColumn(1).getString(), [&](long long zrow) {
-                if (!seen.emplace(key, zrow).second)
-                    return;
-                ins.reset();
-                ins.bind(1, key);
-                ins.bind(2, static_cast<int64_t>(zrow));
-                ins.exec();
+                if (seen.emplace(key, zrow).second)
+                    InsertPair(ins, key, zrow);
             });
         }
     }
@@ -102,12 +106,7 @@ void BuildSearchTables(SQLite::Database& db)
         SQLite::Statement ins(db, "INSERT INTO hsline (code, zrow) VALUES (?, ?)");
         while (q.executeStep()) {
             const std::string code = q.getColumn(0).getString();
-            lines.forPrefix(code, [&](long long zrow) {
-                ins.reset();
-                ins.bind(1, code);
-                ins.bind(2, static_cast<int64_t>(zrow));
-                ins.exec();
-            });
+            lines.forPrefix(code, [&](long long zrow) { InsertPair(ins, code, zrow); });
         }
     }
     db.exec("CREATE INDEX ix_hsline ON hsline (code)");
