@@ -1,5 +1,7 @@
 #include "codequery/code_search.h"
 
+#include "codequery/name_search.h"
+
 #include "core/records.h"
 #include "core/settings_file.h"
 #include "core/text_util.h"
@@ -26,9 +28,11 @@ QString TrimBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
+QString CleanSearchText(const QString& text) { return TrimBlanks(RemoveChars(text, QStringLiteral("'"))); }
+
 std::optional<SearchStatement> BuildSearchStatement(const QString& text, SearchTable table)
 {
-    const QString cleaned = TrimBlanks(RemoveChars(text, QStringLiteral("'")));
+    const QString cleaned = CleanSearchText(text);
     if (cleaned.isEmpty())
         return std::nullopt;
     // The typed text is bound as two LIKE patterns, so it can only ever act as a pattern.
@@ -68,10 +72,16 @@ void WriteGridColumnWidth(const QString& programFolder, const QString& section, 
 SearchOutcome SearchCodes(BoundQueryGrid& grid, Desktop& desktop, const QString& text, SearchTable table)
 {
     desktop.setStatusText(QStringLiteral("正在查找，請稍候..."));
-    const std::optional<SearchStatement> st = BuildSearchStatement(text, table);
+    std::optional<SearchStatement> st = BuildSearchStatement(text, table);
     if (!st)
         return SearchOutcome::NothingToSearch;
     try {
+        // The combined table's search also finds the text in the other script, as an
+        // everyday word and in English; the plain result stays as one block in code order.
+        if (table == SearchTable::Zy) {
+            if (std::optional<SearchStatement> wide = WidenedSearchStatement(grid.connection(), CleanSearchText(text), *st))
+                st = std::move(wide);
+        }
         grid.show(st->sql, st->params);
     } catch (const DbError& e) {
         desktop.message(kAppTitle, e.description(), MessageIcon::Critical);

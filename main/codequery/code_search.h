@@ -18,6 +18,9 @@ enum class SearchTable { Zy, Class1 };
 // it, stays).
 QString TrimBlanks(const QString& text);
 
+// The text a search looks for: apostrophes removed, blanks trimmed.
+QString CleanSearchText(const QString& text);
+
 struct SearchStatement {
     QString sql;
     QVariantList params;  // code pattern, name pattern

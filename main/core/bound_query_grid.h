@@ -24,6 +24,9 @@ public:
     // leaves the shown rows and statement as they were.
     bool show(const QString& sql, const QVariantList& params = {});
 
+    // The grid's own connection, for the lookups a search makes before it shows rows.
+    TariffConnection& connection() { return db_; }
+
     const QString& queryText() const { return sql_; }
     const QVariantList& queryParams() const { return params_; }
 

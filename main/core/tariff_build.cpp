@@ -1,6 +1,7 @@
 #include "core/tariff_build.h"
 
 #include "core/csv_reader.h"
+#include "core/search_build.h"
 #include "core/tariff_schema.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -190,6 +191,7 @@ BuildResult BuildTariffDatabase(const QString& dataDir, const QString& outFile)
                             " ON " + Quote(t.name) + " (" + list + ")");
                 }
             }
+            BuildSearchTables(db);
             tx.commit();
             db.exec("ANALYZE");
         }

@@ -50,6 +50,10 @@ const std::vector<TableDef>& TariffTables()
           {"xf", N}, {"xfrate", N}, {"bs", T}},
          {"codehs"}},
         {"meta", {{"key", T}, {"value", T}}, {}},
+        // The name search: character folding, everyday goods words, HS English texts.
+        {"charfold", {{"ch", T}, {"fold", T}}, {}},
+        {"everyday", {{"word", T}, {"target", T}, {"origin", T}, {"reason", T}}, {}},
+        {"hsdesc", {{"code", T}, {"description", T}}, {}},
         // The commodity sheet's tables: read by nothing of the 2004 rules.
         {"elements", {{"code", T}, {"item", N}, {"element", T}}, {"code"}},
         {"agreerate", {{"code", T}, {"partner", T}, {"rate", N}}, {"code"}},

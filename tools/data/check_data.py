@@ -296,6 +296,7 @@ def run(datadir, srcdir):
     check_letter_tables(ck, datadir, zy, t)
     check_excise(ck, datadir, t, keys)
     check_agreement_tables(ck, t, keys)
+    check_search_tables(ck, datadir, keys)
 
     names = [r['namech'] for r in t['country1'].rows]
     ck.check('countries the rules spell are present', [c for c in RULE_COUNTRIES if c not in names])
@@ -460,6 +461,53 @@ def check_excise(ck, datadir, t, keys):
         if not r.get('rule') or not r.get('source'):
             bad.append('%s: rule or source missing' % where)
     ck.check('excise rows name zy lines; every amount has a unit and a conversion', bad)
+
+
+SEARCH_TABLES = {'charfold': ['ch', 'fold'], 'everyday': ['word', 'target', 'origin', 'reason'],
+                 'hsdesc': ['code', 'description']}
+EVERYDAY_ORIGINS = {'class1', 'hs_synonym_dict', 'team'}
+
+
+def check_search_tables(ck, datadir, keys):
+    """The widened name search: folding settles in one step, every everyday word leads to
+    lines, every heading has its English text."""
+    t, problems = {}, []
+    for name, header in SEARCH_TABLES.items():
+        try:
+            t[name] = read_table(os.path.join(datadir, name + '.csv'))
+        except (OSError, ValueError, UnicodeDecodeError) as e:
+            problems.append('%s: %s' % (name, e))
+            continue
+        if t[name].header != header:
+            problems.append('%s: header %s' % (name, ','.join(t[name].header)))
+    ck.check('search tables present, headers exact', problems)
+    if problems:
+        return
+    fm = {r['ch']: r['fold'] for r in t['charfold'].rows}
+    ck.check('charfold: single characters, folded once is folded for good',
+             ['%s -> %s' % (c, f) for c, f in fm.items()
+              if not c or not f or len(c) != 1 or len(f) != 1 or f in fm or c == f][:20])
+    must = {'須': '须', '鬚': '须', '麪': '面', '麵': '面', '裏': '里', '裡': '里', '着': '着', '著': '着',
+            '爲': '为', '為': '为', '葉': '叶', '電': '电'}
+    ck.check('charfold: variant forms fold together',
+             ['%s -> %s' % (c, fm.get(c, c)) for c, f in must.items() if fm.get(c, c) != f])
+    prefixes = set()
+    for k in keys:
+        prefixes.update(k[:n] for n in range(4, 11))
+    ev = t['everyday'].rows
+    ck.check('everyday: every target begins a tariff line',
+             ['%s -> %s' % (r['word'], r['target']) for r in ev
+              if not re.fullmatch(r'\d{4,10}', r['target'] or '') or r['target'] not in prefixes][:20])
+    ck.check('everyday: word, known origin and reason on every row',
+             [r['word'] for r in ev if not r['word'] or r['origin'] not in EVERYDAY_ORIGINS or not r['reason']][:20])
+    pairs = [(r['word'], r['target']) for r in ev]
+    ck.check('everyday: no word listed twice for one target',
+             sorted({p for p in pairs if pairs.count(p) > 1})[:20] if len(set(pairs)) != len(pairs) else [])
+    hs = {r['code'] for r in t['hsdesc'].rows}
+    ck.check('hsdesc: codes are headings or subheadings',
+             [c for c in hs if not re.fullmatch(r'\d{4}|\d{6}', c or '')][:20])
+    ck.check('hsdesc: every heading of the tariff but chapter 98 has its English text',
+             sorted({k[:4] for k in keys if k[:2] != '98' and k[:4] not in hs})[:20])
 
 
 def check_sheet_tables(ck, t, keys):

@@ -16,6 +16,7 @@ import os
 import re
 import sys
 
+import search_terms
 from zhconv import to_traditional
 import letters as letter_data
 import excise
@@ -614,6 +615,8 @@ def derive(srcdir, outdir):
         class_rows.append([code[:8], code[8:], tr[g['name']]])
     class_rows.sort(key=lambda r: (r[0], r[1], r[2]))
     n['class1'] = write_csv(outdir, 'class1', ['codehs', 'code_s', 'name'], class_rows)
+    # The widened name search: folding, everyday words, HS English.
+    n.update(search_terms.write_tables(srcdir, outdir, class_rows, sorted(by_code), write_csv))
 
     meta = [
         ['source', 'Customs Tariff of the PRC 2026 (china-tariff-2026.csv, compiled from official '

@@ -78,7 +78,7 @@ const char* kHelp =
     "  tax CODE --quantity Q [--quantity2 Q2] --unit-value V [--origin NAME] [--export] [--json]\n"
     "  calc CODE --terms CIF|FOB|C&F|C&I --price P --quantity Q [--quantity2 Q2] [--freight F] [--insurance I] [--exchange X]\n"
     "       [--origin NAME] [--export]\n"
-    "  search TEXT [--class]\n"
+    "  search TEXT [--class] [--json]\n"
     "  rebate [--code C] [--name N]\n"
     "  batch --input FILE [--trade TEXT] [--export] [--special-zone] [--no-tax]\n"
     "  sheet CODE [--json]\n";
