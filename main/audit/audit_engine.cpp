@@ -121,18 +121,7 @@ void AuditEngine::ShowDbError(const DbError& e)
 
 QueryCursor AuditEngine::Lookup(const QString& sql, const QVariantList& params)
 {
-    if (!remembering_) return db_.query(sql, params);
-    QString key = sql;
-    for (const QVariant& p : params) key += QChar(0x1f) + p.toString();
-    auto it = remembered_.constFind(key);
-    if (it != remembered_.cend()) {
-        QueryCursor rows = *it;
-        rows.first();
-        return rows;
-    }
-    QueryCursor rows = db_.query(sql, params);
-    remembered_.insert(key, rows);
-    return rows;
+    return db_.lookup(sql, params);
 }
 
 QueryCursor AuditEngine::FindLines(const QString& code)
@@ -167,17 +156,6 @@ void AuditEngine::AuditCode(const QString& codeText, const QString& tradeModeTex
         desktop_.message(kAppTitle, QStringLiteral("對不起！編碼最少要四位元"));
         return;
     }
-
-    // The lines of one report share the trade mode and the country: their lookups run once.
-    remembering_ = true;
-    struct Forget {
-        AuditEngine* engine;
-        ~Forget()
-        {
-            engine->remembering_ = false;
-            engine->remembered_.clear();
-        }
-    } forget{this};
 
     try {
         QueryCursor lines = FindLines(code);
