@@ -132,8 +132,8 @@ struct Clock {
     Clock operator-(const Clock& o) const { return {wall - o.wall, cpu - o.cpu}; }
 };
 
-// The floor of this run in microseconds, wall and processor time: the medians of a few rounds
-// of lookups over all the codes (measured once, on first use).
+// The floor of this run in microseconds, wall and processor time: the best of a few rounds of
+// lookups over all the codes (measured once, on first use).
 inline Clock FloorMicros()
 {
     static const Clock floor = [] {
@@ -157,11 +157,8 @@ inline Clock FloorMicros()
             wall.push_back(spent.wall / n);
             cpu.push_back(spent.cpu / n);
         }
-        auto median = [](std::vector<double>& v) {
-            std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-            return v[v.size() / 2];
-        };
-        return Clock{median(wall), median(cpu)};
+        // The quickest round: on a busy machine the others measure the neighbours too.
+        return Clock{*std::min_element(wall.begin(), wall.end()), *std::min_element(cpu.begin(), cpu.end())};
     }();
     return floor;
 }
