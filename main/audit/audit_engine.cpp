@@ -112,6 +112,18 @@ QString DirectionWording(bool importing)
     return importing ? QStringLiteral(" 貿易方式 進口 ！") : QStringLiteral(" 貿易方式 出口 ！");
 }
 
+// A catalogue's code is the one mark character. Compared in place: this runs for every mark of
+// every line against every catalogue.
+bool IsCatalogueCode(const QVariant& cell, QChar mark)
+{
+    if (cell.typeId() == QMetaType::QString) {
+        const QString& code = *static_cast<const QString*>(cell.constData());
+        return code.size() == 1 && code.at(0) == mark;
+    }
+    const QString code = cell.toString();
+    return code.size() == 1 && code.at(0) == mark;
+}
+
 }  // namespace
 
 void AuditEngine::ShowDbError(const DbError& e)
@@ -297,8 +309,7 @@ void AuditEngine::AddCatalogues(const QString& marks)
     for (const QChar mark : marks) {
         for (categoryList_.first(); !categoryList_.atEnd(); categoryList_.next()) {
             const int row = categoryList_.position();
-            const QString code = categoryList_.cell(row, codeColumn).toString();
-            if (code.size() != 1 || code.at(0) != mark) continue;
+            if (!IsCatalogueCode(categoryList_.cell(row, codeColumn), mark)) continue;
             const QString name = categoryList_.cell(row, textColumn).toString();
             if (!catalogues.contains(name)) catalogues += name + QStringLiteral("、");
         }

@@ -34,6 +34,14 @@ void CheckReadOnlySingleStatement(sqlite3* handle, const QString& sql)
         throw DbError(QStringLiteral("資料庫是唯讀的：只能執行查詢。"));
 }
 
+// QVariant::toString, with the common case (a text) taken directly.
+QString StringOf(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(v.constData());
+    return v.toString();
+}
+
 }  // namespace
 
 QueryCursor::QueryCursor() : data_(std::make_shared<Data>()) {}
@@ -78,7 +86,7 @@ QString QueryCursor::text(const QString& column) const
         return QString();
     if (v.typeId() == QMetaType::Double)
         return FormatNumber(v.toDouble());
-    return v.toString();
+    return StringOf(v);
 }
 
 double QueryCursor::number(const QString& column) const
