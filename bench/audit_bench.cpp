@@ -5,6 +5,7 @@
 
 #include "audit/audit_engine.h"
 #include "core/recording_desktop.h"
+#include "floor.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -42,6 +43,7 @@ void AuditCode(benchmark::State& state)
     zy::QueryCursor categoryList = db.query(QStringLiteral("select * from list8"));
     zy::AuditEngine engine(db, records, desktop, categoryList);
     const QString code = QString::fromLatin1(form.code);
+    zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state) {
         engine.AuditCode(code, QStringLiteral("0110一般貿易"), true, true, true, QStringLiteral("美國"));
         benchmark::DoNotOptimize(records.auditResult.reportText.data());
@@ -100,6 +102,7 @@ void BareLookups(benchmark::State& state, bool perLine)
         Statement origin8(db, "select code, txt from origin8 where co like ?");
         const std::string code = form.code;
         const std::string country = "美國";
+        zybench::FloorMultiple floorMultiple(state);
         for (auto _ : state) {
             if (form.params == 2) {
                 zy.bind(1, code.substr(0, 8));

@@ -3,6 +3,7 @@
 // found near the start, near the end, and one that no code has).
 
 #include "windows/audit_lists.h"
+#include "floor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@ void LoadCodeList(benchmark::State& state)
         state.SkipWithError("no bundled database");
         return;
     }
+    zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state) {
         QStringList codes = zy::LoadCodeList(db);
         benchmark::DoNotOptimize(codes);
@@ -35,6 +37,7 @@ void FindCodePrefix(benchmark::State& state)
     const QStringList codes = zy::LoadCodeList(db);
     const char* prefixes[] = {"0101", "9706", "9999"};
     const QString prefix = QLatin1String(prefixes[state.range(0)]);
+    zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(zy::FindCodePrefix(codes, prefix));
 }

@@ -13,6 +13,7 @@
 #include "core/recording_desktop.h"
 #include "core/tariff_db.h"
 #include "tax/tax_engine.h"
+#include "floor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,6 +82,7 @@ zy::IsolatedReadOptions Child()
 void BM_BatchRun(benchmark::State& state)
 {
     Setup& s = TheSetup();
+    zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state) {
         zy::Records records;
         zy::RecordingDesktop desktop;
@@ -104,6 +106,7 @@ BENCHMARK(BM_BatchRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_EngineCallsAlone(benchmark::State& state)
 {
     Setup& s = TheSetup();
+    zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state) {
         zy::Records records;
         zy::RecordingDesktop desktop;
@@ -123,6 +126,7 @@ BENCHMARK(BM_EngineCallsAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_ReadInputInProcess(benchmark::State& state)
 {
     Setup& s = TheSetup();
+    zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state) {
         QString error;
         benchmark::DoNotOptimize(zy::ReadAnyWorksheet(s.input, QStringLiteral("input"), &error));
@@ -133,6 +137,7 @@ BENCHMARK(BM_ReadInputInProcess)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_ReadInputInChild(benchmark::State& state)
 {
     Setup& s = TheSetup();
+    zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state) {
         QString error;
         if (!zy::ReadWorksheetIsolated(s.input, QStringLiteral("input"), Child(), &error)) {
@@ -150,6 +155,7 @@ void BM_ChildStartOnly(benchmark::State& state)
     const QString small = QDir(s.dir.path()).filePath(QStringLiteral("one.xls"));
     QString error;
     zy::WriteWorkbook(small, {{QStringLiteral("input"), zy::BatchInputColumns(), {s.sheet.rows.front()}}}, &error);
+    zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(zy::ReadWorksheetIsolated(small, QStringLiteral("input"), Child(), &error));
 }
@@ -167,6 +173,7 @@ void BM_WriteOutput(benchmark::State& state)
         return;
     }
     const QString path = QDir(s.dir.path()).filePath(QStringLiteral("written.xls"));
+    zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(zy::WriteWorkbook(path, {*out}, &error));
 }

@@ -4,6 +4,7 @@
 #include "codequery/catalog_tree.h"
 #include "codequery/code_search.h"
 #include "core/recording_desktop.h"
+#include "floor.h"
 
 #include <QDir>
 #include <benchmark/benchmark.h>
@@ -27,6 +28,7 @@ void BM_CatalogTreeNodes(benchmark::State& state)
         return;
     }
     size_t nodes = 0;
+    zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state) {
         zy::CatalogTree tree = zy::LoadCatalogTree(db);
         nodes = tree.nodes.size();
@@ -46,6 +48,7 @@ void BM_CatalogTreeWidget(benchmark::State& state)
         return;
     }
     QTreeWidget tree;
+    zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state) {
         zy::FillCatalogTree(&tree, zy::LoadCatalogTree(db));
         benchmark::DoNotOptimize(tree.topLevelItemCount());
@@ -65,6 +68,7 @@ void Search(benchmark::State& state, zy::SearchTable table, const QString& a, co
     }
     zy::RecordingDesktop desktop;
     bool first = true;
+    zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state) {
         zy::SearchCodes(grid, desktop, first ? a : b, table);
         first = !first;

@@ -10,6 +10,7 @@
 #ifdef ZY_BENCH_GUI
 #include "core/app_context.h"
 #include "rebate/frm_ts_ui.h"
+#include "floor.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -35,6 +36,7 @@ void Query(benchmark::State& state, const Boxes& a, const Boxes& b)
     }
     zy::RecordingDesktop desktop;
     bool first = true;
+    zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state) {
         const Boxes& q = first ? a : b;
         zy::RunRebateQuery(grid, desktop, q.code, q.name);
@@ -77,6 +79,7 @@ void BM_RebateWindowOneDigitCode(benchmark::State& state)
     window.load();
     window.show();
     bool first = true;
+    zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state) {
         window.txtHs()->setText(first ? QStringLiteral("8") : QStringLiteral("2"));
         window.runRebateQuery();

@@ -3,6 +3,7 @@
 
 #include "core/recording_desktop.h"
 #include "sheet/commodity_sheet.h"
+#include "floor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@ void BM_CommoditySheet(benchmark::State& state, const char* code)
     }
     zy::RecordingDesktop desktop;
     size_t lines = 0;
+    zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state) {
         const auto sheet = zy::SheetEngine(db, desktop).ReadCommoditySheet(QString::fromLatin1(code));
         if (!sheet) {

@@ -5,6 +5,7 @@
 #include "core/recording_desktop.h"
 #include "core/tariff_build.h"
 #include "tax/tax_engine.h"
+#include "floor.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
@@ -75,6 +76,7 @@ void ComputeTax(benchmark::State& state)
     zy::TaxEngine engine(db, records, desktop);
     const QString code = QString::fromUtf8(line.code);
     const QString origin = QString::fromUtf8(line.origin);
+    zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state) {
         engine.ComputeTax(code, 10, 1000, origin, true);
         benchmark::DoNotOptimize(records.taxResult.vat);
@@ -111,6 +113,7 @@ void BareLookups(benchmark::State& state)
             db, std::string("select * from ") + f.table + " where " + f.key + (f.prefix ? " like ? limit 1" : " = ? limit 1")));
     const std::string code = line.code;
     const std::string likeOrigin = std::string("%") + line.origin + "%";
+    zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state) {
         country.bind(1, likeOrigin);
         benchmark::DoNotOptimize(ReadFirstRow(country));

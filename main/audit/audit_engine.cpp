@@ -122,6 +122,18 @@ QString DirectionWording(bool importing)
     return importing ? QStringLiteral(" 貿易方式 進口 ！") : QStringLiteral(" 貿易方式 出口 ！");
 }
 
+// A catalogue's code is the one mark character. Compared in place: this runs for every mark of
+// every line against every catalogue.
+bool IsCatalogueCode(const QVariant& cell, QChar mark)
+{
+    if (cell.typeId() == QMetaType::QString) {
+        const QString& code = *static_cast<const QString*>(cell.constData());
+        return code.size() == 1 && code.at(0) == mark;
+    }
+    const QString code = cell.toString();
+    return code.size() == 1 && code.at(0) == mark;
+}
+
 }  // namespace
 
 void AuditEngine::ShowDbError(const DbError& e)
@@ -131,18 +143,7 @@ void AuditEngine::ShowDbError(const DbError& e)
 
 QueryCursor AuditEngine::Lookup(const QString& sql, const QVariantList& params)
 {
-    if (!remembering_) return db_.query(sql, params);
-    QString key = sql;
-    for (const QVariant& p : params) key += QChar(0x1f) + p.toString();
-    auto it = remembered_.constFind(key);
-    if (it != remembered_.cend()) {
-        QueryCursor rows = *it;
-        rows.first();
-        return rows;
-    }
-    QueryCursor rows = db_.query(sql, params);
-    remembered_.insert(key, rows);
-    return rows;
+    return db_.lookup(sql, params);
 }
 
 QueryCursor AuditEngine::FindLines(const QString& code)
@@ -177,17 +178,6 @@ void AuditEngine::AuditCode(const QString& codeText, const QString& tradeModeTex
         desktop_.message(kAppTitle, QStringLiteral("對不起！編碼最少要四位元"));
         return;
     }
-
-    // The lines of one report share the trade mode and the country: their lookups run once.
-    remembering_ = true;
-    struct Forget {
-        AuditEngine* engine;
-        ~Forget()
-        {
-            engine->remembering_ = false;
-            engine->remembered_.clear();
-        }
-    } forget{this};
 
     try {
         QueryCursor lines = FindLines(code);
@@ -393,8 +383,7 @@ void AuditEngine::AddCatalogues(const QString& marks)
     for (const QChar mark : marks) {
         for (categoryList_.first(); !categoryList_.atEnd(); categoryList_.next()) {
             const int row = categoryList_.position();
-            const QString code = categoryList_.cell(row, codeColumn).toString();
-            if (code.size() != 1 || code.at(0) != mark) continue;
+            if (!IsCatalogueCode(categoryList_.cell(row, codeColumn), mark)) continue;
             const QString name = categoryList_.cell(row, textColumn).toString();
             if (!catalogues.contains(name)) catalogues += name + QStringLiteral("、");
         }

@@ -61,15 +61,13 @@ private:
     QString AssembleBlock(bool importing) const;
     QString BatchNotice(const QString& tradeModeText, bool importing) const;
     void ShowDbError(const DbError& e);
-    // A lookup of the document rules; during one AuditCode the same lookup is answered once.
+    // A lookup of the document rules, answered from the connection's memory after its first run.
     QueryCursor Lookup(const QString& sql, const QVariantList& params);
 
     TariffConnection& db_;
     Records& records_;
     Desktop& desktop_;
     QueryCursor& categoryList_;
-    bool remembering_ = false;
-    QHash<QString, QueryCursor> remembered_;
 };
 
 }  // namespace zy

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <cctype>
 #include <cmath>
@@ -33,13 +34,30 @@ void CheckReadOnlySingleStatement(sqlite3* handle, const QString& sql)
         throw DbError(QStringLiteral("資料庫是唯讀的：只能執行查詢。"));
 }
 
+// QVariant::toString, with the common case (a text) taken directly.
+QString StringOf(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(v.constData());
+    return v.toString();
+}
+
 }  // namespace
 
 QueryCursor::QueryCursor() : data_(std::make_shared<Data>()) {}
 
 int QueryCursor::columnIndex(const QString& name) const
 {
-    return data_->index.value(name.toLower(), -1);
+    const Columns* columns = data_->columns.get();
+    if (!columns)
+        return -1;
+    auto it = columns->asWritten.constFind(name);
+    if (it != columns->asWritten.cend())
+        return it.value();
+    const int c = columns->index.value(name.toLower(), -1);
+    if (columns->asWritten.size() < 256)  // a caller building names on the fly cannot grow it much
+        columns->asWritten.insert(name, c);
+    return c;
 }
 
 const QVariant& QueryCursor::cell(int row, int column) const
@@ -48,7 +66,7 @@ const QVariant& QueryCursor::cell(int row, int column) const
         throw DbError(QStringLiteral("BOF 或 EOF 中有一個是「真」，或者當前的記錄已被刪除。"));
     if (column < 0 || column >= columnCount())
         throw DbError(QStringLiteral("在對應所需名稱或序數的集合中，未找到項目。"));
-    return data_->rows[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    return data_->cells[static_cast<size_t>(row) * static_cast<size_t>(columnCount()) + static_cast<size_t>(column)];
 }
 
 const QVariant& QueryCursor::value(const QString& column) const
@@ -68,7 +86,7 @@ QString QueryCursor::text(const QString& column) const
         return QString();
     if (v.typeId() == QMetaType::Double)
         return FormatNumber(v.toDouble());
-    return v.toString();
+    return StringOf(v);
 }
 
 double QueryCursor::number(const QString& column) const
@@ -88,8 +106,16 @@ double QueryCursor::numberOr(const QString& column, double fallback) const
     return isNull(column) ? fallback : number(column);
 }
 
+// A prepared statement kept for reuse, with the names of its result columns.
+struct TariffConnection::Prepared {
+    sqlite3_stmt* stmt = nullptr;
+    int parameters = 0;
+    std::shared_ptr<const QueryCursor::Columns> columns;
+    ~Prepared() { sqlite3_finalize(stmt); }
+};
+
 TariffConnection::TariffConnection() = default;
-TariffConnection::~TariffConnection() = default;
+TariffConnection::~TariffConnection() { close(); }
 
 bool TariffConnection::open(const QString& folder, const QString& password)
 {
@@ -106,7 +132,11 @@ bool TariffConnection::openFile(const QString& path)
         return false;
     }
     try {
-        db_ = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READONLY);
+        // immutable: no file lock and no check for changes per statement (see the header).
+        const QByteArray uri =
+            QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + QByteArrayLiteral("?immutable=1");
+        db_ = std::make_unique<SQLite::Database>(uri.toStdString(),
+                                                 SQLite::OPEN_READONLY | SQLite::OPEN_URI | SQLite::OPEN_NOMUTEX);
         // Belt and braces: no statement through this connection may write anything.
         db_->exec("PRAGMA query_only = ON");
         return true;
@@ -119,79 +149,110 @@ bool TariffConnection::openFile(const QString& path)
 
 void TariffConnection::close()
 {
-    statements_.clear();
+    remembered_.clear();
+    statements_.clear();  // finalised before the connection closes
     db_.reset();
 }
 
 bool TariffConnection::isOpen() const { return db_ != nullptr; }
 
+QueryCursor TariffConnection::lookup(const QString& sql, const QVariantList& params)
+{
+    QString key = sql;
+    for (const QVariant& p : params)
+        key += QChar(0x1f) + QString::number(p.isNull() ? -1 : p.typeId()) + QChar(0x1e) + p.toString();
+    auto it = remembered_.constFind(key);
+    if (it != remembered_.cend()) {
+        QueryCursor rows = *it;
+        rows.first();
+        return rows;
+    }
+    QueryCursor rows = query(sql, params);
+    if (remembered_.size() >= 4096)  // lookups of typed texts: keep memory bounded
+        remembered_.clear();
+    remembered_.insert(key, rows);
+    return rows;
+}
+
 QueryCursor TariffConnection::query(const QString& sql, const QVariantList& params)
 {
     if (!db_)
         throw DbError(lastError_.isEmpty() ? QStringLiteral("資料庫連接沒有打開。") : lastError_);
-    try {
-        auto it = statements_.find(sql);
-        std::shared_ptr<SQLite::Statement> stmt;
-        if (it == statements_.end()) {
-            CheckReadOnlySingleStatement(db_->getHandle(), sql);
-            stmt = std::make_shared<SQLite::Statement>(*db_, sql.toStdString());
-            statements_.insert(sql, stmt);
-        } else {
-            stmt = it.value();
-            stmt->reset();
-            stmt->clearBindings();
-        }
-        if (params.size() != stmt->getBindParameterCount())
-            throw DbError(QStringLiteral("參數數目不符：需要 %1 個，給了 %2 個。")
-                              .arg(stmt->getBindParameterCount())
-                              .arg(params.size()));
-        for (int i = 0; i < params.size(); ++i) {
-            const QVariant& p = params[i];
-            if (p.isNull())
-                stmt->bind(i + 1);
-            else if (p.typeId() == QMetaType::Double)
-                stmt->bind(i + 1, p.toDouble());
-            else if (p.typeId() == QMetaType::Int || p.typeId() == QMetaType::LongLong)
-                stmt->bind(i + 1, static_cast<int64_t>(p.toLongLong()));
-            else
-                stmt->bind(i + 1, p.toString().toStdString());
-        }
-
-        QueryCursor cursor;
-        auto& data = *cursor.data_;
-        const int n = stmt->getColumnCount();
-        for (int c = 0; c < n; ++c) {
-            QString name = QString::fromUtf8(stmt->getColumnName(c));
-            data.columns << name;
-            if (!data.index.contains(name.toLower()))  // the first of two equal names wins
-                data.index.insert(name.toLower(), c);
-        }
-        while (stmt->executeStep()) {
-            std::vector<QVariant> row;
-            row.reserve(static_cast<size_t>(n));
-            for (int c = 0; c < n; ++c) {
-                SQLite::Column col = stmt->getColumn(c);
-                switch (col.getType()) {
-                case SQLITE_NULL: row.emplace_back(); break;
-                case SQLITE_INTEGER: row.emplace_back(static_cast<double>(col.getInt64())); break;
-                case SQLITE_FLOAT: row.emplace_back(col.getDouble()); break;
-                default: {
-                    const char* t = col.getText();
-                    row.emplace_back(QString::fromUtf8(t, col.getBytes()));
-                }
-                }
-            }
-            data.rows.push_back(std::move(row));
-        }
-        stmt->reset();
-        return cursor;
-    } catch (const DbError&) {
-        throw;
-    } catch (const std::exception& e) {
+    sqlite3* handle = db_->getHandle();
+    auto fail = [&]() -> DbError {
         // A statement that failed is not kept for reuse.
         statements_.remove(sql);
-        throw DbError(QString::fromUtf8(e.what()));
+        return DbError(QString::fromUtf8(sqlite3_errmsg(handle)));
+    };
+    auto it = statements_.find(sql);
+    std::shared_ptr<Prepared> prepared;
+    if (it == statements_.end()) {
+        CheckReadOnlySingleStatement(handle, sql);
+        prepared = std::make_shared<Prepared>();
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &prepared->stmt, nullptr) !=
+            SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)));
+        prepared->parameters = sqlite3_bind_parameter_count(prepared->stmt);
+        auto columns = std::make_shared<QueryCursor::Columns>();
+        const int n = sqlite3_column_count(prepared->stmt);
+        for (int c = 0; c < n; ++c) {
+            QString name = QString::fromUtf8(sqlite3_column_name(prepared->stmt, c));
+            columns->names << name;
+            const QString lower = name.toLower();
+            if (!columns->index.contains(lower))  // the first of two equal names wins
+                columns->index.insert(lower, c);
+        }
+        prepared->columns = std::move(columns);
+        statements_.insert(sql, prepared);
+    } else {
+        prepared = it.value();
+        sqlite3_reset(prepared->stmt);
+        sqlite3_clear_bindings(prepared->stmt);
     }
+    sqlite3_stmt* stmt = prepared->stmt;
+    if (params.size() != prepared->parameters)
+        throw DbError(QStringLiteral("參數數目不符：需要 %1 個，給了 %2 個。").arg(prepared->parameters).arg(params.size()));
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& p = params[i];
+        int rc;
+        if (p.isNull()) {
+            rc = sqlite3_bind_null(stmt, i + 1);
+        } else if (p.typeId() == QMetaType::Double) {
+            rc = sqlite3_bind_double(stmt, i + 1, p.toDouble());
+        } else if (p.typeId() == QMetaType::Int || p.typeId() == QMetaType::LongLong) {
+            rc = sqlite3_bind_int64(stmt, i + 1, static_cast<sqlite3_int64>(p.toLongLong()));
+        } else {
+            const QByteArray text = p.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, i + 1, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            throw fail();
+    }
+
+    QueryCursor cursor;
+    auto& data = *cursor.data_;
+    data.columns = prepared->columns;
+    const int n = static_cast<int>(prepared->columns->names.size());
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_NULL: data.cells.emplace_back(); break;
+            case SQLITE_INTEGER: data.cells.emplace_back(static_cast<double>(sqlite3_column_int64(stmt, c))); break;
+            case SQLITE_FLOAT: data.cells.emplace_back(sqlite3_column_double(stmt, c)); break;
+            default: {
+                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                data.cells.emplace_back(QString::fromUtf8(t, sqlite3_column_bytes(stmt, c)));
+            }
+            }
+        }
+        ++data.rows;
+    }
+    if (rc != SQLITE_DONE)
+        throw fail();
+    sqlite3_reset(stmt);
+    return cursor;
 }
 
 }  // namespace zy

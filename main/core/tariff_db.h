@@ -1,5 +1,8 @@
 #pragma once
 // The one read-only connection to the tariff database and the cursor over a query's rows.
+// The file is opened immutable: it is only ever replaced as a whole under its name (restore,
+// rebuild), never written in place, so SQLite need not lock it or revalidate its cache on
+// every statement. A connection keeps reading the file it opened until it is reopened.
 
 #include <QHash>
 #include <QString>
@@ -39,12 +42,12 @@ public:
     bool atStart() const { return rowCount() == 0; }
     void next() { if (!atEnd()) ++pos_; }
     void first() { pos_ = 0; }
-    int rowCount() const { return static_cast<int>(data_->rows.size()); }
+    int rowCount() const { return data_->rows; }
     int position() const { return pos_; }
     void seek(int row) { pos_ = row; }
 
-    int columnCount() const { return data_->columns.size(); }
-    QString columnName(int index) const { return data_->columns.value(index); }
+    int columnCount() const { return data_->columns ? static_cast<int>(data_->columns->names.size()) : 0; }
+    QString columnName(int index) const { return data_->columns ? data_->columns->names.value(index) : QString(); }
     int columnIndex(const QString& name) const;  // -1 when unknown; letter case ignored
 
     bool isNull(const QString& column) const;
@@ -58,12 +61,20 @@ public:
     const QVariant& cell(int row, int column) const;
     const QVariant& value(const QString& column) const;
 
+    // The names of a statement's result columns, shared by all its cursors.
+    struct Columns {
+        QStringList names;
+        QHash<QString, int> index;  // lower-case name -> column
+        // Names as the callers write them -> column: saves lower-casing them on every read.
+        mutable QHash<QString, int> asWritten;
+    };
+
 private:
     friend class TariffConnection;
     struct Data {
-        QStringList columns;
-        QHash<QString, int> index;  // lower-case name -> column
-        std::vector<std::vector<QVariant>> rows;
+        std::shared_ptr<const Columns> columns;
+        std::vector<QVariant> cells;  // row by row
+        int rows = 0;
     };
     std::shared_ptr<Data> data_;
     int pos_ = 0;
@@ -88,10 +99,15 @@ public:
 
     // Runs one SELECT with its values bound in order to the "?" placeholders.
     QueryCursor query(const QString& sql, const QVariantList& params = {});
+    // The same, for the lookups of the small rule tables: the file cannot change while it is
+    // open, so each distinct lookup runs once per connection and is answered from memory after.
+    QueryCursor lookup(const QString& sql, const QVariantList& params = {});
 
 private:
+    struct Prepared;
     std::unique_ptr<SQLite::Database> db_;
-    QHash<QString, std::shared_ptr<SQLite::Statement>> statements_;
+    QHash<QString, std::shared_ptr<Prepared>> statements_;
+    QHash<QString, QueryCursor> remembered_;
     QString lastError_;
 };
 

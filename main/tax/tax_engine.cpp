@@ -214,7 +214,7 @@ QueryCursor FamilyRows(TariffConnection& db, const char* table, const char* key,
 QString TaxEngine::LookupCountryMark(const QString& origin)
 {
     const QueryCursor c =
-        db_.query(QStringLiteral("select high from country1 where namech like ? order by rowid limit 1"),
+        db_.lookup(QStringLiteral("select high from country1 where namech like ? order by rowid limit 1"),
                   {QString(QLatin1Char('%') + origin + QLatin1Char('%'))});
     if (c.atEnd()) {
         records_.documentLists.notesText += kOriginWrong;

@@ -1,0 +1,99 @@
+// The batch audit of the largest input an .xls sheet holds: 65,535 rows (the codes of the
+// bundled tariff in turn), with taxes, from the child's read to the written output. Its
+// processor time and the resident memory it leaves are reported beside the floor.
+
+#include "batch/batch_audit.h"
+#include "batch/batch_templates.h"
+#include "batch/xls_writer.h"
+#include "core/recording_desktop.h"
+#include "core/tariff_db.h"
+#include "floor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kRows = 65535;
+
+const QString kOrigins[] = {QStringLiteral("美國"), QStringLiteral("日本"), QStringLiteral("德國"),
+                            QStringLiteral("中國香港"), QStringLiteral("韓國"), QStringLiteral("柬埔寨")};
+
+// Resident set size in kilobytes, from /proc (0 where there is none).
+double ResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble();
+    return 0;
+}
+
+void BM_BatchRunLargest(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    zy::TariffConnection db;
+    if (!db.openFile(QDir(QStringLiteral(ZY_APP_DIR)).filePath(QStringLiteral("Ftzy41.zyt")))) {
+        state.SkipWithError("no bundled tariff");
+        return;
+    }
+    zy::QueryCursor categoryList = db.query(QStringLiteral("select * from list8"));
+    QString error;
+    zy::WriteBatchTemplates(dir.path(), &error);
+    const QString input = QDir(dir.path()).filePath(QStringLiteral("input65535.xls"));
+    {
+        zy::QueryCursor codes = db.query(QStringLiteral("select codehs, code_s from zy order by codehs, code_s"));
+        zy::Worksheet sheet{QStringLiteral("input"), zy::BatchInputColumns(), {}};
+        for (int i = 0; i < kRows; ++i, codes.next()) {
+            if (codes.atEnd())
+                codes.first();
+            const QString code = codes.text(QStringLiteral("codehs")) + codes.text(QStringLiteral("code_s"));
+            sheet.rows.push_back({zy::WorkbookCell::fromNumber(i + 1), zy::WorkbookCell::fromText(code),
+                                  zy::WorkbookCell::fromText(kOrigins[i % 6]),
+                                  zy::WorkbookCell::fromText(i % 3 ? QStringLiteral("新") : QStringLiteral("舊")),
+                                  zy::WorkbookCell::fromNumber(1 + i % 50), zy::WorkbookCell::fromNumber(10.5 + i % 997)});
+        }
+        if (!zy::WriteWorkbook(input, {sheet}, &error)) {
+            state.SkipWithError(error.toUtf8().constData());
+            return;
+        }
+    }
+    const double before = ResidentKb();
+    zybench::FloorMultiple floorMultiple(state);
+    for (auto _ : state) {
+        zy::Records records;
+        zy::RecordingDesktop desktop;
+        records.batchOptions = {input, QStringLiteral("0110一般貿易"), false, true, true, false};
+        zy::BatchAudit run(db, records, desktop, categoryList, dir.path());
+        run.toolPath = QDir(QStringLiteral(ZY_APP_DIR)).filePath(QStringLiteral("zytool"));
+        run.RunBatchAudit();
+        if (!desktop.messages.isEmpty()) {
+            state.SkipWithError(desktop.messages.first().text.toUtf8().constData());
+            return;
+        }
+    }
+    state.counters["rss_growth_kb"] = ResidentKb() - before;
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_BatchRunLargest)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+// The child is started with QProcess, which wants an application object.
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
