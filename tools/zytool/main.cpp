@@ -81,7 +81,7 @@ const char* kHelp =
     "  search TEXT [--class] [--json]\n"
     "  rebate [--code C] [--name N]\n"
     "  batch --input FILE [--trade TEXT] [--export] [--special-zone] [--no-tax]\n"
-    "  sheet CODE [--json]\n";
+    "  sheet CODE [--origin NAME] [--json]\n";
 
 }  // namespace
 
