@@ -2,8 +2,8 @@
 // start-up, and the prefix search that runs on every keystroke in the code box (a prefix
 // found near the start, near the end, and one that no code has).
 
-#include "windows/audit_lists.h"
 #include "floor.h"
+#include "windows/audit_lists.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,8 +38,7 @@ void FindCodePrefix(benchmark::State& state)
     const char* prefixes[] = {"0101", "9706", "9999"};
     const QString prefix = QLatin1String(prefixes[state.range(0)]);
     zybench::FloorMultiple floorMultiple(state);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(zy::FindCodePrefix(codes, prefix));
+    for (auto _ : state) benchmark::DoNotOptimize(zy::FindCodePrefix(codes, prefix));
 }
 BENCHMARK(FindCodePrefix)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 

@@ -12,8 +12,8 @@
 #include "batch/xls_writer.h"
 #include "core/recording_desktop.h"
 #include "core/tariff_db.h"
-#include "tax/tax_engine.h"
 #include "floor.h"
+#include "tax/tax_engine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kRows = 10000;
 
-const QString kOrigins[] = {QStringLiteral("美國"), QStringLiteral("日本"), QStringLiteral("德國"),
+const QString kOrigins[] = {QStringLiteral("美國"),     QStringLiteral("日本"), QStringLiteral("德國"),
                             QStringLiteral("中國香港"), QStringLiteral("韓國"), QStringLiteral("柬埔寨")};
 const QString kTrade = QStringLiteral("0110一般貿易");
 
@@ -49,14 +49,16 @@ struct Setup {
         categoryList = db.query(QStringLiteral("select * from list8"));
         QString error;
         zy::WriteBatchTemplates(dir.path(), &error);
-        zy::QueryCursor codes = db.query(QStringLiteral("select codehs, code_s from zy order by codehs, code_s"));
+        zy::QueryCursor codes =
+            db.query(QStringLiteral("select codehs, code_s from zy order by codehs, code_s"));
         sheet = {QStringLiteral("input"), zy::BatchInputColumns(), {}};
         for (int i = 0; i < kRows && !codes.atEnd(); ++i, codes.next()) {
             const QString code = codes.text(QStringLiteral("codehs")) + codes.text(QStringLiteral("code_s"));
-            sheet.rows.push_back({zy::WorkbookCell::fromNumber(i + 1), zy::WorkbookCell::fromText(code),
-                                  zy::WorkbookCell::fromText(kOrigins[i % 6]),
-                                  zy::WorkbookCell::fromText(i % 3 ? QStringLiteral("新") : QStringLiteral("舊")),
-                                  zy::WorkbookCell::fromNumber(1 + i % 50), zy::WorkbookCell::fromNumber(10.5 + i % 997)});
+            sheet.rows.push_back(
+                {zy::WorkbookCell::fromNumber(i + 1), zy::WorkbookCell::fromText(code),
+                 zy::WorkbookCell::fromText(kOrigins[i % 6]),
+                 zy::WorkbookCell::fromText(i % 3 ? QStringLiteral("新") : QStringLiteral("舊")),
+                 zy::WorkbookCell::fromNumber(1 + i % 50), zy::WorkbookCell::fromNumber(10.5 + i % 997)});
         }
         input = QDir(dir.path()).filePath(QStringLiteral("input10000.xls"));
         if (sheet.rows.size() != size_t(kRows) || !zy::WriteWorkbook(input, {sheet}, &error)) {
@@ -115,8 +117,8 @@ void BM_EngineCallsAlone(benchmark::State& state)
         for (const auto& row : s.sheet.rows) {
             records.documentLists.notesText.clear();
             tax.ComputeTax(row[1].text, row[4].number, row[5].number, row[2].text, true);
-            benchmark::DoNotOptimize(audit.AuditBatchRow(row[1].text, kTrade, row[3].text == QStringLiteral("新"),
-                                                         true, false, row[2].text));
+            benchmark::DoNotOptimize(audit.AuditBatchRow(
+                row[1].text, kTrade, row[3].text == QStringLiteral("新"), true, false, row[2].text));
         }
     }
     state.SetItemsProcessed(state.iterations() * kRows);
@@ -154,7 +156,8 @@ void BM_ChildStartOnly(benchmark::State& state)
     Setup& s = TheSetup();
     const QString small = QDir(s.dir.path()).filePath(QStringLiteral("one.xls"));
     QString error;
-    zy::WriteWorkbook(small, {{QStringLiteral("input"), zy::BatchInputColumns(), {s.sheet.rows.front()}}}, &error);
+    zy::WriteWorkbook(small, {{QStringLiteral("input"), zy::BatchInputColumns(), {s.sheet.rows.front()}}},
+                      &error);
     zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(zy::ReadWorksheetIsolated(small, QStringLiteral("input"), Child(), &error));
@@ -166,16 +169,15 @@ void BM_WriteOutput(benchmark::State& state)
 {
     Setup& s = TheSetup();
     QString error;
-    const std::optional<zy::Worksheet> out =
-        zy::ReadWorksheet(QDir(s.dir.path()).filePath(QStringLiteral("output.xls")), QStringLiteral("output"), &error);
+    const std::optional<zy::Worksheet> out = zy::ReadWorksheet(
+        QDir(s.dir.path()).filePath(QStringLiteral("output.xls")), QStringLiteral("output"), &error);
     if (!out || out->rows.size() != size_t(kRows)) {
         state.SkipWithError("run BM_BatchRun first");
         return;
     }
     const QString path = QDir(s.dir.path()).filePath(QStringLiteral("written.xls"));
     zybench::FloorMultiple floorMultiple(state);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(zy::WriteWorkbook(path, {*out}, &error));
+    for (auto _ : state) benchmark::DoNotOptimize(zy::WriteWorkbook(path, {*out}, &error));
 }
 BENCHMARK(BM_WriteOutput)->Unit(benchmark::kMillisecond)->Iterations(5);
 

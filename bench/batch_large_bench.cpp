@@ -23,18 +23,16 @@ namespace {
 
 constexpr int kRows = 65535;
 
-const QString kOrigins[] = {QStringLiteral("美國"), QStringLiteral("日本"), QStringLiteral("德國"),
+const QString kOrigins[] = {QStringLiteral("美國"),     QStringLiteral("日本"), QStringLiteral("德國"),
                             QStringLiteral("中國香港"), QStringLiteral("韓國"), QStringLiteral("柬埔寨")};
 
 // Resident set size in kilobytes, from /proc (0 where there is none).
 double ResidentKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
+    if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble();
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble();
     return 0;
 }
 
@@ -51,16 +49,17 @@ void BM_BatchRunLargest(benchmark::State& state)
     zy::WriteBatchTemplates(dir.path(), &error);
     const QString input = QDir(dir.path()).filePath(QStringLiteral("input65535.xls"));
     {
-        zy::QueryCursor codes = db.query(QStringLiteral("select codehs, code_s from zy order by codehs, code_s"));
+        zy::QueryCursor codes =
+            db.query(QStringLiteral("select codehs, code_s from zy order by codehs, code_s"));
         zy::Worksheet sheet{QStringLiteral("input"), zy::BatchInputColumns(), {}};
         for (int i = 0; i < kRows; ++i, codes.next()) {
-            if (codes.atEnd())
-                codes.first();
+            if (codes.atEnd()) codes.first();
             const QString code = codes.text(QStringLiteral("codehs")) + codes.text(QStringLiteral("code_s"));
-            sheet.rows.push_back({zy::WorkbookCell::fromNumber(i + 1), zy::WorkbookCell::fromText(code),
-                                  zy::WorkbookCell::fromText(kOrigins[i % 6]),
-                                  zy::WorkbookCell::fromText(i % 3 ? QStringLiteral("新") : QStringLiteral("舊")),
-                                  zy::WorkbookCell::fromNumber(1 + i % 50), zy::WorkbookCell::fromNumber(10.5 + i % 997)});
+            sheet.rows.push_back(
+                {zy::WorkbookCell::fromNumber(i + 1), zy::WorkbookCell::fromText(code),
+                 zy::WorkbookCell::fromText(kOrigins[i % 6]),
+                 zy::WorkbookCell::fromText(i % 3 ? QStringLiteral("新") : QStringLiteral("舊")),
+                 zy::WorkbookCell::fromNumber(1 + i % 50), zy::WorkbookCell::fromNumber(10.5 + i % 997)});
         }
         if (!zy::WriteWorkbook(input, {sheet}, &error)) {
             state.SkipWithError(error.toUtf8().constData());

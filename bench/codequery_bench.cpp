@@ -6,8 +6,8 @@
 #include "core/recording_desktop.h"
 #include "floor.h"
 
-#include <QDir>
 #include <benchmark/benchmark.h>
+#include <QDir>
 
 #ifdef ZY_BENCH_GUI
 #include "codequery/frm_mainn_ui.h"
@@ -78,34 +78,61 @@ void Search(benchmark::State& state, zy::SearchTable table, const QString& a, co
     state.counters["rows"] = grid.rowCount();
 }
 
-void BM_NameSearchZy(benchmark::State& state) { Search(state, zy::SearchTable::Zy, QStringLiteral("牛肉"), QStringLiteral("鋼鐵")); }
+void BM_NameSearchZy(benchmark::State& state)
+{
+    Search(state, zy::SearchTable::Zy, QStringLiteral("牛肉"), QStringLiteral("鋼鐵"));
+}
 BENCHMARK(BM_NameSearchZy)->Unit(benchmark::kMillisecond);
 
-void BM_CodeSearchZy(benchmark::State& state) { Search(state, zy::SearchTable::Zy, QStringLiteral("8471"), QStringLiteral("0101210010")); }
+void BM_CodeSearchZy(benchmark::State& state)
+{
+    Search(state, zy::SearchTable::Zy, QStringLiteral("8471"), QStringLiteral("0101210010"));
+}
 BENCHMARK(BM_CodeSearchZy)->Unit(benchmark::kMillisecond);
 
 // The widened search as a keystroke runs it (folding, everyday words, English, ranking),
 // over all lines of the bundled tariff; each pair alternates so every search queries.
-void BM_FoldedSearchSimplified(benchmark::State& state) { Search(state, zy::SearchTable::Zy, QStringLiteral("笔记本电脑"), QStringLiteral("剃須刀")); }
+void BM_FoldedSearchSimplified(benchmark::State& state)
+{
+    Search(state, zy::SearchTable::Zy, QStringLiteral("笔记本电脑"), QStringLiteral("剃須刀"));
+}
 BENCHMARK(BM_FoldedSearchSimplified)->Unit(benchmark::kMillisecond);
 
-void BM_FoldedSearchShort(benchmark::State& state) { Search(state, zy::SearchTable::Zy, QStringLiteral("茶葉"), QStringLiteral("手机")); }
+void BM_FoldedSearchShort(benchmark::State& state)
+{
+    Search(state, zy::SearchTable::Zy, QStringLiteral("茶葉"), QStringLiteral("手机"));
+}
 BENCHMARK(BM_FoldedSearchShort)->Unit(benchmark::kMillisecond);
 
-void BM_FoldedSearchOneCharacter(benchmark::State& state) { Search(state, zy::SearchTable::Zy, QStringLiteral("机"), QStringLiteral("鋼")); }
+void BM_FoldedSearchOneCharacter(benchmark::State& state)
+{
+    Search(state, zy::SearchTable::Zy, QStringLiteral("机"), QStringLiteral("鋼"));
+}
 BENCHMARK(BM_FoldedSearchOneCharacter)->Unit(benchmark::kMillisecond);
 
-void BM_EnglishSearch(benchmark::State& state) { Search(state, zy::SearchTable::Zy, QStringLiteral("bicycle"), QStringLiteral("coffee")); }
+void BM_EnglishSearch(benchmark::State& state)
+{
+    Search(state, zy::SearchTable::Zy, QStringLiteral("bicycle"), QStringLiteral("coffee"));
+}
 BENCHMARK(BM_EnglishSearch)->Unit(benchmark::kMillisecond);
 
-void BM_EnglishSearchCommonWord(benchmark::State& state) { Search(state, zy::SearchTable::Zy, QStringLiteral("parts"), QStringLiteral("machines")); }
+void BM_EnglishSearchCommonWord(benchmark::State& state)
+{
+    Search(state, zy::SearchTable::Zy, QStringLiteral("parts"), QStringLiteral("machines"));
+}
 BENCHMARK(BM_EnglishSearchCommonWord)->Unit(benchmark::kMillisecond);
 
 // Odd input: a wildcard that lists every line, and a 10,000-character text.
-void BM_SearchOddInput(benchmark::State& state) { Search(state, zy::SearchTable::Zy, QStringLiteral("%"), QString(10000, QChar(0x8336))); }
+void BM_SearchOddInput(benchmark::State& state)
+{
+    Search(state, zy::SearchTable::Zy, QStringLiteral("%"), QString(10000, QChar(0x8336)));
+}
 BENCHMARK(BM_SearchOddInput)->Unit(benchmark::kMillisecond);
 
-void BM_NameSearchClass1(benchmark::State& state) { Search(state, zy::SearchTable::Class1, QStringLiteral("牛肉"), QStringLiteral("鋼鐵")); }
+void BM_NameSearchClass1(benchmark::State& state)
+{
+    Search(state, zy::SearchTable::Class1, QStringLiteral("牛肉"), QStringLiteral("鋼鐵"));
+}
 BENCHMARK(BM_NameSearchClass1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -113,8 +140,7 @@ BENCHMARK(BM_NameSearchClass1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
 #ifdef ZY_BENCH_GUI
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 #endif
     benchmark::Initialize(&argc, argv);

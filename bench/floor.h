@@ -27,7 +27,10 @@
 
 namespace zybench {
 
-inline QString FloorDatabasePath() { return QDir(QStringLiteral(ZY_APP_DIR)).filePath(QStringLiteral("Ftzy41.zyt")); }
+inline QString FloorDatabasePath()
+{
+    return QDir(QStringLiteral(ZY_APP_DIR)).filePath(QStringLiteral("Ftzy41.zyt"));
+}
 
 // A bare connection: immutable (no file lock, no cache check per statement) or the default
 // read-only open.
@@ -38,8 +41,8 @@ public:
         const QString path = FloorDatabasePath();
         int rc;
         if (immutable) {
-            const QByteArray uri =
-                QUrl::fromLocalFile(QDir(path).absolutePath()).toEncoded() + QByteArrayLiteral("?immutable=1");
+            const QByteArray uri = QUrl::fromLocalFile(QDir(path).absolutePath()).toEncoded() +
+                                   QByteArrayLiteral("?immutable=1");
             rc = sqlite3_open_v2(uri.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
         } else {
             rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
@@ -66,9 +69,10 @@ inline const std::vector<std::pair<std::string, std::string>>& FloorCodes()
         BareDb db(false);
         sqlite3_stmt* s = nullptr;
         if (db.handle() &&
-            sqlite3_prepare_v2(db.handle(),
-                               "select codehs, code_s from zy where code_s is not null and rowid % 17 = 0 limit 512",
-                               -1, &s, nullptr) == SQLITE_OK) {
+            sqlite3_prepare_v2(
+                db.handle(),
+                "select codehs, code_s from zy where code_s is not null and rowid % 17 = 0 limit 512", -1, &s,
+                nullptr) == SQLITE_OK) {
             while (sqlite3_step(s) == SQLITE_ROW)
                 v.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
                                reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
@@ -102,12 +106,14 @@ public:
             const int n = sqlite3_column_count(stmt_);
             for (int c = 0; c < n; ++c) {
                 switch (sqlite3_column_type(stmt_, c)) {
-                case SQLITE_NULL: break;
-                case SQLITE_TEXT:
-                    benchmark::DoNotOptimize(sqlite3_column_text(stmt_, c));
-                    sum += sqlite3_column_bytes(stmt_, c);
-                    break;
-                default: sum += sqlite3_column_double(stmt_, c);
+                    case SQLITE_NULL:
+                        break;
+                    case SQLITE_TEXT:
+                        benchmark::DoNotOptimize(sqlite3_column_text(stmt_, c));
+                        sum += sqlite3_column_bytes(stmt_, c);
+                        break;
+                    default:
+                        sum += sqlite3_column_double(stmt_, c);
                 }
             }
         }
@@ -126,7 +132,8 @@ struct Clock {
     {
         timespec ts{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-        const std::chrono::duration<double, std::micro> wall = std::chrono::steady_clock::now().time_since_epoch();
+        const std::chrono::duration<double, std::micro> wall =
+            std::chrono::steady_clock::now().time_since_epoch();
         return {wall.count(), ts.tv_sec * 1e6 + ts.tv_nsec / 1e3};
     }
     Clock operator-(const Clock& o) const { return {wall - o.wall, cpu - o.cpu}; }
@@ -171,8 +178,7 @@ public:
     ~FloorMultiple()
     {
         const Clock spent = Clock::now() - start_;
-        if (state_.iterations() == 0 || floor_.wall <= 0 || floor_.cpu <= 0)
-            return;
+        if (state_.iterations() == 0 || floor_.wall <= 0 || floor_.cpu <= 0) return;
         const double n = double(state_.iterations());
         state_.counters["floor_us"] = floor_.wall;
         state_.counters["x_floor"] = spent.wall / n / floor_.wall;
@@ -199,8 +205,7 @@ inline void BareLookup(benchmark::State& state, bool immutable)
     }
     FloorMultiple floor(state);
     size_t i = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(lookup.run(codes[i++ % codes.size()]));
+    for (auto _ : state) benchmark::DoNotOptimize(lookup.run(codes[i++ % codes.size()]));
 }
 
 // The same lookup through the access layer, the way the engines write it.
@@ -228,8 +233,10 @@ inline void AccessLayerLookup(benchmark::State& state)
 
 // Registered by every program that includes this header, ahead of its own benchmarks.
 inline const bool kFloorRegistered = [] {
-    benchmark::RegisterBenchmark("Floor/bareLookup_immutable", BareLookup, true)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Floor/bareLookup_default", BareLookup, false)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Floor/bareLookup_immutable", BareLookup, true)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Floor/bareLookup_default", BareLookup, false)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Floor/accessLayerLookup", AccessLayerLookup)->Unit(benchmark::kMicrosecond);
     return true;
 }();

@@ -4,13 +4,13 @@
 #include "core/recording_desktop.h"
 #include "rebate/rebate_query.h"
 
-#include <QDir>
 #include <benchmark/benchmark.h>
+#include <QDir>
 
 #ifdef ZY_BENCH_GUI
 #include "core/app_context.h"
-#include "rebate/frm_ts_ui.h"
 #include "floor.h"
+#include "rebate/frm_ts_ui.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -46,20 +46,30 @@ void Query(benchmark::State& state, const Boxes& a, const Boxes& b)
     state.counters["rows"] = grid.rowCount();
 }
 
-void BM_RebateByName(benchmark::State& state) { Query(state, {{}, QStringLiteral("鋼鐵")}, {{}, QStringLiteral("電腦")}); }
+void BM_RebateByName(benchmark::State& state)
+{
+    Query(state, {{}, QStringLiteral("鋼鐵")}, {{}, QStringLiteral("電腦")});
+}
 BENCHMARK(BM_RebateByName)->Unit(benchmark::kMillisecond);
 
-void BM_RebateByCode(benchmark::State& state) { Query(state, {QStringLiteral("8471"), {}}, {QStringLiteral("72.08"), {}}); }
+void BM_RebateByCode(benchmark::State& state)
+{
+    Query(state, {QStringLiteral("8471"), {}}, {QStringLiteral("72.08"), {}});
+}
 BENCHMARK(BM_RebateByCode)->Unit(benchmark::kMillisecond);
 
 void BM_RebateByCodeAndName(benchmark::State& state)
 {
-    Query(state, {QStringLiteral("72"), QStringLiteral("鋼鐵")}, {QStringLiteral("84"), QStringLiteral("機")});
+    Query(state, {QStringLiteral("72"), QStringLiteral("鋼鐵")},
+          {QStringLiteral("84"), QStringLiteral("機")});
 }
 BENCHMARK(BM_RebateByCodeAndName)->Unit(benchmark::kMillisecond);
 
 // The largest results a one-digit code gives.
-void BM_RebateOneDigitCode(benchmark::State& state) { Query(state, {QStringLiteral("8"), {}}, {QStringLiteral("2"), {}}); }
+void BM_RebateOneDigitCode(benchmark::State& state)
+{
+    Query(state, {QStringLiteral("8"), {}}, {QStringLiteral("2"), {}});
+}
 BENCHMARK(BM_RebateOneDigitCode)->Unit(benchmark::kMillisecond);
 
 #ifdef ZY_BENCH_GUI
@@ -67,7 +77,8 @@ BENCHMARK(BM_RebateOneDigitCode)->Unit(benchmark::kMillisecond);
 void BM_RebateWindowOneDigitCode(benchmark::State& state)
 {
     QTemporaryDir folder;  // the settings file of the column widths
-    if (!QFile::copy(QDir(kAppDir).filePath(QStringLiteral("Ftzy41.zyt")), folder.filePath(QStringLiteral("Ftzy41.zyt")))) {
+    if (!QFile::copy(QDir(kAppDir).filePath(QStringLiteral("Ftzy41.zyt")),
+                     folder.filePath(QStringLiteral("Ftzy41.zyt")))) {
         state.SkipWithError("no bundled database");
         return;
     }
@@ -96,8 +107,7 @@ BENCHMARK(BM_RebateWindowOneDigitCode)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
 #ifdef ZY_BENCH_GUI
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 #endif
     benchmark::Initialize(&argc, argv);

@@ -2,8 +2,8 @@
 // lines, read and turned into text.
 
 #include "core/recording_desktop.h"
-#include "sheet/commodity_sheet.h"
 #include "floor.h"
+#include "sheet/commodity_sheet.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 
 #include "core/recording_desktop.h"
 #include "core/tariff_build.h"
-#include "tax/tax_engine.h"
 #include "floor.h"
+#include "tax/tax_engine.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
@@ -40,12 +40,16 @@ struct Tariff {
 // temporary rate, the special preferential rate and the ASEAN rate.
 const Line kBundled[2] = {
     {"0101210010", "美國", {}},
-    {"0106121100", "柬埔寨", {{"temptax", "codehs", true}, {"tehui", "code", false}, {"dmOTHER", "code", false}}},
+    {"0106121100",
+     "柬埔寨",
+     {{"temptax", "codehs", true}, {"tehui", "code", false}, {"dmOTHER", "code", false}}},
 };
 // The fixture: temporary, specific and compound duties on one line.
 const Line kFixture[2] = {
     {"0101000000", "美國", {}},
-    {"0909000000", "美國", {{"temptax", "codehs", true}, {"numbertax", "codehs", true}, {"doubletax", "codehs", true}}},
+    {"0909000000",
+     "美國",
+     {{"temptax", "codehs", true}, {"numbertax", "codehs", true}, {"doubletax", "codehs", true}}},
 };
 
 const Tariff& TheTariff()
@@ -55,7 +59,8 @@ const Tariff& TheTariff()
         const QString bundled = QStringLiteral(ZY_APP_DIR);
         if (QFileInfo(QDir(bundled).filePath(QStringLiteral("Ftzy41.zyt"))).isFile())
             return Tariff{bundled, {kBundled[0], kBundled[1]}};
-        const QString fixture = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../tests/fixtures/tax"));
+        const QString fixture =
+            QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../tests/fixtures/tax"));
         zy::BuildTariffDatabase(fixture, QDir(temp.path()).filePath(QStringLiteral("Ftzy41.zyt")));
         return Tariff{temp.path(), {kFixture[0], kFixture[1]}};
     }();
@@ -81,8 +86,7 @@ void ComputeTax(benchmark::State& state)
         engine.ComputeTax(code, 10, 1000, origin, true);
         benchmark::DoNotOptimize(records.taxResult.vat);
     }
-    if (!desktop.messages.isEmpty())
-        state.SkipWithError("the engine reported a message");
+    if (!desktop.messages.isEmpty()) state.SkipWithError("the engine reported a message");
     state.SetLabel(records.documentLists.notesText.toStdString());
 }
 
@@ -91,8 +95,7 @@ double ReadFirstRow(SQLite::Statement& stmt)
 {
     double sum = 0;
     if (stmt.executeStep())
-        for (int c = 0; c < stmt.getColumnCount(); ++c)
-            sum += stmt.getColumn(c).getDouble();
+        for (int c = 0; c < stmt.getColumnCount(); ++c) sum += stmt.getColumn(c).getDouble();
     stmt.reset();
     return sum;
 }
@@ -110,7 +113,8 @@ void BareLookups(benchmark::State& state)
     std::vector<std::unique_ptr<SQLite::Statement>> families;
     for (const Line::Lookup& f : line.families)
         families.push_back(std::make_unique<SQLite::Statement>(
-            db, std::string("select * from ") + f.table + " where " + f.key + (f.prefix ? " like ? limit 1" : " = ? limit 1")));
+            db, std::string("select * from ") + f.table + " where " + f.key +
+                    (f.prefix ? " like ? limit 1" : " = ? limit 1")));
     const std::string code = line.code;
     const std::string likeOrigin = std::string("%") + line.origin + "%";
     zybench::FloorMultiple floorMultiple(state);

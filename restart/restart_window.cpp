@@ -13,7 +13,10 @@
 namespace rezy {
 
 namespace {
-int Px(int twips, double dpi) { return static_cast<int>(twips * dpi / 1440.0 + 0.5); }
+int Px(int twips, double dpi)
+{
+    return static_cast<int>(twips * dpi / 1440.0 + 0.5);
+}
 }  // namespace
 
 QString MainProgramName()
@@ -31,8 +34,8 @@ QString LockPath(const QString& programFolder)
 }
 
 FrmRestart::FrmRestart(QString programFolder, int intervalMs, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint |
-                          Qt::WindowStaysOnTopHint),
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
       folder_(std::move(programFolder))
 {
     setObjectName(QStringLiteral("FrmRestart"));
@@ -48,7 +51,8 @@ FrmRestart::FrmRestart(QString programFolder, int intervalMs, QWidget* parent)
     label_ = new QLabel(QStringLiteral("程式將於5秒內自動重新運行，請稍候..."), this);
     label_->setObjectName(QStringLiteral("Label1"));
     QFont f(QStringLiteral("Tahoma"));
-    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans CJK TC")});
+    f.setFamilies(
+        {QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans CJK TC")});
     f.setPointSize(12);
     label_->setFont(f);
     label_->setGeometry(Px(240, dpi), Px(200, dpi), Px(4575, dpi), Px(375, dpi));
@@ -81,8 +85,7 @@ void FrmRestart::closeEvent(QCloseEvent* event)
 
 void FrmRestart::fire()
 {
-    if (fired_)
-        return;
+    if (fired_) return;
     fired_ = true;
     timer_.stop();
     const QString program = QDir(folder_).filePath(MainProgramName());

@@ -16,8 +16,7 @@ int main(int argc, char** argv)
 
     // A second rezy ends at once instead of starting the main program twice.
     std::unique_ptr<QLockFile> lock;
-    if (!zy::AcquireInstanceLock(rezy::LockPath(folder), lock))
-        return 0;
+    if (!zy::AcquireInstanceLock(rezy::LockPath(folder), lock)) return 0;
 
     rezy::FrmRestart window(folder, 4800);
     QObject::connect(&window, &rezy::FrmRestart::finishedRestart, &app, [] { QCoreApplication::exit(0); });

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n
   libsqlitecpp-dev libsqlite3-dev libfreexl-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format
   python3 python3-xlrd poppler-utils opencc libreoffice-calc-nogui libreoffice-writer-nogui
   fonts-noto-cjk
   xvfb openbox xdotool x11-utils imagemagick

@@ -108,8 +108,10 @@ bool StartsWithSpecialMode(const QString& tradeModeText)
 }
 
 const QString kUsedMachinery2004 = QStringLiteral(
-    "進口舊機電產品免裝運前預檢驗證明書 或者進口舊機電產品裝運前預檢驗備案書和舊機電產品裝運前預檢驗證書#2、");
-const QString kNote2_2004 = QStringLiteral("#2提示：進口前辦理進口舊機電產品備案，於裝運前需辦理裝運前預檢驗");
+    "進口舊機電產品免裝運前預檢驗證明書 "
+    "或者進口舊機電產品裝運前預檢驗備案書和舊機電產品裝運前預檢驗證書#2、");
+const QString kNote2_2004 =
+    QStringLiteral("#2提示：進口前辦理進口舊機電產品備案，於裝運前需辦理裝運前預檢驗");
 
 // A letter the letter table does not know is named, never dropped.
 QString UnknownLetter(QChar code)
@@ -230,9 +232,9 @@ QString AuditEngine::ResolveTradeMode(const QString& tradeModeText, bool special
         code = QStringLiteral("0110");
     }
     try {
-        const QueryCursor row =
-            Lookup(QStringLiteral("select import, export from dzb where code = ? and area = ? order by rowid"),
-                   {code, specialZone ? QStringLiteral("1") : QStringLiteral("o")});
+        const QueryCursor row = Lookup(
+            QStringLiteral("select import, export from dzb where code = ? and area = ? order by rowid"),
+            {code, specialZone ? QStringLiteral("1") : QStringLiteral("o")});
         if (row.atEnd()) {
             notes = QStringLiteral("貿易方式有誤！");
             return QString();
@@ -320,7 +322,8 @@ QHash<QChar, AuditEngine::LetterRule> AuditEngine::LetterRules()
 {
     QHash<QChar, LetterRule> rules;
     if (!HasTable(QStringLiteral("letter"))) return rules;
-    for (QueryCursor c = Lookup(QStringLiteral("select code, side, doc, cond, ban from letter order by rowid"), {});
+    for (QueryCursor c =
+             Lookup(QStringLiteral("select code, side, doc, cond, ban from letter order by rowid"), {});
          !c.atEnd(); c.next()) {
         const QString code = c.text(QStringLiteral("code"));
         if (code.size() != 1) continue;
@@ -356,8 +359,8 @@ void AuditEngine::ApplyLetterRule(QChar code, const LetterRule& rule, const QStr
     QString doc = rule.doc;
     if (rule.cond == u"targeted") {
         // Letters differ by case; the database compares without it.
-        QueryCursor dest = Lookup(QStringLiteral("select code, note from letterdest where co = ? order by rowid"),
-                                  {originText});
+        QueryCursor dest = Lookup(
+            QStringLiteral("select code, note from letterdest where co = ? order by rowid"), {originText});
         while (!dest.atEnd() && dest.text(QStringLiteral("code")) != QString(code)) dest.next();
         if (dest.atEnd()) return;
         doc += dest.text(QStringLiteral("note"));
@@ -425,7 +428,8 @@ QString AuditEngine::ListRequiredDocuments(const QString& controlCodes, const QS
         const QString applicable = ResolveTradeMode(tradeModeText, specialZone, importing);
 
         const bool specialMode = importing && !isNew && StartsWithSpecialMode(tradeModeText);
-        const QHash<QChar, LetterRule> letters = controlCodes.isEmpty() ? QHash<QChar, LetterRule>() : LetterRules();
+        const QHash<QChar, LetterRule> letters =
+            controlCodes.isEmpty() ? QHash<QChar, LetterRule>() : LetterRules();
         for (const QChar c : controlCodes) {
             // These two documents of the special modes do not depend on the applicable codes.
             if (specialMode && c == u'O')

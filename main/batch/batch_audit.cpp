@@ -28,24 +28,31 @@ const QString kCancelled = QStringLiteral("用戶取消成批審核!");
 const QString kStopped = QStringLiteral("成批審核因錯誤停止!");
 const QString kDefaultOrigin = QStringLiteral("美國");
 const QString kNote1 = QStringLiteral(
-    "#1提示：此編碼屬於強制性認證目錄,請查閱該目錄的具體描述,如確屬於該目錄,進口辦理入境檢驗檢疫時需出示強制性認證證書"
+    "#1提示：此編碼屬於強制性認證目錄,請查閱該目錄的具體描述,如確屬於該目錄,"
+    "進口辦理入境檢驗檢疫時需出示強制性認證證書"
     "或其複印件或免辦證明");
 const QString kNote3 = QStringLiteral(
-    "#3提示：此編碼屬于<強制性認證目錄>,請查閱該目錄的具體描述,如確屬于該目錄,進口辦理入境檢驗檢疫時需出示強制性認證"
+    "#3提示：此編碼屬于<強制性認證目錄>,請查閱該目錄的具體描述,如確屬于該目錄,"
+    "進口辦理入境檢驗檢疫時需出示強制性認證"
     "證書或其復印件或<免辦證明>，但此商品并非法定檢驗，所以請準備好上述文件以備用！");
 
-QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
+QString Shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 QString TextOf(const WorkbookCell& cell)
 {
     switch (cell.type) {
-    case WorkbookCell::Type::Text: return cell.text;
-    case WorkbookCell::Type::Number:
-        // Whole numbers (the usual item numbers) print the same either way, much faster.
-        if (std::fabs(cell.number) < 1e15 && cell.number == std::trunc(cell.number))
-            return QString::number(qint64(cell.number));
-        return FormatNumber(cell.number);
-    default: return {};
+        case WorkbookCell::Type::Text:
+            return cell.text;
+        case WorkbookCell::Type::Number:
+            // Whole numbers (the usual item numbers) print the same either way, much faster.
+            if (std::fabs(cell.number) < 1e15 && cell.number == std::trunc(cell.number))
+                return QString::number(qint64(cell.number));
+            return FormatNumber(cell.number);
+        default:
+            return {};
     }
 }
 
@@ -55,7 +62,10 @@ const WorkbookCell& CellAt(const std::vector<WorkbookCell>& row, int column)
     return column >= 0 && size_t(column) < row.size() ? row[size_t(column)] : empty;
 }
 
-bool IsBlank(const WorkbookCell& cell) { return cell.isEmpty() || (cell.type == WorkbookCell::Type::Text && cell.text.isEmpty()); }
+bool IsBlank(const WorkbookCell& cell)
+{
+    return cell.isEmpty() || (cell.type == WorkbookCell::Type::Text && cell.text.isEmpty());
+}
 
 // Rows in ascending order of No: empty cells first, then numbers (texts that are numbers
 // count as numbers) in numeric order, then the other texts, letter case ignored; rows with
@@ -67,20 +77,15 @@ struct NoKey {
 
     static NoKey Of(const WorkbookCell& cell)
     {
-        if (IsBlank(cell))
-            return {0, 0, {}};
-        if (cell.type == WorkbookCell::Type::Number)
-            return {1, cell.number, {}};
-        if (const std::optional<double> n = FieldNumber(cell.text))
-            return {1, *n, {}};
+        if (IsBlank(cell)) return {0, 0, {}};
+        if (cell.type == WorkbookCell::Type::Number) return {1, cell.number, {}};
+        if (const std::optional<double> n = FieldNumber(cell.text)) return {1, *n, {}};
         return {2, 0, cell.text};
     }
     bool operator<(const NoKey& o) const
     {
-        if (rank != o.rank)
-            return rank < o.rank;
-        if (rank == 1)
-            return number < o.number;
+        if (rank != o.rank) return rank < o.rank;
+        if (rank == 1) return number < o.number;
         return text.compare(o.text, Qt::CaseInsensitive) < 0;
     }
 };
@@ -88,7 +93,8 @@ struct NoKey {
 WorkbookCell NumberCell(double value)
 {
     // The workbook holds no infinity; the text says what happened.
-    return std::isfinite(value) ? WorkbookCell::fromNumber(value) : WorkbookCell::fromText(FormatNumber(value));
+    return std::isfinite(value) ? WorkbookCell::fromNumber(value)
+                                : WorkbookCell::fromText(FormatNumber(value));
 }
 
 // Restores the note flags of the run's rows around anything a window did between rows (a
@@ -131,43 +137,36 @@ bool BatchAudit::RunBatchAudit()
         ~Done() { flag = false; }
     } done{running_};
 
-    if (hooks.askOptions)
-        hooks.askOptions();
+    if (hooks.askOptions) hooks.askOptions();
     desktop_.setStatusText(kRunning);
     const BatchOptions options = records_.batchOptions;
     if (options.inputFile.isEmpty()) {
-        if (hooks.showContext)
-            hooks.showContext(kCancelled);
+        if (hooks.showContext) hooks.showContext(kCancelled);
         desktop_.setStatusText(kReady);
         return false;
     }
 
     // Panel 2 no longer tells of an earlier run.
-    if (hooks.showContext)
-        hooks.showContext(QString());
+    if (hooks.showContext) hooks.showContext(QString());
     Failure failure;
     if (!ProcessRows(options, &failure)) {
         // Panel 1 keeps its text and the report box is left as it was; panel 2 tells why.
-        if (hooks.showContext)
-            hooks.showContext(kStopped);
+        if (hooks.showContext) hooks.showContext(kStopped);
         desktop_.message(kAppTitle, failure.description, MessageIcon::Critical);
         return false;
     }
 
     const QString output = folder_ + QStringLiteral("output.xls");
-    if (options.viewResult)
-        OpenInExcel(desktop_, output);
+    if (options.viewResult) OpenInExcel(desktop_, output);
 
     AuditResult& result = records_.auditResult;
-    if (result.noteCcc)
-        result.reportText += kCrLf + kNote1;
+    if (result.noteCcc) result.reportText += kCrLf + kNote1;
     if (result.noteUsedMachinery)
         result.reportText += kCrLf + AuditEngine(db_, records_, desktop_, categoryList_).UsedMachineryNote();
-    if (result.noteCccNotInspected)
-        result.reportText += kCrLf + kNote3;
+    if (result.noteCccNotInspected) result.reportText += kCrLf + kNote3;
     if (hooks.showReport)
-        hooks.showReport(result.reportText + kCrLf + QStringLiteral("成批審核完成！結果存放在") + Shown(folder_) +
-                             QStringLiteral("OUTPUT.XLS文件中"),
+        hooks.showReport(result.reportText + kCrLf + QStringLiteral("成批審核完成！結果存放在") +
+                             Shown(folder_) + QStringLiteral("OUTPUT.XLS文件中"),
                          result.reportColor);
     desktop_.setStatusText(kReady);
     return true;
@@ -187,7 +186,8 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
         return false;
     };
 
-    const QString templatePath = folder_ + (options.simulateTax ? QStringLiteral("output.dat") : QStringLiteral("outputE.dat"));
+    const QString templatePath =
+        folder_ + (options.simulateTax ? QStringLiteral("output.dat") : QStringLiteral("outputE.dat"));
     const QString output = folder_ + QStringLiteral("output.xls");
 
     // "output.xls" open in a spreadsheet program: its lock file says so, and overwriting
@@ -203,8 +203,7 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
         QFile source(templatePath);
         if (!QFileInfo(templatePath).isFile() || !source.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("找不到範本檔案 '%1'。").arg(Shown(templatePath)));
-        if (auto copyError = WriteFileSafely(output, source.readAll()))
-            return fail(*copyError);
+        if (auto copyError = WriteFileSafely(output, source.readAll())) return fail(*copyError);
     }
 
     // 5. The input sheet (the user's file: in a child process), then the output sheet.
@@ -220,15 +219,13 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
         isolated.whileWaiting = [this] { letEventsIn(); };
         input = ReadWorksheetIsolated(options.inputFile, QStringLiteral("input"), isolated, &error);
     }
-    if (!input)
-        return fail(error);
-    const std::optional<std::vector<int>> in = FindColumns(
-        *input,
-        {QStringLiteral("No"), QStringLiteral("HsCode"), QStringLiteral("Country_of_Origin"), QStringLiteral("Status"),
-         QStringLiteral("Number"), QStringLiteral("Unitprice")},
-        &error);
-    if (!in)
-        return fail(error);
+    if (!input) return fail(error);
+    const std::optional<std::vector<int>> in =
+        FindColumns(*input,
+                    {QStringLiteral("No"), QStringLiteral("HsCode"), QStringLiteral("Country_of_Origin"),
+                     QStringLiteral("Status"), QStringLiteral("Number"), QStringLiteral("Unitprice")},
+                    &error);
+    if (!in) return fail(error);
     enum { kNo, kHsCode, kOrigin, kStatus, kNumber, kUnitprice };
     // Optional: the quantity in the second legal unit, for the consumption tax that needs it.
     const int quantity2Column = input->column(QStringLiteral("Quantity2"));
@@ -236,29 +233,25 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
     // Rows whose every cell is empty are no items (a spreadsheet keeps formatted empty rows).
     std::vector<size_t> order;
     for (size_t i = 0; i < input->rows.size(); ++i)
-        if (!std::all_of(input->rows[i].begin(), input->rows[i].end(), IsBlank))
-            order.push_back(i);
+        if (!std::all_of(input->rows[i].begin(), input->rows[i].end(), IsBlank)) order.push_back(i);
     // An input the output sheet cannot hold is refused before any row is audited.
     if (order.size() > size_t(kBatchMaxRows))
-        return fail(QStringLiteral("活頁簿 '%1' 有 %2 列資料，超過輸出工作表能存的 %3 列；請分成幾個檔案再成批審核。")
-                        .arg(Shown(options.inputFile))
-                        .arg(order.size())
-                        .arg(kBatchMaxRows));
+        return fail(
+            QStringLiteral("活頁簿 '%1' 有 %2 列資料，超過輸出工作表能存的 %3 列；請分成幾個檔案再成批審核。")
+                .arg(Shown(options.inputFile))
+                .arg(order.size())
+                .arg(kBatchMaxRows));
 
     std::optional<Worksheet> sheet = ReadWorksheet(output, QStringLiteral("output"), &error);
-    if (!sheet)
-        return fail(error);
+    if (!sheet) return fail(error);
     QStringList outputColumns = BatchOutputColumns();
-    if (!options.simulateTax)
-        outputColumns = outputColumns.mid(0, kBatchOutputColumnsWithoutTax);
+    if (!options.simulateTax) outputColumns = outputColumns.mid(0, kBatchOutputColumnsWithoutTax);
     const std::optional<std::vector<int>> out = FindColumns(*sheet, outputColumns, &error);
-    if (!out)
-        return fail(error);
+    if (!out) return fail(error);
     const size_t width = std::max<size_t>(size_t(sheet->columns.size()), 1);
 
     std::vector<NoKey> keys(input->rows.size());
-    for (size_t i : order)
-        keys[i] = NoKey::Of(CellAt(input->rows[i], (*in)[kNo]));
+    for (size_t i : order) keys[i] = NoKey::Of(CellAt(input->rows[i], (*in)[kNo]));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
 
     // Rows already done are written also when a later row stops the run.
@@ -280,8 +273,7 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
     notes.put(records_.auditResult);
 
     const int total = int(order.size());
-    if (hooks.progress)
-        hooks.progress(0, total);
+    if (hooks.progress) hooks.progress(0, total);
     QElapsedTimer sinceEvents, sinceSaved;
     int doneRows = 0;
     for (size_t index : order) {
@@ -292,8 +284,7 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
         const QString no = IsBlank(noCell) ? QStringLiteral(" ") : TextOf(noCell);
         const QString code = TextOf(CellAt(row, (*in)[kHsCode])).trimmed();
         QString origin = TextOf(CellAt(row, (*in)[kOrigin])).trimmed();
-        if (origin.isEmpty())
-            origin = kDefaultOrigin;
+        if (origin.isEmpty()) origin = kDefaultOrigin;
         const QString status = TextOf(CellAt(row, (*in)[kStatus])).trimmed();
         double values[2] = {0, 0};
         const int numberColumns[2] = {kNumber, kUnitprice};
@@ -317,21 +308,22 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
         if (const WorkbookCell& cell = CellAt(row, quantity2Column); quantity2Column >= 0 && !IsBlank(cell)) {
             quantity2 = cell.type == WorkbookCell::Type::Number ? std::optional<double>(cell.number)
                                                                 : FieldNumber(cell.text);
-            const QString problem = !quantity2 ? QStringLiteral("活頁簿 '%1' 第 %2 列的 %3 欄不是數字：'%4'。")
-                                    : *quantity2 < 0 ? QStringLiteral("活頁簿 '%1' 第 %2 列的 %3 欄不可為負數：'%4'。")
-                                                     : QString();
+            const QString problem =
+                !quantity2       ? QStringLiteral("活頁簿 '%1' 第 %2 列的 %3 欄不是數字：'%4'。")
+                : *quantity2 < 0 ? QStringLiteral("活頁簿 '%1' 第 %2 列的 %3 欄不可為負數：'%4'。")
+                                 : QString();
             if (!problem.isEmpty())
                 return stop(problem.arg(Shown(options.inputFile))
                                 .arg(sheetRow)
                                 .arg(input->columns[quantity2Column], TextOf(cell)));
         }
         // 7.2
-        const bool isNew = status.contains(QStringLiteral("新")) || status.contains(QLatin1String("new"), Qt::CaseInsensitive);
+        const bool isNew = status.contains(QStringLiteral("新")) ||
+                           status.contains(QLatin1String("new"), Qt::CaseInsensitive);
 
         // 7.3 Now and then, not after every row: repaint, take input, show the progress.
         if (!sinceEvents.isValid() || sinceEvents.elapsed() >= eventsEveryMs) {
-            if (hooks.progress)
-                hooks.progress(doneRows, total);
+            if (hooks.progress) hooks.progress(doneRows, total);
             letEventsIn();
             sinceEvents.start();
             notes.put(records_.auditResult);
@@ -341,21 +333,32 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
         lists.notesText.clear();
         if (options.simulateTax)
             tax.ComputeTax(code, quantity, unitPrice, origin, options.importing, quantity2);
-        const QString gist =
-            audit.AuditBatchRow(code, options.tradeMode, isNew, options.importing, options.specialZone, origin);
+        const QString gist = audit.AuditBatchRow(code, options.tradeMode, isNew, options.importing,
+                                                 options.specialZone, origin);
         notes.take(records_.auditResult);
 
         // 7.7
         std::vector<WorkbookCell> cells(width);
         const QString texts[kBatchOutputColumnsWithoutTax] = {
-            no, code, records_.batchRowResult.description, gist, origin, isNew ? QStringLiteral("新") : QStringLiteral("舊"),
-            records_.batchRowResult.unit, lists.notesText};
+            no,
+            code,
+            records_.batchRowResult.description,
+            gist,
+            origin,
+            isNew ? QStringLiteral("新") : QStringLiteral("舊"),
+            records_.batchRowResult.unit,
+            lists.notesText};
         for (int c = 0; c < kBatchOutputColumnsWithoutTax; ++c)
             cells[size_t((*out)[c])] = WorkbookCell::fromText(texts[c]);
         if (options.simulateTax) {
             const TaxResult& t = records_.taxResult;
-            const double numbers[] = {RoundHalfEven(quantity * unitPrice, 0), t.dutyRate, t.vatRate, t.exciseRate,
-                                      t.duty, t.vat, t.excise};
+            const double numbers[] = {RoundHalfEven(quantity * unitPrice, 0),
+                                      t.dutyRate,
+                                      t.vatRate,
+                                      t.exciseRate,
+                                      t.duty,
+                                      t.vat,
+                                      t.excise};
             for (int c = 0; c < 7; ++c)
                 cells[size_t((*out)[kBatchOutputColumnsWithoutTax + c])] = NumberCell(numbers[c]);
             // An excise without its specific part says so instead of passing for the whole tax.
@@ -367,12 +370,16 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
         // the rows before it are written.
         for (int c = 0; c < outputColumns.size(); ++c) {
             const QString problem = CellStorageProblem(cells[size_t((*out)[c])]);
-            if (problem.isEmpty())
-                continue;
+            if (problem.isEmpty()) continue;
             const int source = c == 0 ? kNo : c == 1 ? kHsCode : c == 4 ? kOrigin : -1;
-            const QString where = source >= 0
-                ? QStringLiteral("活頁簿 '%1' 第 %2 列的 %3 欄").arg(Shown(options.inputFile)).arg(sheetRow).arg(input->columns[(*in)[source]])
-                : QStringLiteral("活頁簿 '%1' 第 %2 列（輸出的 %3 欄）").arg(Shown(options.inputFile)).arg(sheetRow).arg(outputColumns[c]);
+            const QString where = source >= 0 ? QStringLiteral("活頁簿 '%1' 第 %2 列的 %3 欄")
+                                                    .arg(Shown(options.inputFile))
+                                                    .arg(sheetRow)
+                                                    .arg(input->columns[(*in)[source]])
+                                              : QStringLiteral("活頁簿 '%1' 第 %2 列（輸出的 %3 欄）")
+                                                    .arg(Shown(options.inputFile))
+                                                    .arg(sheetRow)
+                                                    .arg(outputColumns[c]);
             return stop(where + QStringLiteral("：") + problem + QStringLiteral("。"));
         }
         sheet->rows.push_back(std::move(cells));
@@ -382,32 +389,31 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
             sinceSaved.start();
         } else if (sinceSaved.elapsed() >= saveEveryMs) {
             const QString writeError = save();
-            if (!writeError.isEmpty())
-                return fail(writeError);
+            if (!writeError.isEmpty()) return fail(writeError);
             sinceSaved.start();
         }
     }
-    if (hooks.progress)
-        hooks.progress(doneRows, total);
+    if (hooks.progress) hooks.progress(doneRows, total);
 
     // 8.
     const QString writeError = save();
-    if (!writeError.isEmpty())
-        return fail(writeError);
+    if (!writeError.isEmpty()) return fail(writeError);
     return true;
 }
 
 void OpenInExcel(Desktop& desktop, const QString& path)
 {
     if (!QFileInfo(path).isFile()) {
-        desktop.message(QString(), QStringLiteral("找不到檔案 '%1'。").arg(Shown(path)), MessageIcon::Warning);
+        desktop.message(QString(), QStringLiteral("找不到檔案 '%1'。").arg(Shown(path)),
+                        MessageIcon::Warning);
         return;
     }
     if (!desktop.openInSpreadsheet(path))
-        desktop.message(kAppTitle,
-                        QStringLiteral("無法開啟 '%1'。").arg(Shown(path)) + kCrLf +
-                            QStringLiteral("請檢查是否正確安裝試算表程式（例如 LibreOffice Calc 或 Microsoft Excel）"),
-                        MessageIcon::Warning);
+        desktop.message(
+            kAppTitle,
+            QStringLiteral("無法開啟 '%1'。").arg(Shown(path)) + kCrLf +
+                QStringLiteral("請檢查是否正確安裝試算表程式（例如 LibreOffice Calc 或 Microsoft Excel）"),
+            MessageIcon::Warning);
 }
 
 }  // namespace zy

@@ -16,7 +16,8 @@
 namespace zy {
 
 // Reads the named sheet of a workbook; nullopt with `error` set.
-using SheetReader = std::function<std::optional<Worksheet>(const QString& path, const QString& sheet, QString* error)>;
+using SheetReader =
+    std::function<std::optional<Worksheet>(const QString& path, const QString& sheet, QString* error)>;
 
 // What the caller of the run supplies: the window, zytool or a test.
 struct BatchRunHooks {

@@ -36,9 +36,12 @@ namespace {
 std::vector<WorkbookCell> ExampleRow(const char* no, const char* code, const char* origin, const char* status,
                                      double number, double unitPrice)
 {
-    return {WorkbookCell::fromText(QString::fromUtf8(no)),     WorkbookCell::fromText(QString::fromUtf8(code)),
-            WorkbookCell::fromText(QString::fromUtf8(origin)), WorkbookCell::fromText(QString::fromUtf8(status)),
-            WorkbookCell::fromNumber(number),                  WorkbookCell::fromNumber(unitPrice)};
+    return {WorkbookCell::fromText(QString::fromUtf8(no)),
+            WorkbookCell::fromText(QString::fromUtf8(code)),
+            WorkbookCell::fromText(QString::fromUtf8(origin)),
+            WorkbookCell::fromText(QString::fromUtf8(status)),
+            WorkbookCell::fromNumber(number),
+            WorkbookCell::fromNumber(unitPrice)};
 }
 
 }  // namespace
@@ -51,7 +54,8 @@ bool WriteBatchTemplates(const QString& folder, QString* error)
 
     Worksheet blankInput{input, BatchInputColumns(), {}};
     // Codes that the bundled tariff holds: a tablet, leather shoes, bottled wine.
-    Worksheet exampleInput{input, BatchInputColumns(),
+    Worksheet exampleInput{input,
+                           BatchInputColumns(),
                            {ExampleRow("1", "8471301000", "美國", "新", 10, 3500),
                             ExampleRow("2", "6403990090", "意大利", "新", 200, 85.5),
                             ExampleRow("3", "2204210000", "法國", "新", 120, 45)}};
@@ -65,8 +69,7 @@ bool WriteBatchTemplates(const QString& folder, QString* error)
         {"outputE.dat", &withoutTax},
     };
     for (const auto& [name, sheet] : files)
-        if (!WriteWorkbook(dir.filePath(QLatin1String(name)), {*sheet}, error))
-            return false;
+        if (!WriteWorkbook(dir.filePath(QLatin1String(name)), {*sheet}, error)) return false;
     return true;
 }
 

@@ -33,18 +33,18 @@ BatchCommands::~BatchCommands() = default;
 
 BatchCommands& BatchCommands::Of(AppContext& app, FrmMainhs* window)
 {
-    auto* commands = window->findChild<BatchCommands*>(QStringLiteral("batchCommands"), Qt::FindDirectChildrenOnly);
+    auto* commands =
+        window->findChild<BatchCommands*>(QStringLiteral("batchCommands"), Qt::FindDirectChildrenOnly);
     return commands ? *commands : *new BatchCommands(app, window);
 }
 
 bool BatchCommands::RefuseClose(FrmMainhs* window)
 {
-    auto* commands = window->findChild<BatchCommands*>(QStringLiteral("batchCommands"), Qt::FindDirectChildrenOnly);
-    if (!commands || !commands->running())
-        return false;
+    auto* commands =
+        window->findChild<BatchCommands*>(QStringLiteral("batchCommands"), Qt::FindDirectChildrenOnly);
+    if (!commands || !commands->running()) return false;
     // Closing the code query window asks this one to close while it may be hidden.
-    if (!window->isVisible())
-        window->showFromCodeQuery();
+    if (!window->isVisible()) window->showFromCodeQuery();
     commands->app_.desktop->message(kAppTitle, kBatchBusy, MessageIcon::Information);
     return true;
 }
@@ -66,9 +66,15 @@ void BatchCommands::run()
     setStartEnabled(true);
 }
 
-void BatchCommands::viewInput() { OpenInExcel(*app_.desktop, app_.programFolder + QStringLiteral("input.xls")); }
+void BatchCommands::viewInput()
+{
+    OpenInExcel(*app_.desktop, app_.programFolder + QStringLiteral("input.xls"));
+}
 
-void BatchCommands::viewOutput() { OpenInExcel(*app_.desktop, app_.programFolder + QStringLiteral("output.xls")); }
+void BatchCommands::viewOutput()
+{
+    OpenInExcel(*app_.desktop, app_.programFolder + QStringLiteral("output.xls"));
+}
 
 void BatchCommands::showProgress(int done, int total)
 {
@@ -85,10 +91,8 @@ void BatchCommands::showProgress(int done, int total)
 
 void BatchCommands::setStartEnabled(bool enabled)
 {
-    if (QWidget* button = window_->findChild<QWidget*>(QStringLiteral("CmdCp")))
-        button->setEnabled(enabled);
-    if (QAction* entry = window_->findChild<QAction*>(QStringLiteral("cpsh")))
-        entry->setEnabled(enabled);
+    if (QWidget* button = window_->findChild<QWidget*>(QStringLiteral("CmdCp"))) button->setEnabled(enabled);
+    if (QAction* entry = window_->findChild<QAction*>(QStringLiteral("cpsh"))) entry->setEnabled(enabled);
 }
 
 }  // namespace zy

@@ -4,6 +4,7 @@
 #include "windows/audit_lists.h"
 #include "windows/report_box_ui.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QAbstractItemView>
 #include <QRadioButton>
 
 namespace zy {
@@ -67,8 +67,8 @@ FrmDailog::FrmDailog(AppContext& app, QWidget* parent)
         put(*b, kSecondOption);
         (firstSelected ? *a : *b)->setChecked(true);
     };
-    frame("Frame2", QStringLiteral("審批完成後順便查看結果"), kFrame2, "optioncK", QStringLiteral("是"), "Option4",
-          QStringLiteral("否"), true, &optioncK, &option4);
+    frame("Frame2", QStringLiteral("審批完成後順便查看結果"), kFrame2, "optioncK", QStringLiteral("是"),
+          "Option4", QStringLiteral("否"), true, &optioncK, &option4);
     frame("Frame1", QStringLiteral("是否類比計稅"), kFrame1, "OptionJs", QStringLiteral("是"), "Option2",
           QStringLiteral("否"), true, &optionJs, &option2);
     frame("Frame3", QStringLiteral(" 方 向 "), kFrame3, "Import", QStringLiteral("進口"), "Export",
@@ -168,8 +168,7 @@ void FrmDailog::browse()
     const QString current = txtFile->text().trimmed();
     const QString folder = current.isEmpty() ? QString() : QFileInfo(current).absolutePath();
     const QString chosen = app_.desktop->openFileName(QString(), folder, QString());
-    if (!chosen.isEmpty())
-        txtFile->setText(QDir::toNativeSeparators(chosen));
+    if (!chosen.isEmpty()) txtFile->setText(QDir::toNativeSeparators(chosen));
 }
 
 void ShowBatchOptions(AppContext& app, QWidget* parent)

@@ -20,14 +20,14 @@ class FrmDailog : public QDialog {
 public:
     explicit FrmDailog(AppContext& app, QWidget* parent = nullptr);
 
-    QRadioButton* optioncK = nullptr;  // view the result: 是
-    QRadioButton* option4 = nullptr;   // 否
-    QRadioButton* optionJs = nullptr;  // simulate taxes: 是
-    QRadioButton* option2 = nullptr;   // 否
-    QRadioButton* importing = nullptr; // Import
-    QRadioButton* exporting = nullptr; // Export
-    QRadioButton* tarea = nullptr;     // special economic zone
-    QRadioButton* option1 = nullptr;   // other areas
+    QRadioButton* optioncK = nullptr;   // view the result: 是
+    QRadioButton* option4 = nullptr;    // 否
+    QRadioButton* optionJs = nullptr;   // simulate taxes: 是
+    QRadioButton* option2 = nullptr;    // 否
+    QRadioButton* importing = nullptr;  // Import
+    QRadioButton* exporting = nullptr;  // Export
+    QRadioButton* tarea = nullptr;      // special economic zone
+    QRadioButton* option1 = nullptr;    // other areas
     QLineEdit* txtFile = nullptr;
     QComboBox* txtTrade = nullptr;
     QPushButton* cmdSeach = nullptr;

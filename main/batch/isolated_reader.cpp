@@ -23,7 +23,10 @@ namespace {
 
 const QByteArray kMagic = QByteArrayLiteral("ZYSHEET1\n");
 
-QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
+QString Shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 void PutText(QByteArray& out, char tag, const QString& text)
 {
@@ -56,8 +59,7 @@ public:
             length = length * 10 + (b_[at_++] - '0');
             ++digits;
         }
-        if (digits == 0 || at_ >= b_.size() || b_[at_++] != ':' || length > b_.size() - at_)
-            return false;
+        if (digits == 0 || at_ >= b_.size() || b_[at_++] != ':' || length > b_.size() - at_) return false;
         *out = Utf8Text(QByteArrayView(b_.constData() + at_, static_cast<qsizetype>(length)));
         at_ += static_cast<qsizetype>(length);
         return true;
@@ -65,12 +67,10 @@ public:
 
     bool number(double* out)
     {
-        if (b_.size() - at_ < 16)
-            return false;
+        if (b_.size() - at_ < 16) return false;
         bool ok = false;
         const quint64 bits = b_.mid(at_, 16).toULongLong(&ok, 16);
-        if (!ok)
-            return false;
+        if (!ok) return false;
         at_ += 16;
         std::memcpy(out, &bits, sizeof bits);
         return true;
@@ -86,23 +86,19 @@ private:
 std::optional<Worksheet> ReadAnyWorksheet(const QString& path, const QString& sheetName, QString* error)
 {
     auto fail = [&](const QString& text) -> std::optional<Worksheet> {
-        if (error)
-            *error = text;
+        if (error) *error = text;
         return std::nullopt;
     };
     const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
-        return fail(QStringLiteral("找不到檔案 '%1'。").arg(Shown(path)));
+    if (!info.exists() || info.isDir()) return fail(QStringLiteral("找不到檔案 '%1'。").arg(Shown(path)));
     // A pipe or a device would never end, or end where it likes.
-    if (!info.isFile())
-        return fail(QStringLiteral("'%1' 不是一般的檔案，無法讀取。").arg(Shown(path)));
+    if (!info.isFile()) return fail(QStringLiteral("'%1' 不是一般的檔案，無法讀取。").arg(Shown(path)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("無法讀取檔案 '%1'：%2").arg(Shown(path), file.errorString()));
     const QByteArray head = file.read(8);
     file.close();
-    if (head.startsWith(QByteArrayLiteral("PK\x03\x04")))
-        return ReadXlsxWorksheet(path, sheetName, error);
+    if (head.startsWith(QByteArrayLiteral("PK\x03\x04"))) return ReadXlsxWorksheet(path, sheetName, error);
     if (head == QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         return ReadWorksheet(path, sheetName, error);
     return fail(QStringLiteral("'%1' 不是 Excel 活頁簿（.xls 或 .xlsx）。").arg(Shown(path)));
@@ -112,15 +108,20 @@ QByteArray EncodeSheetAnswer(const Worksheet& sheet)
 {
     QByteArray out = kMagic;
     PutText(out, 'N', sheet.name);
-    for (const QString& column : sheet.columns)
-        PutText(out, 'C', column);
+    for (const QString& column : sheet.columns) PutText(out, 'C', column);
     for (const std::vector<WorkbookCell>& row : sheet.rows) {
         out += 'R';
         for (const WorkbookCell& cell : row) {
             switch (cell.type) {
-            case WorkbookCell::Type::Text: PutText(out, 'T', cell.text); break;
-            case WorkbookCell::Type::Number: PutNumber(out, cell.number); break;
-            case WorkbookCell::Type::Empty: out += 'E'; break;
+                case WorkbookCell::Type::Text:
+                    PutText(out, 'T', cell.text);
+                    break;
+                case WorkbookCell::Type::Number:
+                    PutNumber(out, cell.number);
+                    break;
+                case WorkbookCell::Type::Empty:
+                    out += 'E';
+                    break;
             }
         }
     }
@@ -140,56 +141,50 @@ SheetAnswer DecodeSheetAnswer(const QByteArray& bytes)
 {
     SheetAnswer answer;
     const SheetAnswer malformed;
-    if (!bytes.startsWith(kMagic))
-        return malformed;
+    if (!bytes.startsWith(kMagic)) return malformed;
     const QByteArray body = bytes.mid(kMagic.size());
     Cursor in(body);
-    if (in.atEnd())
-        return malformed;
+    if (in.atEnd()) return malformed;
     const char first = in.tag();
     if (first == 'X') {
-        if (!in.text(&answer.message) || in.atEnd() || in.tag() != 'Z' || !in.atEnd())
-            return malformed;
+        if (!in.text(&answer.message) || in.atEnd() || in.tag() != 'Z' || !in.atEnd()) return malformed;
         answer.kind = SheetAnswer::Kind::Error;
         return answer;
     }
-    if (first != 'N' || !in.text(&answer.sheet.name))
-        return malformed;
+    if (first != 'N' || !in.text(&answer.sheet.name)) return malformed;
     Worksheet& sheet = answer.sheet;
     while (!in.atEnd()) {
         const char tag = in.tag();
         QString text;
         double number = 0;
         switch (tag) {
-        case 'C':
-            if (!sheet.rows.empty() || !in.text(&text))
+            case 'C':
+                if (!sheet.rows.empty() || !in.text(&text)) return malformed;
+                sheet.columns.append(text);
+                break;
+            case 'R':
+                sheet.rows.emplace_back();
+                break;
+            case 'E':
+            case 'T':
+            case 'D':
+                if (sheet.rows.empty()) return malformed;
+                if (tag == 'T') {
+                    if (!in.text(&text)) return malformed;
+                    sheet.rows.back().push_back(WorkbookCell::fromText(text));
+                } else if (tag == 'D') {
+                    if (!in.number(&number)) return malformed;
+                    sheet.rows.back().push_back(WorkbookCell::fromNumber(number));
+                } else {
+                    sheet.rows.back().emplace_back();
+                }
+                break;
+            case 'Z':
+                if (!in.atEnd()) return malformed;
+                answer.kind = SheetAnswer::Kind::Sheet;
+                return answer;
+            default:
                 return malformed;
-            sheet.columns.append(text);
-            break;
-        case 'R': sheet.rows.emplace_back(); break;
-        case 'E':
-        case 'T':
-        case 'D':
-            if (sheet.rows.empty())
-                return malformed;
-            if (tag == 'T') {
-                if (!in.text(&text))
-                    return malformed;
-                sheet.rows.back().push_back(WorkbookCell::fromText(text));
-            } else if (tag == 'D') {
-                if (!in.number(&number))
-                    return malformed;
-                sheet.rows.back().push_back(WorkbookCell::fromNumber(number));
-            } else {
-                sheet.rows.back().emplace_back();
-            }
-            break;
-        case 'Z':
-            if (!in.atEnd())
-                return malformed;
-            answer.kind = SheetAnswer::Kind::Sheet;
-            return answer;
-        default: return malformed;
         }
     }
     return malformed;  // no end mark: the answer was cut off
@@ -224,8 +219,7 @@ std::optional<Worksheet> ReadWorksheetIsolated(const QString& path, const QStrin
                                                const IsolatedReadOptions& options, QString* error)
 {
     auto fail = [&](const QString& reason) -> std::optional<Worksheet> {
-        if (error)
-            *error = QStringLiteral("無法讀取 '%1'：%2").arg(Shown(path), reason);
+        if (error) *error = QStringLiteral("無法讀取 '%1'：%2").arg(Shown(path), reason);
         return std::nullopt;
     };
     QProcess child;
@@ -234,7 +228,8 @@ std::optional<Worksheet> ReadWorksheetIsolated(const QString& path, const QStrin
     child.setStandardInputFile(QProcess::nullDevice());
     child.setStandardErrorFile(QProcess::nullDevice());
 #ifdef Q_OS_UNIX
-    const rlim_t memory = ChildMemoryLimited() && options.memoryBytes > 0 ? rlim_t(options.memoryBytes) : RLIM_INFINITY;
+    const rlim_t memory =
+        ChildMemoryLimited() && options.memoryBytes > 0 ? rlim_t(options.memoryBytes) : RLIM_INFINITY;
     const rlim_t seconds = rlim_t(options.timeoutMs / 1000 + 1);
     // Runs in the child between fork and exec: only calls that are safe there.
     child.setChildProcessModifier([memory, seconds] {
@@ -250,25 +245,25 @@ std::optional<Worksheet> ReadWorksheetIsolated(const QString& path, const QStrin
 #endif
     child.start(QIODevice::ReadOnly);
     if (!child.waitForStarted(30000))
-        return fail(QStringLiteral("無法啟動讀取程式 '%1'（%2）。").arg(Shown(options.tool), child.errorString()));
+        return fail(
+            QStringLiteral("無法啟動讀取程式 '%1'（%2）。").arg(Shown(options.tool), child.errorString()));
 
     QElapsedTimer clock;
     clock.start();
     bool timedOut = false;
     while (child.state() != QProcess::NotRunning && !child.waitForFinished(50)) {
-        if (child.state() == QProcess::NotRunning)
-            break;
+        if (child.state() == QProcess::NotRunning) break;
         if (clock.elapsed() > options.timeoutMs) {
             timedOut = true;
             child.kill();
             child.waitForFinished(10000);
             break;
         }
-        if (options.whileWaiting)
-            options.whileWaiting();
+        if (options.whileWaiting) options.whileWaiting();
     }
     if (timedOut)
-        return fail(QStringLiteral("讀取超過 %1 秒仍未完成，檔案可能已損壞。").arg(options.timeoutMs / 1000.0));
+        return fail(
+            QStringLiteral("讀取超過 %1 秒仍未完成，檔案可能已損壞。").arg(options.timeoutMs / 1000.0));
     const QByteArray out = child.readAllStandardOutput();
     if (child.exitStatus() == QProcess::CrashExit)
         return fail(QStringLiteral("讀取程式異常結束，檔案可能已損壞。"));
@@ -279,8 +274,7 @@ std::optional<Worksheet> ReadWorksheetIsolated(const QString& path, const QStrin
     if (child.exitCode() == kReadSheetOk && answer.kind == SheetAnswer::Kind::Sheet)
         return std::move(answer.sheet);
     if (child.exitCode() == kReadSheetMessage && answer.kind == SheetAnswer::Kind::Error) {
-        if (error)
-            *error = answer.message;
+        if (error) *error = answer.message;
         return std::nullopt;
     }
     return fail(QStringLiteral("讀取程式的回應無法辨識（結束碼 %1）。").arg(child.exitCode()));

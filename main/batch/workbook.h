@@ -23,15 +23,14 @@ struct WorkbookCell {
 
 struct Worksheet {
     QString name;
-    QStringList columns;  // the first row; a column without a name has the empty text
+    QStringList columns;                          // the first row; a column without a name has the empty text
     std::vector<std::vector<WorkbookCell>> rows;  // the rows below it
 
     // Position of the named column, letter case ignored; -1 when there is none.
     int column(const QString& columnName) const
     {
         for (int i = 0; i < columns.size(); ++i)
-            if (columns[i].compare(columnName, Qt::CaseInsensitive) == 0)
-                return i;
+            if (columns[i].compare(columnName, Qt::CaseInsensitive) == 0) return i;
         return -1;
     }
 };

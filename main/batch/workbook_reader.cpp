@@ -16,7 +16,10 @@ namespace zy {
 
 namespace {
 
-QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
+QString Shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 QString Damaged(const QString& path)
 {
@@ -28,8 +31,7 @@ class FreeXlHandle {
 public:
     ~FreeXlHandle()
     {
-        if (handle_)
-            freexl_close(handle_);
+        if (handle_) freexl_close(handle_);
     }
     const void** out() { return &handle_; }
     const void* get() const { return handle_; }
@@ -41,18 +43,18 @@ private:
 WorkbookCell ToCell(const FreeXL_CellValue& value)
 {
     switch (value.type) {
-    case FREEXL_CELL_INT:
-        return WorkbookCell::fromNumber(value.value.int_value);
-    case FREEXL_CELL_DOUBLE:
-        return WorkbookCell::fromNumber(value.value.double_value);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME:
-        return WorkbookCell::fromText(Utf8Text(value.value.text_value ? value.value.text_value : ""));
-    default:
-        return {};
+        case FREEXL_CELL_INT:
+            return WorkbookCell::fromNumber(value.value.int_value);
+        case FREEXL_CELL_DOUBLE:
+            return WorkbookCell::fromNumber(value.value.double_value);
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+        case FREEXL_CELL_DATE:
+        case FREEXL_CELL_DATETIME:
+        case FREEXL_CELL_TIME:
+            return WorkbookCell::fromText(Utf8Text(value.value.text_value ? value.value.text_value : ""));
+        default:
+            return {};
     }
 }
 
@@ -66,34 +68,33 @@ QString HeaderText(const WorkbookCell& cell)
 std::optional<Worksheet> ReadWorksheet(const QString& path, const QString& sheetName, QString* error)
 {
     auto fail = [&](const QString& text) -> std::optional<Worksheet> {
-        if (error)
-            *error = text;
+        if (error) *error = text;
         return std::nullopt;
     };
     const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
-        return fail(QStringLiteral("找不到檔案 '%1'。").arg(Shown(path)));
+    if (!info.exists() || info.isDir()) return fail(QStringLiteral("找不到檔案 '%1'。").arg(Shown(path)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("無法讀取檔案 '%1'：%2").arg(Shown(path), file.errorString()));
     const QByteArray bytes = file.readAll();
     file.close();
     if (bytes.startsWith(QByteArrayLiteral("PK\x03\x04")))
-        return fail(QStringLiteral("'%1' 是 Excel 2007 以後的活頁簿（.xlsx），請另存為 Excel 97-2003 活頁簿（.xls）。")
+        return fail(QStringLiteral(
+                        "'%1' 是 Excel 2007 以後的活頁簿（.xlsx），請另存為 Excel 97-2003 活頁簿（.xls）。")
                         .arg(Shown(path)));
 
     switch (CheckXlsFile(bytes)) {
-    case XlsCheck::Ok:
-        break;
-    case XlsCheck::Damaged:
-        return fail(Damaged(path));
-    case XlsCheck::TextTooLong:
-        return fail(QStringLiteral("'%1' 中有儲存格的文字太長（超過約 8000 字），無法讀取。").arg(Shown(path)));
+        case XlsCheck::Ok:
+            break;
+        case XlsCheck::Damaged:
+            return fail(Damaged(path));
+        case XlsCheck::TextTooLong:
+            return fail(
+                QStringLiteral("'%1' 中有儲存格的文字太長（超過約 8000 字），無法讀取。").arg(Shown(path)));
     }
 
     FreeXlHandle xls;
-    if (freexl_open(QFile::encodeName(path).constData(), xls.out()) != FREEXL_OK)
-        return fail(Damaged(path));
+    if (freexl_open(QFile::encodeName(path).constData(), xls.out()) != FREEXL_OK) return fail(Damaged(path));
     unsigned int sheetCount = 0;
     if (freexl_get_info(xls.get(), FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK)
         return fail(Damaged(path));
@@ -116,14 +117,13 @@ std::optional<Worksheet> ReadWorksheet(const QString& path, const QString& sheet
 
     unsigned int rowCount = 0;
     unsigned short columnCount = 0;
-    if (freexl_select_active_worksheet(xls.get(), static_cast<unsigned short>(found)) != FREEXL_OK
-        || freexl_worksheet_dimensions(xls.get(), &rowCount, &columnCount) != FREEXL_OK)
+    if (freexl_select_active_worksheet(xls.get(), static_cast<unsigned short>(found)) != FREEXL_OK ||
+        freexl_worksheet_dimensions(xls.get(), &rowCount, &columnCount) != FREEXL_OK)
         return fail(Damaged(path));
 
     if (rowCount > 65536 || columnCount > 256)  // beyond the format: damaged
         return fail(Damaged(path));
-    if (columnCount == 0)
-        rowCount = 0;
+    if (columnCount == 0) rowCount = 0;
     // The declared dimensions may reach far beyond the cells (a stray format at row 65536): rows
     // are kept up to their last cell, trailing empty rows dropped, and the sheet is as wide as its
     // widest row, so that the cost follows what the sheet holds.
@@ -135,27 +135,22 @@ std::optional<Worksheet> ReadWorksheet(const QString& path, const QString& sheet
         size_t used = 0;
         for (unsigned short c = 0; c < columnCount; ++c) {
             FreeXL_CellValue value;
-            if (freexl_get_cell_value(xls.get(), r, c, &value) != FREEXL_OK)
-                return fail(Damaged(path));
+            if (freexl_get_cell_value(xls.get(), r, c, &value) != FREEXL_OK) return fail(Damaged(path));
             row[c] = ToCell(value);
-            if (!row[c].isEmpty())
-                used = size_t(c) + 1;
+            if (!row[c].isEmpty()) used = size_t(c) + 1;
         }
         width = std::max(width, used);
         if (r == 0) {
             header.assign(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(used));
         } else {
             sheet.rows.emplace_back(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(used));
-            if (used > 0)
-                usedRows = sheet.rows.size();
+            if (used > 0) usedRows = sheet.rows.size();
         }
     }
     sheet.rows.resize(usedRows);
     header.resize(width);
-    for (const WorkbookCell& cell : header)
-        sheet.columns.append(HeaderText(cell));
-    for (std::vector<WorkbookCell>& r : sheet.rows)
-        r.resize(width);
+    for (const WorkbookCell& cell : header) sheet.columns.append(HeaderText(cell));
+    for (std::vector<WorkbookCell>& r : sheet.rows) r.resize(width);
     return sheet;
 }
 
@@ -165,8 +160,7 @@ std::optional<std::vector<int>> FindColumns(const Worksheet& sheet, const QStrin
     for (const QString& name : names) {
         const int at = sheet.column(name);
         if (at < 0) {
-            if (error)
-                *error = QStringLiteral("工作表 '%1' 中沒有名為 '%2' 的欄。").arg(sheet.name, name);
+            if (error) *error = QStringLiteral("工作表 '%1' 中沒有名為 '%2' 的欄。").arg(sheet.name, name);
             return std::nullopt;
         }
         positions.push_back(at);

@@ -12,9 +12,18 @@ namespace {
 constexpr quint32 kEndOfChain = 0xFFFFFFFE;
 constexpr qsizetype kMaxRecord = 8224;  // FreeXL's record buffer
 
-quint32 U32(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-quint16 U16(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
-quint8 U8(const QByteArray& b, qsizetype at) { return static_cast<quint8>(b[at]); }
+quint32 U32(const QByteArray& b, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+quint16 U16(const QByteArray& b, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
+quint8 U8(const QByteArray& b, qsizetype at)
+{
+    return static_cast<quint8>(b[at]);
+}
 
 // Sectors of one chain joined, at most `limit` bytes; nullopt when the chain loops, leaves
 // the table or names a sector the area does not hold.
@@ -25,8 +34,7 @@ std::optional<QByteArray> ReadChain(const std::vector<quint32>& table, quint32 s
     std::vector<bool> seen(static_cast<size_t>(sectors));
     QByteArray out;
     for (quint32 s = start; s != kEndOfChain && out.size() < limit; s = table[s]) {
-        if (s >= sectors || s >= table.size() || seen[s])
-            return std::nullopt;
+        if (s >= sectors || s >= table.size() || seen[s]) return std::nullopt;
         seen[s] = true;
         out.append(area.constData() + areaOffset + qsizetype(s) * sectorSize, sectorSize);
     }
@@ -49,27 +57,23 @@ std::optional<Compound> OpenCompound(const QByteArray& file)
         return doc;
     };
     const int shift = U16(file, 0x1E);
-    if (shift != 9 && shift != 12)
-        return damaged();
+    if (shift != 9 && shift != 12) return damaged();
     const qsizetype sectorSize = qsizetype(1) << shift;
     const qsizetype ids = sectorSize / 4;
     // The header fills sector -1.
     const qsizetype sectors = file.size() / sectorSize - 1;
-    if (sectors <= 0)
-        return damaged();
+    if (sectors <= 0) return damaged();
     auto sectorAt = [&](quint32 s) { return qsizetype(s + 1) * sectorSize; };
 
     // FAT sectors: 109 in the header, the rest listed by the DIFAT chain.
     const quint32 fatCount = U32(file, 0x2C);
-    if (fatCount > quint64(sectors))
-        return damaged();
+    if (fatCount > quint64(sectors)) return damaged();
     std::vector<quint32> fatSectors;
     for (int i = 0; i < 109 && fatSectors.size() < fatCount; ++i)
         fatSectors.push_back(U32(file, 0x4C + 4 * i));
     std::vector<bool> seenDifat(static_cast<size_t>(sectors));
     for (quint32 difat = U32(file, 0x44); fatSectors.size() < fatCount;) {
-        if (difat >= quint64(sectors) || seenDifat[difat])
-            return damaged();
+        if (difat >= quint64(sectors) || seenDifat[difat]) return damaged();
         seenDifat[difat] = true;
         for (qsizetype i = 0; i < ids - 1 && fatSectors.size() < fatCount; ++i)
             fatSectors.push_back(U32(file, sectorAt(difat) + 4 * i));
@@ -78,15 +82,13 @@ std::optional<Compound> OpenCompound(const QByteArray& file)
     // Ids past the file's last sector are of no use, so the table never outgrows the file.
     std::vector<quint32> fat;
     for (quint32 s : fatSectors) {
-        if (s >= quint64(sectors))
-            return damaged();
+        if (s >= quint64(sectors)) return damaged();
         for (qsizetype i = 0; i < ids && fat.size() < size_t(sectors); ++i)
             fat.push_back(U32(file, sectorAt(s) + 4 * i));
     }
 
     const auto dir = ReadChain(fat, U32(file, 0x30), file, sectorSize, sectorSize, file.size());
-    if (!dir)
-        return damaged();
+    if (!dir) return damaged();
     const quint32 cutoff = U32(file, 0x38);
     const int miniShift = U16(file, 0x20);
 
@@ -94,19 +96,17 @@ std::optional<Compound> OpenCompound(const QByteArray& file)
     // its name up to the first NUL, whatever the entry's type says.
     auto nameAt = [&](qsizetype at) {
         const quint16 nameBytes = U16(*dir, at + 0x40);
-        QString name = QString::fromUtf16(reinterpret_cast<const char16_t*>(dir->constData() + at), nameBytes / 2);
+        QString name =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(dir->constData() + at), nameBytes / 2);
         const qsizetype nul = name.indexOf(QChar(0));
         return nul < 0 ? name : name.left(nul);
     };
     std::vector<qsizetype> roots, books;
     for (qsizetype at = 0; at + 128 <= dir->size(); at += 128) {
-        if (U16(*dir, at + 0x40) > 64)
-            return damaged();
+        if (U16(*dir, at + 0x40) > 64) return damaged();
         const QString name = nameAt(at);
-        if (name == QLatin1String("Root Entry") || U8(*dir, at + 0x42) == 5)
-            roots.push_back(at);
-        if (name == QLatin1String("Workbook") || name == QLatin1String("Book"))
-            books.push_back(at);
+        if (name == QLatin1String("Root Entry") || U8(*dir, at + 0x42) == 5) roots.push_back(at);
+        if (name == QLatin1String("Workbook") || name == QLatin1String("Book")) books.push_back(at);
     }
 
     // The mini stream as each entry that may be taken for the root would give it, read once.
@@ -114,19 +114,15 @@ std::optional<Compound> OpenCompound(const QByteArray& file)
     std::vector<QByteArray> ministreams;
     bool miniRead = false;
     auto readMini = [&]() -> bool {
-        if (miniRead)
-            return true;
-        if (miniShift < 1 || miniShift >= shift || roots.empty())
-            return false;
+        if (miniRead) return true;
+        if (miniShift < 1 || miniShift >= shift || roots.empty()) return false;
         const auto table = ReadChain(fat, U32(file, 0x3C), file, sectorSize, sectorSize, file.size());
-        if (!table)
-            return false;
-        for (qsizetype i = 0; i + 4 <= table->size(); i += 4)
-            minifat.push_back(U32(*table, i));
+        if (!table) return false;
+        for (qsizetype i = 0; i + 4 <= table->size(); i += 4) minifat.push_back(U32(*table, i));
         for (qsizetype root : roots) {
-            auto stream = ReadChain(fat, U32(*dir, root + 0x74), file, sectorSize, sectorSize, U32(*dir, root + 0x78));
-            if (!stream)
-                return false;
+            auto stream =
+                ReadChain(fat, U32(*dir, root + 0x74), file, sectorSize, sectorSize, U32(*dir, root + 0x78));
+            if (!stream) return false;
             ministreams.push_back(std::move(*stream));
         }
         miniRead = true;
@@ -137,18 +133,15 @@ std::optional<Compound> OpenCompound(const QByteArray& file)
         const quint32 size = U32(*dir, at + 0x78);
         const quint32 start = U32(*dir, at + 0x74);
         if (size < cutoff) {
-            if (!readMini())
-                return damaged();
+            if (!readMini()) return damaged();
             for (const QByteArray& ministream : ministreams) {
                 const auto stream = ReadChain(minifat, start, ministream, 0, qsizetype(1) << miniShift, size);
-                if (!stream || stream->size() < qsizetype(size))
-                    return damaged();
+                if (!stream || stream->size() < qsizetype(size)) return damaged();
                 doc.workbooks.push_back(stream->left(size));
             }
         } else {
             const auto stream = ReadChain(fat, start, file, sectorSize, sectorSize, size);
-            if (!stream || stream->size() < qsizetype(size))
-                return damaged();
+            if (!stream || stream->size() < qsizetype(size)) return damaged();
             doc.workbooks.push_back(stream->left(size));
         }
     }
@@ -156,14 +149,16 @@ std::optional<Compound> OpenCompound(const QByteArray& file)
 }
 
 // Whether `n` units from `at` lie inside `rec`.
-bool Fits(const QByteArray& rec, qsizetype at, qint64 n) { return at >= 0 && n >= 0 && at + n <= rec.size(); }
+bool Fits(const QByteArray& rec, qsizetype at, qint64 n)
+{
+    return at >= 0 && n >= 0 && at + n <= rec.size();
+}
 
 // A BIFF8 unicode string with a 16-bit count at `at`: whether its header and characters
 // lie inside the record.
 bool UnicodeStringFits(const QByteArray& rec, qsizetype at)
 {
-    if (!Fits(rec, at, 3))
-        return false;
+    if (!Fits(rec, at, 3)) return false;
     const quint16 chars = U16(rec, at);
     const quint8 flags = U8(rec, at + 2);
     qsizetype pos = at + 3 + ((flags & 0x08) ? 2 : 0) + ((flags & 0x04) ? 4 : 0);
@@ -175,61 +170,51 @@ bool UnicodeStringFits(const QByteArray& rec, qsizetype at)
 // runs, phonetic text) may reach into the next record only as far as that record goes.
 XlsCheck CheckSharedStrings(const std::vector<QByteArray>& records)
 {
-    if (records[0].size() < 8)
-        return XlsCheck::Damaged;
+    if (records[0].size() < 8) return XlsCheck::Damaged;
     const quint32 count = U32(records[0], 4);
     quint32 done = 0;
-    qint64 skip = 0;        // data of the last string that reaches into the next record
-    qint64 remaining = 0;   // characters of a string split at the end of the last record
+    qint64 skip = 0;       // data of the last string that reaches into the next record
+    qint64 remaining = 0;  // characters of a string split at the end of the last record
     qint64 pendingExtra = 0;
     for (size_t r = 0; r < records.size() && done < count; ++r) {
         const QByteArray& rec = records[r];
         qint64 pos = r == 0 ? 8 : 0;
         if (remaining > 0) {
-            if (rec.isEmpty())
-                return XlsCheck::Damaged;
+            if (rec.isEmpty()) return XlsCheck::Damaged;
             const int width = (U8(rec, 0) & 0x01) ? 2 : 1;
             pos = 1 + remaining * width;
-            if (pos > rec.size())
-                return XlsCheck::TextTooLong;
+            if (pos > rec.size()) return XlsCheck::TextTooLong;
             // Data of a split string must end in its second record: FreeXL drops what reaches further.
             pos += pendingExtra;
-            if (pos > rec.size())
-                return XlsCheck::Damaged;
+            if (pos > rec.size()) return XlsCheck::Damaged;
             remaining = 0;
             skip = 0;
             ++done;
         }
         while (done < count && pos < rec.size()) {
             pos += skip;
-            if (!Fits(rec, pos, 3))
-                return XlsCheck::Damaged;
+            if (!Fits(rec, pos, 3)) return XlsCheck::Damaged;
             const quint16 chars = U16(rec, pos);
             const quint8 flags = U8(rec, pos + 2);
             pos += 3;
             qint64 extra = 0;
             if (flags & 0x08) {
-                if (!Fits(rec, pos, 2))
-                    return XlsCheck::Damaged;
+                if (!Fits(rec, pos, 2)) return XlsCheck::Damaged;
                 extra += 4 * qint64(U16(rec, pos));
                 pos += 2;
             }
             if (flags & 0x04) {
-                if (!Fits(rec, pos, 4))
-                    return XlsCheck::Damaged;
+                if (!Fits(rec, pos, 4)) return XlsCheck::Damaged;
                 extra += U32(rec, pos);
                 pos += 4;
             }
-            if (chars == 0)
-                return XlsCheck::Damaged;
+            if (chars == 0) return XlsCheck::Damaged;
             const int width = (flags & 0x01) ? 2 : 1;
             const qint64 available = rec.size() - pos;
             if (qint64(chars) * width > available) {
                 // FreeXL keeps whole characters of the first part only.
-                if (width == 2 && available % 2 != 0)
-                    return XlsCheck::Damaged;
-                if (r + 1 >= records.size())
-                    return XlsCheck::Damaged;
+                if (width == 2 && available % 2 != 0) return XlsCheck::Damaged;
+                if (r + 1 >= records.size()) return XlsCheck::Damaged;
                 remaining = chars - available / width;
                 pendingExtra = extra;
                 pos = rec.size();
@@ -253,10 +238,8 @@ XlsCheck CheckRecords(const QByteArray& stream)
     for (qsizetype at = 0; at + 4 <= stream.size();) {
         const quint16 type = U16(stream, at);
         const quint16 size = U16(stream, at + 2);
-        if (size > kMaxRecord)
-            return XlsCheck::Damaged;
-        if (at + 4 + size > stream.size())
-            break;  // FreeXL stops at the end of the stream
+        if (size > kMaxRecord) return XlsCheck::Damaged;
+        if (at + 4 + size > stream.size()) break;  // FreeXL stops at the end of the stream
         const QByteArray rec = stream.mid(at + 4, size);
         at += 4 + size;
         if (type == 0x003C && inSst) {
@@ -265,44 +248,43 @@ XlsCheck CheckRecords(const QByteArray& stream)
         }
         inSst = false;
         switch (type) {
-        case 0x0809:  // BOF: a new substream
-            if (rec.size() >= 2)
-                biff8 = U16(rec, 0) == 0x0600;
-            dimension = false;
-            break;
-        case 0x0200:  // DIMENSIONS: FreeXL allocates the cells anew and loses the first ones
-            if (dimension)
-                return XlsCheck::Damaged;
-            dimension = true;
-            // FreeXL reads the sizes past a short record, and a sheet larger than the format
-            // allows (65,536 rows, 256 columns) would only cost time and memory.
-            if (biff8 ? rec.size() < 14 || U32(rec, 4) > 65536 || U16(rec, 10) > 256
-                      : rec.size() < 10 || U16(rec, 6) > 256)
-                return XlsCheck::Damaged;
-            break;
-        case 0x00FC:  // SST
-            if (!sst.empty())
-                return XlsCheck::Damaged;
-            sst.push_back(rec);
-            inSst = true;
-            break;
-        case 0x0085:  // BOUNDSHEET
-            if (!Fits(rec, 0, 7) || U8(rec, 6) == 0)
-                return XlsCheck::Damaged;
-            if (biff8 ? !Fits(rec, 8, qint64(U8(rec, 6)) * ((Fits(rec, 7, 1) && (U8(rec, 7) & 1)) ? 2 : 1))
-                      : !Fits(rec, 7, U8(rec, 6)))
-                return XlsCheck::Damaged;
-            break;
-        case 0x041E:  // FORMAT
-            if (biff8 ? !Fits(rec, 0, 2) || !UnicodeStringFits(rec, 2) : !Fits(rec, 0, 3) || !Fits(rec, 3, U8(rec, 2)))
-                return XlsCheck::Damaged;
-            break;
-        case 0x0204:  // LABEL
-            if (biff8 ? !Fits(rec, 0, 6) || !UnicodeStringFits(rec, 6) : !Fits(rec, 0, 8) || !Fits(rec, 8, U16(rec, 6)))
-                return XlsCheck::Damaged;
-            break;
-        default:
-            break;
+            case 0x0809:  // BOF: a new substream
+                if (rec.size() >= 2) biff8 = U16(rec, 0) == 0x0600;
+                dimension = false;
+                break;
+            case 0x0200:  // DIMENSIONS: FreeXL allocates the cells anew and loses the first ones
+                if (dimension) return XlsCheck::Damaged;
+                dimension = true;
+                // FreeXL reads the sizes past a short record, and a sheet larger than the format
+                // allows (65,536 rows, 256 columns) would only cost time and memory.
+                if (biff8 ? rec.size() < 14 || U32(rec, 4) > 65536 || U16(rec, 10) > 256
+                          : rec.size() < 10 || U16(rec, 6) > 256)
+                    return XlsCheck::Damaged;
+                break;
+            case 0x00FC:  // SST
+                if (!sst.empty()) return XlsCheck::Damaged;
+                sst.push_back(rec);
+                inSst = true;
+                break;
+            case 0x0085:  // BOUNDSHEET
+                if (!Fits(rec, 0, 7) || U8(rec, 6) == 0) return XlsCheck::Damaged;
+                if (biff8
+                        ? !Fits(rec, 8, qint64(U8(rec, 6)) * ((Fits(rec, 7, 1) && (U8(rec, 7) & 1)) ? 2 : 1))
+                        : !Fits(rec, 7, U8(rec, 6)))
+                    return XlsCheck::Damaged;
+                break;
+            case 0x041E:  // FORMAT
+                if (biff8 ? !Fits(rec, 0, 2) || !UnicodeStringFits(rec, 2)
+                          : !Fits(rec, 0, 3) || !Fits(rec, 3, U8(rec, 2)))
+                    return XlsCheck::Damaged;
+                break;
+            case 0x0204:  // LABEL
+                if (biff8 ? !Fits(rec, 0, 6) || !UnicodeStringFits(rec, 6)
+                          : !Fits(rec, 0, 8) || !Fits(rec, 8, U16(rec, 6)))
+                    return XlsCheck::Damaged;
+                break;
+            default:
+                break;
         }
     }
     return sst.empty() ? XlsCheck::Ok : CheckSharedStrings(sst);
@@ -313,14 +295,11 @@ XlsCheck CheckRecords(const QByteArray& stream)
 XlsCheck CheckXlsFile(const QByteArray& file)
 {
     const auto doc = OpenCompound(file);
-    if (!doc)
-        return XlsCheck::Ok;
-    if (doc->damaged)
-        return XlsCheck::Damaged;
+    if (!doc) return XlsCheck::Ok;
+    if (doc->damaged) return XlsCheck::Damaged;
     for (const QByteArray& stream : doc->workbooks) {
         const XlsCheck found = CheckRecords(stream);
-        if (found != XlsCheck::Ok)
-            return found;
+        if (found != XlsCheck::Ok) return found;
     }
     return XlsCheck::Ok;
 }

@@ -48,14 +48,17 @@ public:
     }
     void utf16(const QChar* s, qsizetype n)
     {
-        for (qsizetype i = 0; i < n; ++i)
-            u16(s[i].unicode());
+        for (qsizetype i = 0; i < n; ++i) u16(s[i].unicode());
     }
     void zeros(qsizetype n) { data.append(n, '\0'); }
     qsizetype size() const { return data.size(); }
 
 private:
-    template <typename T> void put(T v) { data.append(reinterpret_cast<const char*>(&v), sizeof v); }
+    template <typename T>
+    void put(T v)
+    {
+        data.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
 };
 
 class Stream : public Bytes {
@@ -75,8 +78,8 @@ Bytes Bof(quint16 kind)
     b.u16(kind);    // 0x0005 workbook globals, 0x0010 worksheet
     b.u16(0x0DBB);  // build and year of the writing application
     b.u16(0x07CC);
-    b.u32(0);       // file history
-    b.u32(6);       // lowest BIFF version that can read it
+    b.u32(0);  // file history
+    b.u32(6);  // lowest BIFF version that can read it
     return b;
 }
 
@@ -91,14 +94,14 @@ void ShortString(Bytes& b, const QString& s)
 Bytes Font(bool bold)
 {
     Bytes b;
-    b.u16(200);     // 10 pt in twips
+    b.u16(200);           // 10 pt in twips
     b.u16(bold ? 1 : 0);  // old readers take bold from here, the rest from the weight
-    b.u16(0x7FFF);  // automatic colour
+    b.u16(0x7FFF);        // automatic colour
     b.u16(bold ? 700 : 400);
-    b.u16(0);       // no super- or subscript
-    b.u8(0);        // no underline
-    b.u8(2);        // family: swiss
-    b.u8(0);        // character set
+    b.u16(0);  // no super- or subscript
+    b.u8(0);   // no underline
+    b.u8(2);   // family: swiss
+    b.u8(0);   // character set
     b.u8(0);
     ShortString(b, QStringLiteral("Arial"));
     return b;
@@ -108,15 +111,15 @@ Bytes Xf(quint16 font, bool style)
 {
     Bytes b;
     b.u16(font);
-    b.u16(0);                            // number format "General"
-    b.u16(style ? 0xFFF5 : 0x0001);      // locked; a style has no parent, a cell's parent is style 0
-    b.u8(0x20);                          // aligned to the bottom
+    b.u16(0);                        // number format "General"
+    b.u16(style ? 0xFFF5 : 0x0001);  // locked; a style has no parent, a cell's parent is style 0
+    b.u8(0x20);                      // aligned to the bottom
     b.u8(0);
     b.u8(0);
     b.u8(style ? 0 : (font == 0 ? 0 : 0x08));  // a cell format that sets its own font says so
-    b.u32(0);                            // no borders
+    b.u32(0);                                  // no borders
     b.u32(0);
-    b.u16(0x20C0);                       // pattern colours: system foreground and background
+    b.u16(0x20C0);  // pattern colours: system foreground and background
     return b;
 }
 
@@ -125,8 +128,7 @@ Bytes Xf(quint16 font, bool style)
 qsizetype FirstPart(const QString& s, qsizetype room)
 {
     qsizetype take = std::min<qsizetype>(std::max<qsizetype>(0, room - 3) / 2, s.size());
-    if (take < s.size() && take > 0 && s[take - 1].isHighSurrogate())
-        --take;
+    if (take < s.size() && take > 0 && s[take - 1].isHighSurrogate()) --take;
     return take;
 }
 
@@ -134,8 +136,7 @@ qsizetype FirstPart(const QString& s, qsizetype room)
 bool FitsFrom(const QString& s, qsizetype room)
 {
     const qsizetype first = FirstPart(s, room);
-    if (first == 0 && !s.isEmpty())
-        return false;
+    if (first == 0 && !s.isEmpty()) return false;
     return first == s.size() || 1 + 2 * (s.size() - first) <= kMaxRecordData;
 }
 
@@ -146,8 +147,7 @@ public:
     {
         ++total_;
         auto it = index_.constFind(s);
-        if (it != index_.constEnd())
-            return *it;
+        if (it != index_.constEnd()) return *it;
         const quint32 at = static_cast<quint32>(strings_.size());
         index_.insert(s, at);
         strings_.append(s);
@@ -176,8 +176,7 @@ public:
             const qsizetype n = s.size();
             // FreeXL reads a string only when it ends in the record after the one it starts in:
             // one that would reach further starts a record of its own.
-            if (!FitsFrom(s, kMaxRecordData - rec.size()))
-                flush();
+            if (!FitsFrom(s, kMaxRecordData - rec.size())) flush();
             if (i % perBucket == 0) {
                 ext.u32(static_cast<quint32>(out.size() + 4 + rec.size()));
                 ext.u16(static_cast<quint16>(4 + rec.size()));
@@ -189,12 +188,10 @@ public:
             for (;;) {
                 qsizetype take = std::min<qsizetype>((kMaxRecordData - rec.size()) / 2, n - pos);
                 // Never split a surrogate pair between records: readers decode each part alone.
-                if (pos + take < n && take > 0 && s[pos + take - 1].isHighSurrogate())
-                    --take;
+                if (pos + take < n && take > 0 && s[pos + take - 1].isHighSurrogate()) --take;
                 rec.utf16(s.constData() + pos, take);
                 pos += take;
-                if (pos == n)
-                    break;
+                if (pos == n) break;
                 flush();
                 rec.u8(1);  // the rest goes on with its own character-width flag
             }
@@ -212,8 +209,7 @@ private:
 int DisplayWidth(const QString& s)
 {
     int w = 0;
-    for (QChar c : s)
-        w += c.unicode() >= 0x2E80 && !c.isLowSurrogate() ? 2 : 1;
+    for (QChar c : s) w += c.unicode() >= 0x2E80 && !c.isLowSurrogate() ? 2 : 1;
     return w;
 }
 
@@ -227,8 +223,7 @@ QString CellShown(const WorkbookCell& cell)
 int ColumnCount(const Worksheet& sheet)
 {
     qsizetype n = sheet.columns.size();
-    for (const auto& row : sheet.rows)
-        n = std::max(n, static_cast<qsizetype>(row.size()));
+    for (const auto& row : sheet.rows) n = std::max(n, static_cast<qsizetype>(row.size()));
     return static_cast<int>(n);
 }
 
@@ -240,8 +235,7 @@ QString Storable(const QString& text)
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c.unicode() == 0)
-            continue;
+        if (c.unicode() == 0) continue;
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             out += c;
             out += text[++i];
@@ -256,16 +250,15 @@ QString Storable(const QString& text)
 // empty shared string.
 bool Stored(const WorkbookCell& cell)
 {
-    return cell.type == WorkbookCell::Type::Number
-        || (cell.type == WorkbookCell::Type::Text && !Storable(cell.text).isEmpty());
+    return cell.type == WorkbookCell::Type::Number ||
+           (cell.type == WorkbookCell::Type::Text && !Storable(cell.text).isEmpty());
 }
 
 void WriteCells(Stream& out, StringTable& sst, int r, const std::vector<WorkbookCell>& cells, quint16 xf)
 {
     for (size_t c = 0; c < cells.size(); ++c) {
         const WorkbookCell& cell = cells[c];
-        if (!Stored(cell))
-            continue;
+        if (!Stored(cell)) continue;
         Bytes b;
         b.u16(static_cast<quint16>(r));
         b.u16(static_cast<quint16>(c));
@@ -321,7 +314,9 @@ QByteArray SheetStream(const Worksheet& sheet, StringTable& sst, bool first)
     out.record(kDimensions, dim);
 
     const std::vector<WorkbookCell> header = HeaderCells(sheet);
-    auto cellsOf = [&](int r) -> const std::vector<WorkbookCell>& { return r == 0 ? header : sheet.rows[r - 1]; };
+    auto cellsOf = [&](int r) -> const std::vector<WorkbookCell>& {
+        return r == 0 ? header : sheet.rows[r - 1];
+    };
     // Rows go in blocks of 32: their ROW records, then their cells.
     for (int block = 0; block < rowCount; block += 32) {
         const int end = std::min(rowCount, block + 32);
@@ -330,12 +325,10 @@ QByteArray SheetStream(const Worksheet& sheet, StringTable& sst, bool first)
             int firstCol = -1, lastCol = -1;
             for (size_t c = 0; c < cells.size(); ++c)
                 if (Stored(cells[c])) {
-                    if (firstCol < 0)
-                        firstCol = static_cast<int>(c);
+                    if (firstCol < 0) firstCol = static_cast<int>(c);
                     lastCol = static_cast<int>(c);
                 }
-            if (firstCol < 0)
-                continue;
+            if (firstCol < 0) continue;
             Bytes b;
             b.u16(static_cast<quint16>(r));
             b.u16(static_cast<quint16>(firstCol));
@@ -346,8 +339,7 @@ QByteArray SheetStream(const Worksheet& sheet, StringTable& sst, bool first)
             b.u32(0x0100 | (quint32(kPlainXf) << 16));
             out.record(kRow, b);
         }
-        for (int r = block; r < end; ++r)
-            WriteCells(out, sst, r, cellsOf(r), r == 0 ? kBoldXf : kPlainXf);
+        for (int r = block; r < end; ++r) WriteCells(out, sst, r, cellsOf(r), r == 0 ? kBoldXf : kPlainXf);
     }
 
     Bytes w2;
@@ -366,15 +358,15 @@ QByteArray SheetStream(const Worksheet& sheet, StringTable& sst, bool first)
 bool ValidSheetName(const QString& name)
 {
     static const QString forbidden = QStringLiteral("[]:*?/\\");
-    if (name.isEmpty() || name.size() > 31 || name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
+    if (name.isEmpty() || name.size() > 31 || name.startsWith(QLatin1Char('\'')) ||
+        name.endsWith(QLatin1Char('\'')))
         return false;
     return std::none_of(name.begin(), name.end(), [](QChar c) { return forbidden.contains(c); });
 }
 
 QString CheckSheets(const std::vector<Worksheet>& sheets)
 {
-    if (sheets.empty())
-        return QStringLiteral("活頁簿至少要有一張工作表。");
+    if (sheets.empty()) return QStringLiteral("活頁簿至少要有一張工作表。");
     QStringList seen;
     for (const Worksheet& sheet : sheets) {
         if (!ValidSheetName(sheet.name) || seen.contains(sheet.name, Qt::CaseInsensitive))
@@ -384,22 +376,29 @@ QString CheckSheets(const std::vector<Worksheet>& sheets)
             return QStringLiteral("工作表 '%1' 超過 Excel 97-2003 的 65536 列或 256 欄。").arg(sheet.name);
         auto tooLong = [&](const QString& text, size_t row, size_t column) {
             const QString stored = Storable(text);
-            return FitsFrom(stored, kMaxRecordData) ? QString()
-                : QStringLiteral("工作表 '%1' 第 %2 列第 %3 欄的文字有 %4 字，超過活頁簿每格能存的 %5 字。")
-                      .arg(sheet.name).arg(row).arg(column).arg(stored.size()).arg(kMaxStoredText);
+            return FitsFrom(stored, kMaxRecordData)
+                       ? QString()
+                       : QStringLiteral(
+                             "工作表 '%1' 第 %2 列第 %3 欄的文字有 %4 字，超過活頁簿每格能存的 %5 字。")
+                             .arg(sheet.name)
+                             .arg(row)
+                             .arg(column)
+                             .arg(stored.size())
+                             .arg(kMaxStoredText);
         };
         for (qsizetype c = 0; c < sheet.columns.size(); ++c)
-            if (const QString e = tooLong(sheet.columns[c], 1, c + 1); !e.isEmpty())
-                return e;
+            if (const QString e = tooLong(sheet.columns[c], 1, c + 1); !e.isEmpty()) return e;
         for (size_t r = 0; r < sheet.rows.size(); ++r)
             for (size_t c = 0; c < sheet.rows[r].size(); ++c) {
                 const WorkbookCell& cell = sheet.rows[r][c];
                 if (cell.type == WorkbookCell::Type::Number && !std::isfinite(cell.number))
                     return QStringLiteral("工作表 '%1' 第 %2 列第 %3 欄的數值 %4 無法存入活頁簿。")
-                        .arg(sheet.name).arg(r + 2).arg(c + 1).arg(cell.number);
+                        .arg(sheet.name)
+                        .arg(r + 2)
+                        .arg(c + 1)
+                        .arg(cell.number);
                 if (cell.type == WorkbookCell::Type::Text)
-                    if (const QString e = tooLong(cell.text, r + 2, c + 1); !e.isEmpty())
-                        return e;
+                    if (const QString e = tooLong(cell.text, r + 2, c + 1); !e.isEmpty()) return e;
             }
     }
     return {};
@@ -420,8 +419,8 @@ void DirectoryEntry(Bytes& b, const QString& name, quint8 type, quint32 child, q
     b.u16(name.isEmpty() ? 0 : static_cast<quint16>((name.size() + 1) * 2));
     b.u8(type);
     b.u8(type == 0 ? 0 : 1);  // black
-    b.u32(kNoStream);  // left sibling
-    b.u32(kNoStream);  // right sibling
+    b.u32(kNoStream);         // left sibling
+    b.u32(kNoStream);         // right sibling
     b.u32(child);
     b.zeros(16 + 4 + 8 + 8);  // class id, state bits, creation and modification times
     b.u32(start);
@@ -437,8 +436,7 @@ QByteArray WorkbookStream(const std::vector<Worksheet>& sheets)
 {
     StringTable sst;
     std::vector<QByteArray> sheetStreams;
-    for (size_t i = 0; i < sheets.size(); ++i)
-        sheetStreams.push_back(SheetStream(sheets[i], sst, i == 0));
+    for (size_t i = 0; i < sheets.size(); ++i) sheetStreams.push_back(SheetStream(sheets[i], sst, i == 0));
 
     Stream g;
     g.record(kBof, Bof(0x0005));
@@ -459,11 +457,9 @@ QByteArray WorkbookStream(const std::vector<Worksheet>& sheets)
     Bytes dm;
     dm.u16(0);  // dates count from 1900
     g.record(kDatemode, dm);
-    for (int i = 0; i < 4; ++i)
-        g.record(kFont, Font(false));
+    for (int i = 0; i < 4; ++i) g.record(kFont, Font(false));
     g.record(kFont, Font(true));
-    for (quint16 i = 0; i < kStyleXfCount; ++i)
-        g.record(kXf, Xf(0, true));
+    for (quint16 i = 0; i < kStyleXfCount; ++i) g.record(kXf, Xf(0, true));
     g.record(kXf, Xf(0, false));
     g.record(kXf, Xf(kBoldFont, false));
     Bytes style;
@@ -495,8 +491,7 @@ QByteArray WorkbookStream(const std::vector<Worksheet>& sheets)
 
 QByteArray CompoundDocument(const QString& streamName, QByteArray stream)
 {
-    if (stream.size() < 4096)
-        stream.append(4096 - stream.size(), '\0');
+    if (stream.size() < 4096) stream.append(4096 - stream.size(), '\0');
     const quint32 streamSectors = static_cast<quint32>((stream.size() + kSector - 1) / kSector);
     const quint32 dirSectors = 1;
     // FAT sectors map every sector, themselves and the DIFAT sectors included.
@@ -504,8 +499,7 @@ QByteArray CompoundDocument(const QString& streamName, QByteArray stream)
     for (;;) {
         difatSectors = fatSectors <= kHeaderDifat ? 0 : (fatSectors - kHeaderDifat + 126) / 127;
         const quint32 total = streamSectors + dirSectors + fatSectors + difatSectors;
-        if (fatSectors * kIdsPerSector >= total)
-            break;
+        if (fatSectors * kIdsPerSector >= total) break;
         ++fatSectors;
     }
     const quint32 dirStart = streamSectors;
@@ -522,17 +516,16 @@ QByteArray CompoundDocument(const QString& streamName, QByteArray stream)
     header.u16(9);       // sector size 2^9
     header.u16(6);       // mini sector size 2^6
     header.zeros(6);
-    header.u32(0);       // directory sectors (always 0 in version 3)
+    header.u32(0);  // directory sectors (always 0 in version 3)
     header.u32(fatSectors);
     header.u32(dirStart);
-    header.u32(0);       // transactions
-    header.u32(4096);    // mini stream cutoff
+    header.u32(0);            // transactions
+    header.u32(4096);         // mini stream cutoff
     header.u32(kEndOfChain);  // no mini FAT
     header.u32(0);
     header.u32(difatSectors ? difatStart : kEndOfChain);
     header.u32(difatSectors);
-    for (quint32 i = 0; i < kHeaderDifat; ++i)
-        header.u32(i < fatSectors ? fatStart + i : kFree);
+    for (quint32 i = 0; i < kHeaderDifat; ++i) header.u32(i < fatSectors ? fatStart + i : kFree);
 
     Bytes body;
     body.data = stream;
@@ -574,7 +567,9 @@ QString CellStorageProblem(const WorkbookCell& cell)
     if (cell.type == WorkbookCell::Type::Text) {
         const QString stored = Storable(cell.text);
         if (!FitsFrom(stored, kMaxRecordData))
-            return QStringLiteral("文字有 %1 字，超過活頁簿每格能存的 %2 字").arg(stored.size()).arg(kMaxStoredText);
+            return QStringLiteral("文字有 %1 字，超過活頁簿每格能存的 %2 字")
+                .arg(stored.size())
+                .arg(kMaxStoredText);
     }
     return {};
 }
@@ -582,16 +577,13 @@ QString CellStorageProblem(const WorkbookCell& cell)
 bool WriteWorkbook(const QString& path, const std::vector<Worksheet>& sheets, QString* error)
 {
     auto fail = [&](const QString& text) {
-        if (error)
-            *error = text;
+        if (error) *error = text;
         return false;
     };
     const QString invalid = CheckSheets(sheets);
-    if (!invalid.isEmpty())
-        return fail(invalid);
+    if (!invalid.isEmpty()) return fail(invalid);
     const QByteArray bytes = xls::CompoundDocument(QStringLiteral("Workbook"), xls::WorkbookStream(sheets));
-    if (auto failure = WriteFileSafely(path, bytes))
-        return fail(*failure);
+    if (auto failure = WriteFileSafely(path, bytes)) return fail(*failure);
     return true;
 }
 

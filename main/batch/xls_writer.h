@@ -13,11 +13,11 @@ namespace zy {
 // Writes the sheets, in order, to `path`. Per sheet: the column names as a bold first row,
 // then the rows; texts (Unicode: a lone surrogate stored as U+FFFD, U+0000 left out),
 // numbers as doubles, empty cells and empty texts left out (an empty text reads back as an
-// empty cell); columns as wide as their longest entry, within limits. The file is written under a temporary name and renamed when complete, so a failure
-// (false, `error` set) leaves nothing new under `path` and a file that was there untouched.
-// Refused: no sheet, a sheet name Excel does not take, more than 65,536 rows or 256 columns,
-// a number that is infinite or not a number, a text too long to end in the record after
-// the one it starts in (about 8,200 characters), which FreeXL could not read back.
+// empty cell); columns as wide as their longest entry, within limits. The file is written under a temporary
+// name and renamed when complete, so a failure (false, `error` set) leaves nothing new under `path` and a
+// file that was there untouched. Refused: no sheet, a sheet name Excel does not take, more than 65,536 rows
+// or 256 columns, a number that is infinite or not a number, a text too long to end in the record after the
+// one it starts in (about 8,200 characters), which FreeXL could not read back.
 bool WriteWorkbook(const QString& path, const std::vector<Worksheet>& sheets, QString* error);
 
 // Why a cell cannot go into a workbook (a text too long for a cell, a number that is not

@@ -21,7 +21,10 @@ constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
 constexpr qint64 kMaxPartBytes = qint64(64) << 20;
 
-QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
+QString Shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 QString Damaged(const QString& path)
 {
@@ -39,8 +42,7 @@ public:
     }
     ~ZipArchive()
     {
-        if (zip_)
-            zip_discard(zip_);
+        if (zip_) zip_discard(zip_);
     }
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
@@ -52,11 +54,9 @@ public:
     {
         out->clear();
         const zip_int64_t index = zip_name_locate(zip_, name.toUtf8().constData(), ZIP_FL_NOCASE);
-        if (index < 0)
-            return Status::Missing;
+        if (index < 0) return Status::Missing;
         zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
-        if (!file)
-            return Status::Broken;
+        if (!file) return Status::Broken;
         char buffer[65536];
         Status status = Status::Ok;
         for (;;) {
@@ -65,8 +65,7 @@ public:
                 status = Status::Broken;
                 break;
             }
-            if (n == 0)
-                break;
+            if (n == 0) break;
             if (out->size() + n > kMaxPartBytes) {
                 status = Status::TooLarge;
                 break;
@@ -74,8 +73,7 @@ public:
             out->append(buffer, static_cast<qsizetype>(n));
         }
         zip_fclose(file);
-        if (status != Status::Ok)
-            out->clear();
+        if (status != Status::Ok) out->clear();
         return status;
     }
 
@@ -83,13 +81,15 @@ private:
     zip_t* zip_ = nullptr;
 };
 
-bool Is(const QXmlStreamReader& xml, const char* localName) { return xml.name() == QLatin1String(localName); }
+bool Is(const QXmlStreamReader& xml, const char* localName)
+{
+    return xml.name() == QLatin1String(localName);
+}
 
 // Texts of the package escape characters XML cannot hold as "_xHHHH_".
 QString Unescape(const QString& text)
 {
-    if (!text.contains(QLatin1String("_x")))
-        return text;
+    if (!text.contains(QLatin1String("_x"))) return text;
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -126,8 +126,7 @@ QString ReadStringItem(QXmlStreamReader& xml)
             }
         } else if (xml.isEndElement()) {
             --depth;
-            if (Is(xml, "rPh"))
-                --phonetic;
+            if (Is(xml, "rPh")) --phonetic;
         }
     }
     return Unescape(text);
@@ -149,26 +148,23 @@ QString FolderOf(const QString& part)
 std::map<QString, Relationship> ReadRelationships(const ZipArchive& zip, const QString& part)
 {
     const QString folder = FolderOf(part);
-    const QString name = (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + QStringLiteral("_rels/") +
-                         part.mid(folder.isEmpty() ? 0 : folder.size() + 1) + QStringLiteral(".rels");
+    const QString name = (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) +
+                         QStringLiteral("_rels/") + part.mid(folder.isEmpty() ? 0 : folder.size() + 1) +
+                         QStringLiteral(".rels");
     std::map<QString, Relationship> out;
     QByteArray bytes;
-    if (zip.read(name, &bytes) != ZipArchive::Status::Ok)
-        return out;
+    if (zip.read(name, &bytes) != ZipArchive::Status::Ok) return out;
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
         xml.readNext();
-        if (!xml.isStartElement() || !Is(xml, "Relationship"))
-            continue;
+        if (!xml.isStartElement() || !Is(xml, "Relationship")) continue;
         const QXmlStreamAttributes a = xml.attributes();
-        if (a.value(QLatin1String("TargetMode")) == QLatin1String("External"))
-            continue;
+        if (a.value(QLatin1String("TargetMode")) == QLatin1String("External")) continue;
         QString target = a.value(QLatin1String("Target")).toString();
         // Targets are relative to the part's folder, or absolute within the package.
         target = target.startsWith(QLatin1Char('/')) ? target.mid(1)
                                                      : QDir::cleanPath(folder + QLatin1Char('/') + target);
-        if (target.startsWith(QLatin1String("/")))
-            target = target.mid(1);
+        if (target.startsWith(QLatin1String("/"))) target = target.mid(1);
         out[a.value(QLatin1String("Id")).toString()] = {a.value(QLatin1String("Type")).toString(), target};
     }
     return out;
@@ -181,16 +177,13 @@ bool ParseReference(QStringView ref, int* column, int* row)
     int c = 0;
     for (; i < ref.size() && ref[i].isLetter() && i < 3; ++i) {
         const char16_t ch = ref[i].toUpper().unicode();
-        if (ch < u'A' || ch > u'Z')
-            return false;
+        if (ch < u'A' || ch > u'Z') return false;
         c = c * 26 + (ch - u'A' + 1);
     }
-    if (i == 0 || i == ref.size())
-        return false;
+    if (i == 0 || i == ref.size()) return false;
     bool ok = false;
     const int r = ref.mid(i).toInt(&ok);
-    if (!ok || r < 1 || r > kMaxRows || c > kMaxColumns)
-        return false;
+    if (!ok || r < 1 || r > kMaxRows || c > kMaxColumns) return false;
     *column = c;
     *row = r;
     return true;
@@ -198,7 +191,9 @@ bool ParseReference(QStringView ref, int* column, int* row)
 
 class SheetParser {
 public:
-    SheetParser(QXmlStreamReader& xml, const QStringList& sharedStrings) : xml_(xml), shared_(sharedStrings) {}
+    SheetParser(QXmlStreamReader& xml, const QStringList& sharedStrings) : xml_(xml), shared_(sharedStrings)
+    {
+    }
 
     // False on a malformed cell or row reference, or a shared string index out of range.
     bool parse()
@@ -206,8 +201,7 @@ public:
         int row = 0;
         while (!xml_.atEnd()) {
             xml_.readNext();
-            if (!xml_.isStartElement())
-                continue;
+            if (!xml_.isStartElement()) continue;
             if (Is(xml_, "row")) {
                 const QStringView r = xml_.attributes().value(QLatin1String("r"));
                 if (r.isEmpty()) {
@@ -215,13 +209,11 @@ public:
                 } else {
                     bool ok = false;
                     row = r.toInt(&ok);
-                    if (!ok || row < 1 || row > kMaxRows)
-                        return false;
+                    if (!ok || row < 1 || row > kMaxRows) return false;
                 }
                 column_ = 0;
             } else if (Is(xml_, "c")) {
-                if (row < 1 || !cell(row))
-                    return false;
+                if (row < 1 || !cell(row)) return false;
             }
         }
         return true;
@@ -238,11 +230,9 @@ private:
         int column = column_ + 1;
         if (!ref.isEmpty()) {
             int refRow = 0;
-            if (!ParseReference(ref, &column, &refRow) || refRow != row)
-                return false;
+            if (!ParseReference(ref, &column, &refRow) || refRow != row) return false;
         }
-        if (column > kMaxColumns)
-            return false;
+        if (column > kMaxColumns) return false;
         column_ = column;
         const QString type = a.value(QLatin1String("t")).toString();
 
@@ -269,15 +259,13 @@ private:
 
         WorkbookCell out;
         if (type == QLatin1String("inlineStr")) {
-            if (hasInline)
-                out = WorkbookCell::fromText(inlineText);
+            if (hasInline) out = WorkbookCell::fromText(inlineText);
         } else if (!hasValue) {
             // A formatted cell without a value.
         } else if (type == QLatin1String("s")) {
             bool ok = false;
             const int index = value.trimmed().toInt(&ok);
-            if (!ok || index < 0 || index >= shared_.size())
-                return false;
+            if (!ok || index < 0 || index >= shared_.size()) return false;
             out = WorkbookCell::fromText(shared_[index]);
         } else if (type == QLatin1String("b")) {
             out = WorkbookCell::fromText(value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE")
@@ -294,8 +282,7 @@ private:
             return true;  // empty texts read as empty cells, as in .xls
 
         std::vector<WorkbookCell>& cells = rows[row];
-        if (int(cells.size()) < column)
-            cells.resize(column);
+        if (int(cells.size()) < column) cells.resize(column);
         cells[column - 1] = out;
         width = std::max(width, column);
         return true;
@@ -311,25 +298,25 @@ private:
 std::optional<Worksheet> ReadXlsxWorksheet(const QString& path, const QString& sheetName, QString* error)
 {
     auto fail = [&](const QString& text) -> std::optional<Worksheet> {
-        if (error)
-            *error = text;
+        if (error) *error = text;
         return std::nullopt;
     };
     ZipArchive zip(path);
-    if (!zip.isOpen())
-        return fail(Damaged(path));
+    if (!zip.isOpen()) return fail(Damaged(path));
     auto tooLarge = [&] { return fail(QStringLiteral("'%1' 的內容太大，無法讀取。").arg(Shown(path))); };
 
     // The workbook part, named by the package's own relationships.
     QString workbookPart = QStringLiteral("xl/workbook.xml");
     for (const auto& [id, rel] : ReadRelationships(zip, QString()))
-        if (rel.type.endsWith(QLatin1String("/officeDocument")))
-            workbookPart = rel.target;
+        if (rel.type.endsWith(QLatin1String("/officeDocument"))) workbookPart = rel.target;
     QByteArray bytes;
     switch (zip.read(workbookPart, &bytes)) {
-    case ZipArchive::Status::Ok: break;
-    case ZipArchive::Status::TooLarge: return tooLarge();
-    default: return fail(Damaged(path));
+        case ZipArchive::Status::Ok:
+            break;
+        case ZipArchive::Status::TooLarge:
+            return tooLarge();
+        default:
+            return fail(Damaged(path));
     }
 
     // The sheet's relationship id, its letter case as the workbook has it.
@@ -339,60 +326,57 @@ std::optional<Worksheet> ReadXlsxWorksheet(const QString& path, const QString& s
         QXmlStreamReader xml(bytes);
         while (!xml.atEnd() && sheetId.isEmpty()) {
             xml.readNext();
-            if (!xml.isStartElement() || !Is(xml, "sheet"))
-                continue;
+            if (!xml.isStartElement() || !Is(xml, "sheet")) continue;
             const QXmlStreamAttributes a = xml.attributes();
             const QString name = a.value(QLatin1String("name")).toString();
-            if (name.compare(sheetName, Qt::CaseInsensitive) != 0)
-                continue;
+            if (name.compare(sheetName, Qt::CaseInsensitive) != 0) continue;
             for (const QXmlStreamAttribute& attr : a)
                 if (attr.name() == QLatin1String("id") && !attr.namespaceUri().isEmpty())
                     sheetId = attr.value().toString();
             foundName = name;
-            if (sheetId.isEmpty())
-                return fail(Damaged(path));
+            if (sheetId.isEmpty()) return fail(Damaged(path));
         }
-        if (xml.hasError())
-            return fail(Damaged(path));
+        if (xml.hasError()) return fail(Damaged(path));
     }
     if (sheetId.isEmpty())
         return fail(QStringLiteral("活頁簿 '%1' 中沒有名為 '%2' 的工作表。").arg(Shown(path), sheetName));
 
     const std::map<QString, Relationship> rels = ReadRelationships(zip, workbookPart);
     const auto sheetRel = rels.find(sheetId);
-    if (sheetRel == rels.end())
-        return fail(Damaged(path));
+    if (sheetRel == rels.end()) return fail(Damaged(path));
 
     QStringList shared;
     QString sharedPart;
     for (const auto& [id, rel] : rels)
-        if (rel.type.endsWith(QLatin1String("/sharedStrings")))
-            sharedPart = rel.target;
+        if (rel.type.endsWith(QLatin1String("/sharedStrings"))) sharedPart = rel.target;
     if (!sharedPart.isEmpty()) {
         switch (zip.read(sharedPart, &bytes)) {
-        case ZipArchive::Status::Ok: break;
-        case ZipArchive::Status::TooLarge: return tooLarge();
-        default: return fail(Damaged(path));
+            case ZipArchive::Status::Ok:
+                break;
+            case ZipArchive::Status::TooLarge:
+                return tooLarge();
+            default:
+                return fail(Damaged(path));
         }
         QXmlStreamReader xml(bytes);
         while (!xml.atEnd()) {
             xml.readNext();
-            if (xml.isStartElement() && Is(xml, "si"))
-                shared.append(ReadStringItem(xml));
+            if (xml.isStartElement() && Is(xml, "si")) shared.append(ReadStringItem(xml));
         }
-        if (xml.hasError())
-            return fail(Damaged(path));
+        if (xml.hasError()) return fail(Damaged(path));
     }
 
     switch (zip.read(sheetRel->second.target, &bytes)) {
-    case ZipArchive::Status::Ok: break;
-    case ZipArchive::Status::TooLarge: return tooLarge();
-    default: return fail(Damaged(path));
+        case ZipArchive::Status::Ok:
+            break;
+        case ZipArchive::Status::TooLarge:
+            return tooLarge();
+        default:
+            return fail(Damaged(path));
     }
     QXmlStreamReader xml(bytes);
     SheetParser parser(xml, shared);
-    if (!parser.parse() || xml.hasError())
-        return fail(Damaged(path));
+    if (!parser.parse() || xml.hasError()) return fail(Damaged(path));
     bytes.clear();
 
     Worksheet sheet;
@@ -401,20 +385,20 @@ std::optional<Worksheet> ReadXlsxWorksheet(const QString& path, const QString& s
     const int last = parser.rows.empty() ? 0 : parser.rows.rbegin()->first;
     // One value in a far corner would make a sheet of billions of empty cells: no more cells than
     // the largest sheet of an .xls workbook (65,536 rows of 256).
-    if (qint64(width) * last > qint64(65536) * 256)
-        return tooLarge();
+    if (qint64(width) * last > qint64(65536) * 256) return tooLarge();
     auto rowAt = [&](int r) {
         auto it = parser.rows.find(r);
-        std::vector<WorkbookCell> row = it == parser.rows.end() ? std::vector<WorkbookCell>() : std::move(it->second);
+        std::vector<WorkbookCell> row =
+            it == parser.rows.end() ? std::vector<WorkbookCell>() : std::move(it->second);
         row.resize(width);
         return row;
     };
     if (last >= 1) {
         for (const WorkbookCell& cell : rowAt(1))
-            sheet.columns.append(cell.type == WorkbookCell::Type::Number ? FormatNumber(cell.number) : cell.text);
+            sheet.columns.append(cell.type == WorkbookCell::Type::Number ? FormatNumber(cell.number)
+                                                                         : cell.text);
         sheet.rows.reserve(last - 1);
-        for (int r = 2; r <= last; ++r)
-            sheet.rows.push_back(rowAt(r));
+        for (int r = 2; r <= last; ++r) sheet.rows.push_back(rowAt(r));
     }
     return sheet;
 }

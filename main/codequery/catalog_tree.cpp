@@ -6,21 +6,24 @@ CatalogTree LoadCatalogTree(TariffConnection& db)
 {
     CatalogTree tree;
     try {
-        QueryCursor catalog = db.query(QStringLiteral("select catalogno,catach,catana from catalog1 order by catalogno"));
+        QueryCursor catalog =
+            db.query(QStringLiteral("select catalogno,catach,catana from catalog1 order by catalogno"));
         tree.nodes.reserve(static_cast<size_t>(catalog.rowCount()) * 12);
         for (; !catalog.atEnd(); catalog.next()) {
             const QString no = catalog.text(QStringLiteral("catalogno")).trimmed();
             CatalogNode entry{QStringLiteral("a") + no.left(4),
-                              catalog.text(QStringLiteral("catach")) + catalog.text(QStringLiteral("catana")), -1};
+                              catalog.text(QStringLiteral("catach")) + catalog.text(QStringLiteral("catana")),
+                              -1};
             const QString chapter = no.mid(2, 2);
             if (chapter == QLatin1String("00")) {
                 tree.nodes.push_back(std::move(entry));
                 continue;
             }
             // The headings come in table order (rowid), not in the order of the code index.
-            QueryCursor headings = db.query(QStringLiteral("select codehs,name from session1 where codehs like ? "
-                                                           "order by rowid"),
-                                            {chapter + QLatin1Char('%')});
+            QueryCursor headings =
+                db.query(QStringLiteral("select codehs,name from session1 where codehs like ? "
+                                        "order by rowid"),
+                         {chapter + QLatin1Char('%')});
             const int parent = static_cast<int>(tree.nodes.size());
             tree.nodes.push_back(std::move(entry));
             for (; !headings.atEnd(); headings.next()) {
@@ -38,10 +41,9 @@ CatalogTree LoadCatalogTree(TariffConnection& db)
 std::optional<QString> ReadCatalogNote(TariffConnection& db, const QString& key)
 {
     try {
-        QueryCursor c =
-            db.query(QStringLiteral("select note from note1 where catalogno = ? order by rowid"), {key.mid(1, 4)});
-        if (c.atEnd() || c.isNull(QStringLiteral("note")))
-            return std::nullopt;
+        QueryCursor c = db.query(QStringLiteral("select note from note1 where catalogno = ? order by rowid"),
+                                 {key.mid(1, 4)});
+        if (c.atEnd() || c.isNull(QStringLiteral("note"))) return std::nullopt;
         return c.text(QStringLiteral("note"));
     } catch (const DbError&) {
         return std::nullopt;

@@ -11,7 +11,7 @@
 namespace zy {
 
 struct CatalogNode {
-    QString key;      // "a" + catalogue number (section or chapter), "A" + heading code
+    QString key;  // "a" + catalogue number (section or chapter), "A" + heading code
     QString text;
     int parent = -1;  // index of the chapter node, -1 at the top level
 };
@@ -26,13 +26,22 @@ struct CatalogTree {
 CatalogTree LoadCatalogTree(TariffConnection& db);
 
 // The key's first character tells the kind; the test is case-sensitive.
-inline bool IsCatalogEntryKey(const QString& key) { return key.startsWith(QLatin1Char('a')); }
-inline bool IsHeadingKey(const QString& key) { return key.startsWith(QLatin1Char('A')); }
+inline bool IsCatalogEntryKey(const QString& key)
+{
+    return key.startsWith(QLatin1Char('a'));
+}
+inline bool IsHeadingKey(const QString& key)
+{
+    return key.startsWith(QLatin1Char('A'));
+}
 
 // The note of a section or chapter node; nullopt when note1 has none (or it cannot be read).
 std::optional<QString> ReadCatalogNote(TariffConnection& db, const QString& key);
 
 // What a click on a heading node searches for: the heading code at the start of its text.
-inline QString HeadingSearchText(const QString& nodeText) { return nodeText.left(4); }
+inline QString HeadingSearchText(const QString& nodeText)
+{
+    return nodeText.left(4);
+}
 
 }  // namespace zy

@@ -63,8 +63,7 @@ QString ClassificationRulesText()
         u"    出口稅則也採用《 商品名稱及編碼協調制度 》目錄,進口稅則的歸類總規則同樣適用於出口稅則",
     };
     QStringList lines;
-    for (const char16_t* line : kLines)
-        lines << QString::fromUtf16(line);
+    for (const char16_t* line : kLines) lines << QString::fromUtf16(line);
     return lines.join(QStringLiteral("\r\n"));
 }
 

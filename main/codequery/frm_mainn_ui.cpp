@@ -116,13 +116,15 @@ FrmMainn::FrmMainn(AppContext& app, QWidget* parent) : QMainWindow(parent), app_
     connect(cmdclass_, &LinkLabel::clicked, this, [this] { searchFromLink(SearchTable::Class1); });
     connect(menuUp_, &LinkLabel::clicked, this, &FrmMainn::switchToAudit);
     connect(openClose_, &LinkLabel::clicked, this, &FrmMainn::toggleTree);
-    connect(cmdhs_, &LinkLabel::hovered, this, [this] { panels_[1]->setText(QStringLiteral("在綜合編碼資料庫中查找")); });
-    connect(cmdclass_, &LinkLabel::hovered, this, [this] { panels_[1]->setText(QStringLiteral("在歸類資料庫中查找")); });
-    connect(menuUp_, &LinkLabel::hovered, this, [this] { panels_[1]->setText(QStringLiteral("返回程式主介面")); });
+    connect(cmdhs_, &LinkLabel::hovered, this,
+            [this] { panels_[1]->setText(QStringLiteral("在綜合編碼資料庫中查找")); });
+    connect(cmdclass_, &LinkLabel::hovered, this,
+            [this] { panels_[1]->setText(QStringLiteral("在歸類資料庫中查找")); });
+    connect(menuUp_, &LinkLabel::hovered, this,
+            [this] { panels_[1]->setText(QStringLiteral("返回程式主介面")); });
     connect(list1_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { nodeClicked(item); });
     connect(dglist_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            openRowAudit(index.row());
+        if (index.isValid()) openRowAudit(index.row());
     });
     widths_ = new GridColumnWidths(dglist_, app_.programFolder, dpi());
     AddSheetContextMenu(dglist_, app_, [this](int row) {
@@ -146,17 +148,25 @@ FrmMainn::FrmMainn(AppContext& app, QWidget* parent) : QMainWindow(parent), app_
     });
 }
 
-double FrmMainn::dpi() const { return app_.desktop ? app_.desktop->logicalDpi() : 96.0; }
+double FrmMainn::dpi() const
+{
+    return app_.desktop ? app_.desktop->logicalDpi() : 96.0;
+}
 
-int FrmMainn::px(double twips) const { return TwipsToPixels(twips, dpi()); }
+int FrmMainn::px(double twips) const
+{
+    return TwipsToPixels(twips, dpi());
+}
 
-QSystemTrayIcon* FrmMainn::trayIcon() const { return tray_->icon(); }
+QSystemTrayIcon* FrmMainn::trayIcon() const
+{
+    return tray_->icon();
+}
 
 LinkLabel* FrmMainn::link(const QString& name) const
 {
     for (LinkLabel* l : {cmdhs_, cmdclass_, menuUp_, openClose_})
-        if (l->objectName() == name)
-            return l;
+        if (l->objectName() == name) return l;
     return nullptr;
 }
 
@@ -206,8 +216,7 @@ void FrmMainn::loadCatalogTree()
         app_.desktop->message(QString(), *nodes.error, MessageIcon::None);
         return;
     }
-    if (app_.splashStatus)
-        app_.splashStatus(QStringLiteral("正在完成參數設置..."));
+    if (app_.splashStatus) app_.splashStatus(QStringLiteral("正在完成參數設置..."));
 }
 
 void FrmMainn::applyDisplaySettings()
@@ -229,8 +238,7 @@ void FrmMainn::placeControls()
 {
     label1_->setGeometry(px(120), px(150), px(600), px(330));
     txtInput_->setGeometry(px(720), px(90), px(2400), px(450));
-    for (LinkLabel* l : {cmdhs_, cmdclass_, menuUp_, openClose_})
-        l->adjustSize();
+    for (LinkLabel* l : {cmdhs_, cmdclass_, menuUp_, openClose_}) l->adjustSize();
     const int linkTop = px(kLinkTop);
     cmdhs_->move(px(3400), linkTop);
     cmdclass_->move(px(3400) + cmdhs_->sizeHint().width() + px(450), linkTop);
@@ -242,8 +250,7 @@ void FrmMainn::placeControls()
 // (the inner area); a size that would be negative becomes 0.
 void FrmMainn::relayout()
 {
-    if (!label1_)
-        return;
+    if (!label1_) return;
     const int w = WidgetTwipsWidth(this, dpi());
     const int h = WidgetTwipsHeight(this, dpi());
     const bool open = openClose_->text() == kOpen;
@@ -259,8 +266,7 @@ void FrmMainn::relayout()
 void FrmMainn::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    if (!isMinimized())
-        relayout();
+    if (!isMinimized()) relayout();
 }
 
 void FrmMainn::toggleTree()
@@ -283,8 +289,7 @@ void FrmMainn::toggleTree()
 
 void FrmMainn::plainLinks()
 {
-    for (LinkLabel* l : {cmdhs_, cmdclass_, menuUp_, openClose_})
-        l->setHot(false);
+    for (LinkLabel* l : {cmdhs_, cmdclass_, menuUp_, openClose_}) l->setHot(false);
     panels_[1]->clear();
 }
 
@@ -299,8 +304,7 @@ bool FrmMainn::eventFilter(QObject* watched, QEvent* event)
         else if (watched == txtView_->viewport())
             panels_[1]->setText(QStringLiteral("雙擊保存，CTRL+P列印"));
     } else if (watched == txtView_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        if (reportHooks.save)
-            reportHooks.save(ReportText(txtView_));
+        if (reportHooks.save) reportHooks.save(ReportText(txtView_));
         return true;
     } else if (watched == list1_ && event->type() == QEvent::KeyPress) {
         // Enter on a node does what a click on it does.
@@ -319,7 +323,7 @@ bool FrmMainn::eventFilter(QObject* watched, QEvent* event)
         }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !txtInput_->text().isEmpty()) {
             showGrid();
-                searchCodes(txtInput_->text(), SearchTable::Zy);
+            searchCodes(txtInput_->text(), SearchTable::Zy);
             return true;
         }
     }
@@ -341,22 +345,19 @@ void FrmMainn::showText()
 void FrmMainn::searchFromLink(SearchTable table)
 {
     const QString text = TrimBlanks(txtInput_->text());
-    if (text.isEmpty())
-        return;
+    if (text.isEmpty()) return;
     showGrid();
     searchCodes(text, table);
 }
 
 void FrmMainn::nodeClicked(QTreeWidgetItem* item)
 {
-    if (!item)
-        return;
+    if (!item) return;
     const QString key = item->data(0, Qt::UserRole).toString();
     if (IsCatalogEntryKey(key)) {
         showText();
         // Without a note the text box keeps what it shows.
-        if (std::optional<QString> note = ReadCatalogNote(app_.db, key))
-            txtView_->setPlainText(*note);
+        if (std::optional<QString> note = ReadCatalogNote(app_.db, key)) txtView_->setPlainText(*note);
     } else if (IsHeadingKey(key)) {
         showGrid();
         searchCodes(HeadingSearchText(item->text(0)), SearchTable::Zy);
@@ -372,18 +373,19 @@ void FrmMainn::searchCodes(const QString& text, SearchTable table)
     }
 }
 
-void FrmMainn::setGridColumns(int count, const QString& section) { widths_->apply(count, section); }
+void FrmMainn::setGridColumns(int count, const QString& section)
+{
+    widths_->apply(count, section);
+}
 
 void FrmMainn::openRowAudit(int row)
 {
     QueryCursor& rows = jun_->rows();
     rows.seek(row);
-    if (!jun_->hasCurrentRow())
-        return;
+    if (!jun_->hasCurrentRow()) return;
     try {
         txtInput_->setText(GridRowCode(rows, table_));
-        if (txtInput_->text().isEmpty())
-            return;
+        if (txtInput_->text().isEmpty()) return;
         app_.records.codeToAudit = txtInput_->text();
         app_.records.appendedRates = GridRowRates(rows, table_);
     } catch (const DbError& e) {
@@ -411,16 +413,14 @@ void FrmMainn::showFromAudit()
 
 void FrmMainn::switchToAudit()
 {
-    if (app_.mainhs)
-        app_.mainhs->showFromCodeQuery();
+    if (app_.mainhs) app_.mainhs->showFromCodeQuery();
 }
 
 void FrmMainn::closeEvent(QCloseEvent* event)
 {
     // Closing this window unloads the audit window, whose handler saves and ends the program.
     event->accept();
-    if (app_.mainhs)
-        app_.mainhs->close();
+    if (app_.mainhs) app_.mainhs->close();
 }
 
 }  // namespace zy

@@ -29,26 +29,22 @@ std::shared_ptr<const SearchIndex> LoadIndex(TariffConnection& db)
     } catch (const DbError&) {
         return nullptr;
     }
-    if (id.rowCount() == 0)
-        return nullptr;
+    if (id.rowCount() == 0) return nullptr;
     const QString key = id.cell(0, 0).toString();
     static QHash<QString, std::shared_ptr<const SearchIndex>> cache;
-    if (auto it = cache.constFind(key); it != cache.constEnd())
-        return *it;
+    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
     auto index = std::make_shared<SearchIndex>();
     const QueryCursor fold = db.query(QStringLiteral("select ch, fold from charfold"));
     for (int r = 0; r < fold.rowCount(); ++r) {
         const QList<uint> from = fold.cell(r, 0).toString().toUcs4();
         const QList<uint> to = fold.cell(r, 1).toString().toUcs4();
-        if (from.size() == 1 && to.size() == 1)
-            index->fold.add(from[0], to[0]);
+        if (from.size() == 1 && to.size() == 1) index->fold.add(from[0], to[0]);
     }
     const QueryCursor codes = db.query(QStringLiteral("select zrow, code from zyfold"));
     index->code.reserve(codes.rowCount());
     for (int r = 0; r < codes.rowCount(); ++r)
         index->code.insert(codes.cell(r, 0).toLongLong(), codes.cell(r, 1).toString());
-    if (cache.size() > 8)
-        cache.clear();
+    if (cache.size() > 8) cache.clear();
     cache.insert(key, index);
     return index;
 }
@@ -58,19 +54,17 @@ std::shared_ptr<const SearchIndex> LoadIndex(TariffConnection& db)
 QStringList EnglishWords(const QString& folded)
 {
     static const QSet<QString> kStop = {
-        QStringLiteral("of"), QStringLiteral("and"), QStringLiteral("or"), QStringLiteral("the"),
-        QStringLiteral("for"), QStringLiteral("in"), QStringLiteral("with"), QStringLiteral("not"),
-        QStringLiteral("other"), QStringLiteral("a"), QStringLiteral("an"), QStringLiteral("to"),
-        QStringLiteral("by"), QStringLiteral("whether"), QStringLiteral("than"), QStringLiteral("their"),
+        QStringLiteral("of"),    QStringLiteral("and"),     QStringLiteral("or"),   QStringLiteral("the"),
+        QStringLiteral("for"),   QStringLiteral("in"),      QStringLiteral("with"), QStringLiteral("not"),
+        QStringLiteral("other"), QStringLiteral("a"),       QStringLiteral("an"),   QStringLiteral("to"),
+        QStringLiteral("by"),    QStringLiteral("whether"), QStringLiteral("than"), QStringLiteral("their"),
     };
     static const QRegularExpression kWord(QStringLiteral("[a-z0-9]+"));
     QStringList words;
     for (auto it = kWord.globalMatch(folded); it.hasNext() && words.size() < 8;) {
         const QString w = it.next().captured();
-        if (w.size() < 2 || w.size() > 40 || kStop.contains(w) || words.contains(w))
-            continue;
-        if (std::any_of(w.begin(), w.end(), [](QChar c) { return c.isLetter(); }))
-            words << w;
+        if (w.size() < 2 || w.size() > 40 || kStop.contains(w) || words.contains(w)) continue;
+        if (std::any_of(w.begin(), w.end(), [](QChar c) { return c.isLetter(); })) words << w;
     }
     return words;
 }
@@ -90,13 +84,13 @@ std::optional<SearchStatement> WidenedSearchStatement(TariffConnection& db, cons
                                                       const SearchStatement& plain)
 {
     const std::shared_ptr<const SearchIndex> index = LoadIndex(db);
-    if (!index)
-        return std::nullopt;
+    if (!index) return std::nullopt;
     const QString q = index->fold.fold(cleaned);
 
     // The plain search's rows, in its order.
     const QueryCursor plainRows = db.query(
-        QStringLiteral("select rowid from zy where codehs like ? or name like ? order by codehs,code_s"), plain.params);
+        QStringLiteral("select rowid from zy where codehs like ? or name like ? order by codehs,code_s"),
+        plain.params);
     std::vector<qint64> block;
     QSet<qint64> inBlock;
     block.reserve(plainRows.rowCount());
@@ -114,23 +108,24 @@ std::optional<SearchStatement> WidenedSearchStatement(TariffConnection& db, cons
             *it = std::min(*it, static_cast<int>(r));
     };
 
-    const QueryCursor everyday =
-        db.query(QStringLiteral("select zrow from everydaykey where key = ?"), {q});
+    const QueryCursor everyday = db.query(QStringLiteral("select zrow from everydaykey where key = ?"), {q});
     for (int r = 0; r < everyday.rowCount(); ++r)
         note(everyday.cell(r, 0).toLongLong(), SearchRank::EverydayWord);
 
     // instr, not like: the folded text is matched literally.
-    const QueryCursor names = db.query(QStringLiteral("select zrow, key from zyfold where instr(key, ?) > 0"), {q});
+    const QueryCursor names =
+        db.query(QStringLiteral("select zrow, key from zyfold where instr(key, ?) > 0"), {q});
     for (int r = 0; r < names.rowCount(); ++r) {
         const QString key = names.cell(r, 1).toString();
-        note(names.cell(r, 0).toLongLong(),
-             key == q ? SearchRank::NameIs : key.startsWith(q) ? SearchRank::NameStarts : SearchRank::NameHolds);
+        note(names.cell(r, 0).toLongLong(), key == q            ? SearchRank::NameIs
+                                            : key.startsWith(q) ? SearchRank::NameStarts
+                                                                : SearchRank::NameHolds);
     }
 
     if (q.size() >= 2) {
-        const QueryCursor starts = db.query(
-            QStringLiteral("select zrow from everydaykey where key > ? and substr(key, 1, ?) = ?"),
-            {q, static_cast<int>(q.size()), q});
+        const QueryCursor starts =
+            db.query(QStringLiteral("select zrow from everydaykey where key > ? and substr(key, 1, ?) = ?"),
+                     {q, static_cast<int>(q.size()), q});
         for (int r = 0; r < starts.rowCount(); ++r)
             note(starts.cell(r, 0).toLongLong(), SearchRank::EverydayStart);
     }
@@ -145,14 +140,15 @@ std::optional<SearchStatement> WidenedSearchStatement(TariffConnection& db, cons
                                "where hsfts match ?"),
                 {match});
             for (int r = 0; r < hits.rowCount(); ++r)
-                note(hits.cell(r, 0).toLongLong(),
-                     hits.cell(r, 1).toInt() <= 4 ? SearchRank::EnglishHeading : SearchRank::EnglishSubheading);
+                note(hits.cell(r, 0).toLongLong(), hits.cell(r, 1).toInt() <= 4
+                                                       ? SearchRank::EnglishHeading
+                                                       : SearchRank::EnglishSubheading);
         }
         if (q.size() >= 3) {
-            const QueryCursor parts = db.query(
-                QStringLiteral("select l.zrow from hsdesc h join hsline l on l.code = h.code "
-                               "where instr(lower(h.description), ?) > 0"),
-                {q});
+            const QueryCursor parts =
+                db.query(QStringLiteral("select l.zrow from hsdesc h join hsline l on l.code = h.code "
+                                        "where instr(lower(h.description), ?) > 0"),
+                         {q});
             for (int r = 0; r < parts.rowCount(); ++r)
                 note(parts.cell(r, 0).toLongLong(), SearchRank::EnglishPart);
         }
@@ -161,7 +157,11 @@ std::optional<SearchStatement> WidenedSearchStatement(TariffConnection& db, cons
     // Before the block: the everyday word's lines and names that are the text, whether or not
     // the block lists them too; names that begin with it when the block does not. After it:
     // the rest the block does not list.
-    struct Entry { int rank; QString code; qint64 zrow; };
+    struct Entry {
+        int rank;
+        QString code;
+        qint64 zrow;
+    };
     std::vector<Entry> before, after;
     for (auto it = rank.constBegin(); it != rank.constEnd(); ++it) {
         const int r = it.value();
@@ -171,8 +171,7 @@ std::optional<SearchStatement> WidenedSearchStatement(TariffConnection& db, cons
         else if (!inBlock.contains(it.key()))
             (r < static_cast<int>(SearchRank::Plain) ? before : after).push_back(e);
     }
-    if (before.empty() && after.empty())
-        return std::nullopt;
+    if (before.empty() && after.empty()) return std::nullopt;
     auto byRank = [](const Entry& a, const Entry& b) {
         return a.rank != b.rank ? a.rank < b.rank : a.code != b.code ? a.code < b.code : a.zrow < b.zrow;
     };
@@ -183,16 +182,12 @@ std::optional<SearchStatement> WidenedSearchStatement(TariffConnection& db, cons
     list.reserve(static_cast<qsizetype>((before.size() + block.size() + after.size()) * 7 + 2));
     list += QLatin1Char('[');
     auto add = [&list](qint64 zrow) {
-        if (list.size() > 1)
-            list += QLatin1Char(',');
+        if (list.size() > 1) list += QLatin1Char(',');
         list += QString::number(zrow);
     };
-    for (const Entry& e : before)
-        add(e.zrow);
-    for (qint64 zrow : block)
-        add(zrow);
-    for (const Entry& e : after)
-        add(e.zrow);
+    for (const Entry& e : before) add(e.zrow);
+    for (qint64 zrow : block) add(zrow);
+    for (const Entry& e : after) add(e.zrow);
     list += QLatin1Char(']');
 
     SearchStatement st;

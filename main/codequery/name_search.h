@@ -14,16 +14,16 @@ namespace zy {
 // their code order as one block; the added rows sit before it (the everyday word's lines,
 // names that are the text or begin with it) or after it.
 enum class SearchRank {
-    EverydayWord = 0,   // the text is an everyday goods word of the line (shown first, also when
-                        // the plain search lists the line too)
-    NameIs = 1,         // the folded name is the folded text (shown first, likewise)
-    NameStarts = 2,     // the folded name begins with the folded text
-    Plain = 10,         // the plain search's block
-    NameHolds = 11,     // the folded name holds the folded text
-    EnglishHeading = 12,    // every word of the text (or its stem) is a word of the HS heading's text
-    EnglishSubheading = 13, // ... of the six-digit subheading's text only
-    EverydayStart = 14,     // an everyday goods word begins with the text
-    EnglishPart = 15,       // the HS English text holds the text
+    EverydayWord = 0,        // the text is an everyday goods word of the line (shown first, also when
+                             // the plain search lists the line too)
+    NameIs = 1,              // the folded name is the folded text (shown first, likewise)
+    NameStarts = 2,          // the folded name begins with the folded text
+    Plain = 10,              // the plain search's block
+    NameHolds = 11,          // the folded name holds the folded text
+    EnglishHeading = 12,     // every word of the text (or its stem) is a word of the HS heading's text
+    EnglishSubheading = 13,  // ... of the six-digit subheading's text only
+    EverydayStart = 14,      // an everyday goods word begins with the text
+    EnglishPart = 15,        // the HS English text holds the text
 };
 
 // The statement showing the widened result for a search text (apostrophes already removed

@@ -11,12 +11,14 @@ void BoundQueryGrid::open(const QString& programFolder, const QString& password)
     db_.open(programFolder, password);
 }
 
-bool BoundQueryGrid::openFile(const QString& path) { return db_.openFile(path); }
+bool BoundQueryGrid::openFile(const QString& path)
+{
+    return db_.openFile(path);
+}
 
 bool BoundQueryGrid::show(const QString& sql, const QVariantList& params)
 {
-    if (shown_ && sql == sql_ && params == params_)
-        return false;
+    if (shown_ && sql == sql_ && params == params_) return false;
     QueryCursor result = db_.query(sql, params);
     beginResetModel();
     rows_ = result;
@@ -39,10 +41,8 @@ int BoundQueryGrid::columnCount(const QModelIndex& parent) const
 
 QString BoundQueryGrid::DisplayText(const QVariant& value)
 {
-    if (value.isNull())
-        return QString();
-    if (value.typeId() == QMetaType::Double)
-        return FormatNumber(value.toDouble());
+    if (value.isNull()) return QString();
+    if (value.typeId() == QMetaType::Double) return FormatNumber(value.toDouble());
     return value.toString();
 }
 
@@ -64,17 +64,14 @@ QVariant BoundQueryGrid::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rows_.rowCount() || index.column() >= rows_.columnCount())
         return {};
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
-        return {};
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
     return DisplayText(rows_.cell(index.row(), index.column()));
 }
 
 QVariant BoundQueryGrid::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole)
-        return {};
-    if (orientation == Qt::Horizontal)
-        return rows_.columnName(section);
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Horizontal) return rows_.columnName(section);
     return section + 1;
 }
 

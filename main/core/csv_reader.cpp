@@ -4,8 +4,7 @@ namespace zy {
 
 CsvReader::CsvReader(std::string content) : s_(std::move(content))
 {
-    if (s_.size() >= 3 && s_.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        i_ = lineStart_ = 3;
+    if (s_.size() >= 3 && s_.compare(0, 3, "\xEF\xBB\xBF") == 0) i_ = lineStart_ = 3;
 }
 
 int CsvReader::columnAt(size_t pos) const
@@ -13,16 +12,14 @@ int CsvReader::columnAt(size_t pos) const
     // Count characters, not bytes, so the column matches what an editor shows.
     int col = 1;
     for (size_t k = lineStart_; k < pos && k < s_.size(); ++k)
-        if ((static_cast<unsigned char>(s_[k]) & 0xC0) != 0x80)
-            ++col;
+        if ((static_cast<unsigned char>(s_[k]) & 0xC0) != 0x80) ++col;
     return col;
 }
 
 bool CsvReader::next(CsvRecord& record)
 {
     record.fields.clear();
-    if (!error_.empty() || i_ >= s_.size())
-        return false;
+    if (!error_.empty() || i_ >= s_.size()) return false;
     record.line = line_;
     for (;;) {
         CsvField field;
@@ -70,17 +67,14 @@ bool CsvReader::next(CsvRecord& record)
             }
         }
         record.fields.push_back(std::move(field));
-        if (i_ >= s_.size())
-            return true;
+        if (i_ >= s_.size()) return true;
         if (s_[i_] == ',') {
             ++i_;
             continue;
         }
         // End of record: CR LF, LF or a lone CR.
-        if (s_[i_] == '\r')
-            ++i_;
-        if (i_ < s_.size() && s_[i_] == '\n')
-            ++i_;
+        if (s_[i_] == '\r') ++i_;
+        if (i_ < s_.size() && s_[i_] == '\n') ++i_;
         ++line_;
         lineStart_ = i_;
         return true;

@@ -2,9 +2,15 @@
 
 namespace zy {
 
-QLocale ProgramLocale() { return QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan); }
+QLocale ProgramLocale()
+{
+    return QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
+}
 
-QString ShortDateText(const QDate& date) { return ProgramLocale().toString(date, QLocale::ShortFormat); }
+QString ShortDateText(const QDate& date)
+{
+    return ProgramLocale().toString(date, QLocale::ShortFormat);
+}
 
 QString DateTimeText(const QDateTime& when)
 {

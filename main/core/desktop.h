@@ -22,7 +22,8 @@ public:
     // Yes/No question; true for Yes.
     virtual bool ask(const QString& title, const QString& text) = 0;
     // Input box; nullopt when cancelled.
-    virtual std::optional<QString> inputText(const QString& title, const QString& prompt, const QString& initial) = 0;
+    virtual std::optional<QString> inputText(const QString& title, const QString& prompt,
+                                             const QString& initial) = 0;
 
     // Common dialogs; an empty result means cancelled.
     virtual QString openFileName(const QString& title, const QString& folder, const QString& filter) = 0;

@@ -19,8 +19,7 @@ GridColumnWidths::GridColumnWidths(QTableView* view, QString programFolder, doub
     QHeaderView* header = view_->horizontalHeader();
     header->viewport()->installEventFilter(this);
     connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int) {
-        if (mouseDown_)
-            dragged_.insert(column);
+        if (mouseDown_) dragged_.insert(column);
     });
     // A new result starts at its first row, wherever the last one was scrolled to.
     if (QAbstractItemModel* model = view_->model())
@@ -31,8 +30,7 @@ int GridColumnWidths::widestFit() const
 {
     // What the grid shows of its rows; a hidden view has not laid out its viewport yet.
     int width = view_->width() - 2 * view_->frameWidth() - view_->verticalScrollBar()->sizeHint().width();
-    if (!view_->verticalHeader()->isHidden())
-        width -= view_->verticalHeader()->sizeHint().width();
+    if (!view_->verticalHeader()->isHidden()) width -= view_->verticalHeader()->sizeHint().width();
     return std::max(width, 60);
 }
 
@@ -48,8 +46,7 @@ void GridColumnWidths::apply(int count, const QString& section)
             view_->setColumnWidth(i, TwipsToPixels(*twips, dpi_));
         } else {
             view_->resizeColumnToContents(i);
-            if (widest < 0 || view_->columnWidth(i) > view_->columnWidth(widest))
-                widest = i;
+            if (widest < 0 || view_->columnWidth(i) > view_->columnWidth(widest)) widest = i;
         }
         total += view_->columnWidth(i);
     }
@@ -58,7 +55,8 @@ void GridColumnWidths::apply(int count, const QString& section)
     const int visible = widestFit();
     if (widest >= 0 && total > visible) {
         const int floor = std::max(view_->horizontalHeader()->sectionSizeHint(widest), visible / 4);
-        const int width = std::min(view_->columnWidth(widest), std::max(floor, view_->columnWidth(widest) - (total - visible)));
+        const int width = std::min(view_->columnWidth(widest),
+                                   std::max(floor, view_->columnWidth(widest) - (total - visible)));
         view_->setColumnWidth(widest, std::min(width, visible));
     }
     mouseDown_ = wasDown;
@@ -67,16 +65,16 @@ void GridColumnWidths::apply(int count, const QString& section)
 bool GridColumnWidths::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        mouseDown_ = true;
-        break;
-    case QEvent::MouseButtonRelease:
-        mouseDown_ = false;
-        writeDragged();
-        break;
-    default:
-        break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            mouseDown_ = true;
+            break;
+        case QEvent::MouseButtonRelease:
+            mouseDown_ = false;
+            writeDragged();
+            break;
+        default:
+            break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -40,21 +40,19 @@ MainProgram::~MainProgram()
 bool MainProgram::start()
 {
     // 1. One instance per user and program folder; a second one ends silently.
-    if (!AcquireInstanceLock(LockPath(app_.programFolder), lock_))
-        return false;
+    if (!AcquireInstanceLock(LockPath(app_.programFolder), lock_)) return false;
 
     Desktop& desktop = *app_.desktop;
     app_.deployment = DeploymentSettings::Read(app_.programFolder);
     RemoveOldWordHandOvers(desktop.now());
 
     // 3. The splash, painted at once.
-    splash_ = std::make_unique<FrmS>(app_.deployment.webSite, app_.deployment.supportMail, desktop.logicalDpi(),
-                                     desktop.screenSize());
+    splash_ = std::make_unique<FrmS>(app_.deployment.webSite, app_.deployment.supportMail,
+                                     desktop.logicalDpi(), desktop.screenSize());
     splash_->show();
     desktop.processEvents();
     app_.splashStatus = [this](const QString& text) {
-        if (splash_)
-            splash_->setStatus(text);
+        if (splash_) splash_->setStatus(text);
     };
 
     // A restore that was stopped half-way is undone before anything reads the files.
@@ -73,7 +71,8 @@ bool MainProgram::start()
     const QSize screen = desktop.screenSize();
     const QSize screenTwips(PixelsToTwips(screen.width(), dpi), PixelsToTwips(screen.height(), dpi));
     // An empty, broken or absurd size in the file must still give a window the user can see.
-    app_.records.windowGeometry = FitWindowGeometry(ReadWindowGeometry(app_.programFolder, screenTwips), screenTwips);
+    app_.records.windowGeometry =
+        FitWindowGeometry(ReadWindowGeometry(app_.programFolder, screenTwips), screenTwips);
 
     // 6, 7. The connection and the catalogue cursor; failures show up at the first query.
     app_.db.open(app_.programFolder, app_.deployment.databasePassword);
@@ -110,8 +109,7 @@ bool MainProgram::start()
     app_.splashStatus = nullptr;
 
     // 14. The tip of the day, not modal, unless the user switched it off.
-    if (ShowTipsAtStartup(app_.userSettings))
-        FrmTip::showModeless(app_, app_.mainhs);
+    if (ShowTipsAtStartup(app_.userSettings)) FrmTip::showModeless(app_, app_.mainhs);
     return true;
 }
 

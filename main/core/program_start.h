@@ -54,8 +54,8 @@ inline void HoldMessage(QtMsgType type, const QMessageLogContext& context, const
         std::fflush(stderr);
         std::_Exit(2);
     }
-    s.held.append({type, text, QByteArray(context.file), QByteArray(context.function), QByteArray(context.category),
-                   context.line});
+    s.held.append({type, text, QByteArray(context.file), QByteArray(context.function),
+                   QByteArray(context.category), context.line});
 }
 
 }  // namespace detail
@@ -77,8 +77,7 @@ public:
     void release()
     {
         detail::DisplayGuardState& s = detail::GuardState();
-        if (!s.previous)
-            return;
+        if (!s.previous) return;
         const QtMessageHandler previous = s.previous;
         s.previous = nullptr;
         qInstallMessageHandler(previous);
@@ -104,8 +103,7 @@ inline QString InstanceLockFolder()
         candidates << QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     candidates << QDir::tempPath();
     for (const QString& c : candidates)
-        if (!c.isEmpty() && QDir::isAbsolutePath(c) && QFileInfo(c).isDir())
-            return c;
+        if (!c.isEmpty() && QDir::isAbsolutePath(c) && QFileInfo(c).isDir()) return c;
     return QString();
 }
 
@@ -113,18 +111,19 @@ inline QString InstanceLockFolder()
 inline QString InstanceLockPath(const QString& program, const QString& programFolder)
 {
     const QString folder = InstanceLockFolder();
-    if (folder.isEmpty())
-        return QString();
+    if (folder.isEmpty()) return QString();
 #ifdef Q_OS_UNIX
     const QString user = QString::number(::getuid());
 #else
     const QString user = qEnvironmentVariable("USERNAME");
 #endif
-    const QByteArray key = QCryptographicHash::hash(
-                               (user + QChar(0) + QDir(programFolder).canonicalPath()).toUtf8(), QCryptographicHash::Sha1)
-                               .toHex()
-                               .left(16);
-    return QDir(folder).filePath(program + QLatin1Char('-') + QString::fromLatin1(key) + QStringLiteral(".lock"));
+    const QByteArray key =
+        QCryptographicHash::hash((user + QChar(0) + QDir(programFolder).canonicalPath()).toUtf8(),
+                                 QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
+    return QDir(folder).filePath(program + QLatin1Char('-') + QString::fromLatin1(key) +
+                                 QStringLiteral(".lock"));
 }
 
 // Takes the lock at `path` into `lock`. False only when another copy of this user holds it. A
@@ -133,19 +132,16 @@ inline QString InstanceLockPath(const QString& program, const QString& programFo
 inline bool AcquireInstanceLock(const QString& path, std::unique_ptr<QLockFile>& lock)
 {
     lock.reset();
-    if (path.isEmpty())
-        return true;
+    if (path.isEmpty()) return true;
     auto candidate = std::make_unique<QLockFile>(path);
     candidate->setStaleLockTime(0);
     if (candidate->tryLock(0)) {
         lock = std::move(candidate);
         return true;
     }
-    if (candidate->error() != QLockFile::LockFailedError)
-        return true;
+    if (candidate->error() != QLockFile::LockFailedError) return true;
 #ifdef Q_OS_UNIX
-    if (QFileInfo(path).ownerId() != ::getuid())
-        return true;
+    if (QFileInfo(path).ownerId() != ::getuid()) return true;
 #endif
     return false;
 }

@@ -6,8 +6,7 @@ void RecordingDesktop::message(const QString& title, const QString& text, Messag
 {
     RecordedMessage m{title, text, icon};
     messages << m;
-    if (onMessage)
-        onMessage(m);
+    if (onMessage) onMessage(m);
 }
 
 bool RecordingDesktop::ask(const QString& title, const QString& text)

@@ -18,13 +18,13 @@ struct RecordedMessage {
 class RecordingDesktop : public Desktop {
 public:
     QList<RecordedMessage> messages;
-    QStringList statusTexts;       // every status text, in order
+    QStringList statusTexts;  // every status text, in order
     QStringList openedUrls;
     QStringList openedSpreadsheets;
     QStringList openedDocuments;
-    QList<bool> askAnswers;        // consumed front first; default false
+    QList<bool> askAnswers;  // consumed front first; default false
     QList<std::optional<QString>> inputAnswers;
-    QStringList fileAnswers;       // open and save dialogs, front first; default ""
+    QStringList fileAnswers;  // open and save dialogs, front first; default ""
     QList<std::optional<std::uint32_t>> colorAnswers;
     bool openSucceeds = true;
     QDateTime clock = QDateTime(QDate(2004, 6, 1), QTime(9, 30, 0));
@@ -37,7 +37,8 @@ public:
 
     void message(const QString& title, const QString& text, MessageIcon icon) override;
     bool ask(const QString& title, const QString& text) override;
-    std::optional<QString> inputText(const QString& title, const QString& prompt, const QString& initial) override;
+    std::optional<QString> inputText(const QString& title, const QString& prompt,
+                                     const QString& initial) override;
     QString openFileName(const QString& title, const QString& folder, const QString& filter) override;
     QString saveFileName(const QString& title, const QString& folder, const QString& filter) override;
     std::optional<std::uint32_t> chooseColor(std::uint32_t initial) override;

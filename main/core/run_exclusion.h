@@ -25,13 +25,11 @@ class RunMark {
 public:
     RunMark(QObject* window, const char* property) : window_(window), property_(property)
     {
-        if (window_)
-            window_->setProperty(property_, true);
+        if (window_) window_->setProperty(property_, true);
     }
     ~RunMark()
     {
-        if (window_)
-            window_->setProperty(property_, false);
+        if (window_) window_->setProperty(property_, false);
     }
     RunMark(const RunMark&) = delete;
     RunMark& operator=(const RunMark&) = delete;

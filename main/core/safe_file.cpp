@@ -15,8 +15,7 @@ SafeFileWriter::SafeFileWriter(const QString& path) : path_(path), file_(path) {
 
 SafeFileWriter::~SafeFileWriter()
 {
-    if (opened_)
-        discard();
+    if (opened_) discard();
 }
 
 void SafeFileWriter::discard()
@@ -45,20 +44,17 @@ bool SafeFileWriter::open()
         // Kept so that a failed rewrite in place can put them back.
         QFile old(path_);
         existed_ = old.open(QIODevice::ReadOnly);
-        if (existed_)
-            oldBytes_ = old.readAll();
+        if (existed_) oldBytes_ = old.readAll();
         file_.setDirectWriteFallback(true);
     }
-    if (!file_.open(QIODevice::WriteOnly))
-        return fail(file_.errorString());
+    if (!file_.open(QIODevice::WriteOnly)) return fail(file_.errorString());
     opened_ = true;
     return true;
 }
 
 bool SafeFileWriter::write(const QByteArray& bytes)
 {
-    if (failed_ || !opened_)
-        return false;
+    if (failed_ || !opened_) return false;
     // A buffered write may report success and fail later: the device's error says so.
     if (file_.write(bytes) != bytes.size() || file_.error() != QFileDevice::NoError)
         return fail(file_.errorString());
@@ -67,12 +63,9 @@ bool SafeFileWriter::write(const QByteArray& bytes)
 
 std::optional<QString> SafeFileWriter::commit()
 {
-    if (!opened_ && !failed_)
-        fail(QStringLiteral("檔案未開啟"));
-    if (!failed_ && (!file_.flush() || file_.error() != QFileDevice::NoError))
-        fail(file_.errorString());
-    if (!failed_ && !file_.commit())
-        fail(file_.errorString());
+    if (!opened_ && !failed_) fail(QStringLiteral("檔案未開啟"));
+    if (!failed_ && (!file_.flush() || file_.error() != QFileDevice::NoError)) fail(file_.errorString());
+    if (!failed_ && !file_.commit()) fail(file_.errorString());
     if (!failed_) {
         opened_ = false;
         return std::nullopt;
@@ -84,8 +77,7 @@ std::optional<QString> SafeFileWriter::commit()
         const bool same = current.open(QIODevice::ReadOnly) && current.readAll() == oldBytes_;
         current.close();
         QFile back(path_);
-        if (!same && back.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            back.write(oldBytes_);
+        if (!same && back.open(QIODevice::WriteOnly | QIODevice::Truncate)) back.write(oldBytes_);
     }
     return error_;
 }
@@ -99,10 +91,8 @@ bool IsReadOnlyFile(const QString& path)
 std::optional<QString> WriteFileSafely(const QString& path, const QByteArray& bytes, bool allowInPlace)
 {
     SafeFileWriter out(path);
-    if (allowInPlace)
-        out.allowInPlace();
-    if (out.open())
-        out.write(bytes);
+    if (allowInPlace) out.allowInPlace();
+    if (out.open()) out.write(bytes);
     return out.commit();
 }
 
@@ -112,12 +102,10 @@ std::optional<QString> CopyFileSafely(const QString& from, const QString& to)
     if (!in.open(QIODevice::ReadOnly))
         return QStringLiteral("無法讀取檔案 %1：%2").arg(QDir::toNativeSeparators(from), in.errorString());
     SafeFileWriter out(to);
-    if (!out.open())
-        return out.error();
+    if (!out.open()) return out.error();
     QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty())
-        if (!out.write(chunk))
-            return out.commit();
+        if (!out.write(chunk)) return out.commit();
     if (in.error() != QFileDevice::NoError)
         return QStringLiteral("無法讀取檔案 %1：%2").arg(QDir::toNativeSeparators(from), in.errorString());
     return out.commit();

@@ -52,7 +52,8 @@ private:
 bool IsReadOnlyFile(const QString& path);
 
 // The whole file in one go.
-std::optional<QString> WriteFileSafely(const QString& path, const QByteArray& bytes, bool allowInPlace = false);
+std::optional<QString> WriteFileSafely(const QString& path, const QByteArray& bytes,
+                                       bool allowInPlace = false);
 
 // A copy that leaves `to` as it was unless every byte arrived.
 std::optional<QString> CopyFileSafely(const QString& from, const QString& to);

@@ -16,7 +16,10 @@ namespace zy {
 
 namespace {
 
-QString Text(const SQLite::Column& c) { return QString::fromStdString(c.getString()); }
+QString Text(const SQLite::Column& c)
+{
+    return QString::fromStdString(c.getString());
+}
 
 TextFold LoadFold(SQLite::Database& db)
 {
@@ -25,8 +28,7 @@ TextFold LoadFold(SQLite::Database& db)
     while (q.executeStep()) {
         const QList<uint> from = Text(q.getColumn(0)).toUcs4();
         const QList<uint> to = Text(q.getColumn(1)).toUcs4();
-        if (from.size() == 1 && to.size() == 1)
-            fold.add(from[0], to[0]);
+        if (from.size() == 1 && to.size() == 1) fold.add(from[0], to[0]);
     }
     return fold;
 }
@@ -37,18 +39,16 @@ public:
     explicit LineCodes(SQLite::Database& db)
     {
         SQLite::Statement q(db, "SELECT rowid, ifnull(codehs, '') || ifnull(code_s, '') FROM zy");
-        while (q.executeStep())
-            codes_.emplace_back(q.getColumn(1).getString(), q.getColumn(0).getInt64());
+        while (q.executeStep()) codes_.emplace_back(q.getColumn(1).getString(), q.getColumn(0).getInt64());
         std::sort(codes_.begin(), codes_.end());
     }
     template <typename F>
     void forPrefix(const std::string& prefix, F&& f) const
     {
-        if (prefix.empty())
-            return;
-        auto it = std::lower_bound(codes_.begin(), codes_.end(), std::make_pair(prefix, static_cast<long long>(-1)));
-        for (; it != codes_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
-            f(it->second);
+        if (prefix.empty()) return;
+        auto it = std::lower_bound(codes_.begin(), codes_.end(),
+                                   std::make_pair(prefix, static_cast<long long>(-1)));
+        for (; it != codes_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) f(it->second);
     }
 
 private:
@@ -72,7 +72,8 @@ void BuildSearchTables(SQLite::Database& db)
 
     db.exec("CREATE TABLE zyfold (zrow INTEGER PRIMARY KEY, code TEXT, key TEXT)");
     {
-        SQLite::Statement q(db, "SELECT rowid, ifnull(codehs, '') || ifnull(code_s, ''), ifnull(name, '') FROM zy");
+        SQLite::Statement q(
+            db, "SELECT rowid, ifnull(codehs, '') || ifnull(code_s, ''), ifnull(name, '') FROM zy");
         SQLite::Statement ins(db, "INSERT INTO zyfold (zrow, code, key) VALUES (?, ?, ?)");
         while (q.executeStep()) {
             ins.reset();
@@ -90,11 +91,9 @@ void BuildSearchTables(SQLite::Database& db)
         SQLite::Statement ins(db, "INSERT INTO everydaykey (key, zrow) VALUES (?, ?)");
         while (q.executeStep()) {
             const std::string key = fold.fold(Text(q.getColumn(0)).trimmed()).toStdString();
-            if (key.empty())
-                continue;
+            if (key.empty()) continue;
             lines.forPrefix(q.getColumn(1).getString(), [&](long long zrow) {
-                if (seen.emplace(key, zrow).second)
-                    InsertPair(ins, key, zrow);
+                if (seen.emplace(key, zrow).second) InsertPair(ins, key, zrow);
             });
         }
     }
@@ -111,7 +110,8 @@ void BuildSearchTables(SQLite::Database& db)
     }
     db.exec("CREATE INDEX ix_hsline ON hsline (code)");
 
-    db.exec("CREATE VIRTUAL TABLE hsfts USING fts5(description, code UNINDEXED, tokenize = 'porter unicode61')");
+    db.exec(
+        "CREATE VIRTUAL TABLE hsfts USING fts5(description, code UNINDEXED, tokenize = 'porter unicode61')");
     db.exec("INSERT INTO hsfts (description, code) SELECT ifnull(description, ''), code FROM hsdesc");
 
     // Searches cache what they load from the file under this id.

@@ -18,21 +18,17 @@ QStringList ReadLines(const QString& path, bool* exists)
 {
     QFile f(path);
     *exists = f.open(QIODevice::ReadOnly);
-    if (!*exists)
-        return {};
+    if (!*exists) return {};
     QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
     // Line by line: a file the program wrote in UTF-8 may hold a value typed in by hand in the
     // legacy Big5 code page, and neither may spoil the other.
     QStringList lines;
     for (QByteArray line : bytes.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
+        if (line.endsWith('\r')) line.chop(1);
         lines << DecodeLegacyText(line);
     }
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
 }
 
@@ -40,11 +36,9 @@ QStringList ReadLines(const QString& path, bool* exists)
 std::optional<QString> SectionOf(const QString& line)
 {
     const QString t = line.trimmed();
-    if (!t.startsWith(QLatin1Char('[')))
-        return std::nullopt;
+    if (!t.startsWith(QLatin1Char('['))) return std::nullopt;
     const int close = t.indexOf(QLatin1Char(']'));
-    if (close < 0)
-        return std::nullopt;
+    if (close < 0) return std::nullopt;
     return t.mid(1, close - 1).trimmed();
 }
 
@@ -52,11 +46,9 @@ std::optional<QString> SectionOf(const QString& line)
 std::optional<QString> KeyOf(const QString& line)
 {
     const QString t = line.trimmed();
-    if (t.startsWith(QLatin1Char(';')))
-        return std::nullopt;
+    if (t.startsWith(QLatin1Char(';'))) return std::nullopt;
     const int eq = t.indexOf(QLatin1Char('='));
-    if (eq <= 0)
-        return std::nullopt;
+    if (eq <= 0) return std::nullopt;
     return t.left(eq).trimmed();
 }
 
@@ -69,7 +61,10 @@ QString ValueOf(const QString& line)
     return v;
 }
 
-bool Same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool Same(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 }  // namespace
 
@@ -85,8 +80,7 @@ std::optional<QString> ProfileFile::value(const QString& section, const QString&
         }
         if (inSection) {
             auto k = KeyOf(line);
-            if (k && Same(*k, key))
-                return ValueOf(line);
+            if (k && Same(*k, key)) return ValueOf(line);
         }
     }
     return std::nullopt;
@@ -108,14 +102,11 @@ bool ProfileFile::write(const QString& section, const QString& key, const QStrin
     bool done = false;
     for (int i = 0; i < lines.size() && !done; ++i) {
         if (auto s = SectionOf(lines[i])) {
-            if (sectionLine >= 0)
-                break;  // past our section
-            if (Same(*s, section))
-                sectionLine = lastEntry = i;
+            if (sectionLine >= 0) break;  // past our section
+            if (Same(*s, section)) sectionLine = lastEntry = i;
             continue;
         }
-        if (sectionLine < 0)
-            continue;
+        if (sectionLine < 0) continue;
         if (auto k = KeyOf(lines[i])) {
             if (Same(*k, key)) {
                 lines[i] = entry;
@@ -133,8 +124,7 @@ bool ProfileFile::write(const QString& section, const QString& key, const QStrin
         }
     }
     QByteArray bytes;
-    for (const QString& l : lines)
-        bytes += l.toUtf8() + "\r\n";
+    for (const QString& l : lines) bytes += l.toUtf8() + "\r\n";
     // A read-only program folder with a writable "zy2004.ini" in it: written in place.
     return !WriteFileSafely(path_, bytes, true);
 }
@@ -144,10 +134,10 @@ QString CutToProfileBuffer(const QString& text)
     int bytes = 0;
     int end = 0;
     while (end < text.size()) {
-        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
+        const bool pair =
+            text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
         const int width = text.at(end).unicode() < 0x80 ? 1 : 2;
-        if (bytes + width > 29)
-            break;
+        if (bytes + width > 29) break;
         bytes += width;
         end += pair ? 2 : 1;
     }

@@ -34,8 +34,8 @@ FrmS::FrmS(const QString& webSite, const QString& supportMail, double dpi, QSize
     };
     auto* title = new QLabel(QStringLiteral("稅則通查助理工具"), this);
     QFont big(QStringLiteral("標楷體"));
-    big.setFamilies({QStringLiteral("標楷體"), QStringLiteral("AR PL UKai TW"), QStringLiteral("Noto Serif CJK TC"),
-                     QStringLiteral("Noto Sans CJK TC")});
+    big.setFamilies({QStringLiteral("標楷體"), QStringLiteral("AR PL UKai TW"),
+                     QStringLiteral("Noto Serif CJK TC"), QStringLiteral("Noto Sans CJK TC")});
     big.setPointSizeF(36);
     title->setFont(big);
     place(title, "Label1", 360, 480, 6720, 1000);

@@ -35,11 +35,9 @@ std::optional<long long> ToInteger(const QString& text)
     bool ok = false;
     const QString t = text.trimmed();
     long long v = t.toLongLong(&ok);
-    if (ok)
-        return v;
+    if (ok) return v;
     double d = t.toDouble(&ok);
-    if (ok && d > -9.2e18 && d < 9.2e18)
-        return static_cast<long long>(d);
+    if (ok && d > -9.2e18 && d < 9.2e18) return static_cast<long long>(d);
     return std::nullopt;
 }
 
@@ -53,8 +51,7 @@ std::optional<double> ToNumber(const QString& text)
 {
     bool ok = false;
     const double d = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return std::nullopt;
+    if (!ok || !std::isfinite(d)) return std::nullopt;
     return d;
 }
 
@@ -62,8 +59,7 @@ std::optional<double> ToNumber(const QString& text)
 // screen rules say for the width; numbers too large for the record are beyond any screen.
 std::int32_t WithinScreen(double v, int screen)
 {
-    if (v > screen)
-        return screen - 100;
+    if (v > screen) return screen - 100;
     return Clamp32(static_cast<long long>(std::max(v, static_cast<double>(INT32_MIN))));
 }
 
@@ -73,16 +69,13 @@ WindowGeometry ReadWindowGeometry(const QString& programFolder, QSize screenTwip
 {
     WindowGeometry g;
     auto read = [&](const char* key, const char* fallback) {
-        return ToNumber(ReadSetting(programFolder, QStringLiteral("Form"), QLatin1String(key), QLatin1String(fallback)));
+        return ToNumber(
+            ReadSetting(programFolder, QStringLiteral("Form"), QLatin1String(key), QLatin1String(fallback)));
     };
-    if (auto v = read("left", "0"))
-        g.left = std::max(0, WithinScreen(*v, screenTwips.width()));
-    if (auto v = read("top", "0"))
-        g.top = std::max(0, WithinScreen(*v, screenTwips.height()));
-    if (auto v = read("wide", "10000"))
-        g.width = WithinScreen(*v, screenTwips.width());
-    if (auto v = read("height", "7200"))
-        g.height = WithinScreen(*v, screenTwips.height());
+    if (auto v = read("left", "0")) g.left = std::max(0, WithinScreen(*v, screenTwips.width()));
+    if (auto v = read("top", "0")) g.top = std::max(0, WithinScreen(*v, screenTwips.height()));
+    if (auto v = read("wide", "10000")) g.width = WithinScreen(*v, screenTwips.width());
+    if (auto v = read("height", "7200")) g.height = WithinScreen(*v, screenTwips.height());
     return g;
 }
 
@@ -90,11 +83,13 @@ DisplaySettings ReadDisplaySettings(const QString& programFolder)
 {
     DisplaySettings d;
     auto number = [&](const char* section, const char* key, const char* fallback, auto& field) {
-        if (auto v = ToInteger(ReadSetting(programFolder, QLatin1String(section), QLatin1String(key), QLatin1String(fallback))))
+        if (auto v = ToInteger(ReadSetting(programFolder, QLatin1String(section), QLatin1String(key),
+                                           QLatin1String(fallback))))
             field = static_cast<std::remove_reference_t<decltype(field)>>(*v);
     };
     auto group = [&](const char* section, FontSetting& f, const char* size) {
-        f.face = ReadSetting(programFolder, QLatin1String(section), QStringLiteral("Fontname"), QStringLiteral("標準體"));
+        f.face = ReadSetting(programFolder, QLatin1String(section), QStringLiteral("Fontname"),
+                             QStringLiteral("標準體"));
         number(section, "Fontitalic", "0", f.italic);
         number(section, "Fontsize", size, f.size);
         number(section, "Fontbold", "0", f.bold);
@@ -113,19 +108,20 @@ AuditChoices ReadAuditChoices(const QString& programFolder)
     AuditChoices c;
     // "True" or "False" in any case, or a number (0 is false); other text keeps the default.
     auto flag = [&](const char* key) {
-        const QString text = ReadSetting(programFolder, QStringLiteral("RESult"), QLatin1String(key), QStringLiteral("True")).trimmed();
-        if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-            return true;
-        if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-            return false;
-        if (std::optional<double> v = ToNumber(text))
-            return *v != 0;
+        const QString text =
+            ReadSetting(programFolder, QStringLiteral("RESult"), QLatin1String(key), QStringLiteral("True"))
+                .trimmed();
+        if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
+        if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
+        if (std::optional<double> v = ToNumber(text)) return *v != 0;
         return true;
     };
     c.importing = flag("IE");
     c.isNew = flag("new");
-    c.origin = ReadSetting(programFolder, QStringLiteral("RESult"), QStringLiteral("o"), QStringLiteral("美國"));
-    c.tradeMode = ReadSetting(programFolder, QStringLiteral("RESult"), QStringLiteral("t"), QStringLiteral("0110一般貿易"));
+    c.origin =
+        ReadSetting(programFolder, QStringLiteral("RESult"), QStringLiteral("o"), QStringLiteral("美國"));
+    c.tradeMode = ReadSetting(programFolder, QStringLiteral("RESult"), QStringLiteral("t"),
+                              QStringLiteral("0110一般貿易"));
     c.specialZone = flag("dq");
     return c;
 }
@@ -134,7 +130,11 @@ std::optional<QString> SaveState(const QString& programFolder, const WindowGeome
                                  const AuditChoices& choices, bool minimised, int widthTwips, int heightTwips)
 {
     auto b = [](bool v) { return v ? QStringLiteral("True") : QStringLiteral("False"); };
-    struct Entry { const char* section; const char* key; QString value; };
+    struct Entry {
+        const char* section;
+        const char* key;
+        QString value;
+    };
     QList<Entry> entries = {
         {"Form", "left", QString::number(geometry.left)},
         {"Form", "top", QString::number(geometry.top)},
@@ -151,9 +151,9 @@ std::optional<QString> SaveState(const QString& programFolder, const WindowGeome
     for (const Entry& e : entries)
         if (!WriteSetting(programFolder, QLatin1String(e.section), QLatin1String(e.key), e.value)) {
             // A settings file made read-only on purpose keeps what it holds, without a word.
-            if (IsReadOnlyFile(SettingsPath(programFolder)))
-                return std::nullopt;
-            return QStringLiteral("無法寫入設定檔 %1").arg(QDir::toNativeSeparators(SettingsPath(programFolder)));
+            if (IsReadOnlyFile(SettingsPath(programFolder))) return std::nullopt;
+            return QStringLiteral("無法寫入設定檔 %1")
+                .arg(QDir::toNativeSeparators(SettingsPath(programFolder)));
         }
     return std::nullopt;
 }

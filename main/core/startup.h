@@ -31,6 +31,7 @@ AuditChoices ReadAuditChoices(const QString& programFolder);
 // minimised, "Form"/"wide" and "Form"/"height". Stops at the first key it cannot write and
 // returns its description.
 std::optional<QString> SaveState(const QString& programFolder, const WindowGeometry& geometry,
-                                 const AuditChoices& choices, bool minimised, int widthTwips, int heightTwips);
+                                 const AuditChoices& choices, bool minimised, int widthTwips,
+                                 int heightTwips);
 
 }  // namespace zy

@@ -18,8 +18,7 @@ WindowGeometry FitWindowGeometry(WindowGeometry g, QSize screenTwips)
 void FitFontSizes(DisplaySettings& settings)
 {
     for (FontSetting* f : {&settings.text, &settings.table, &settings.list})
-        if (f->size != 0)
-            f->size = std::clamp(f->size, kMinimumFontSize, kMaximumFontSize);
+        if (f->size != 0) f->size = std::clamp(f->size, kMinimumFontSize, kMaximumFontSize);
 }
 
 }  // namespace zy

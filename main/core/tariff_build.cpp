@@ -31,21 +31,23 @@ struct BuildError {
     throw BuildError{QStringLiteral("%1:%2:%3: %4").arg(file).arg(line).arg(column).arg(what)};
 }
 
-std::string Quote(const std::string& name) { return "\"" + name + "\""; }
+std::string Quote(const std::string& name)
+{
+    return "\"" + name + "\"";
+}
 
 bool ParseNumber(const std::string& text, double& out)
 {
-    if (text.empty())
-        return false;
+    if (text.empty()) return false;
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
     out = std::strtod(begin, &end);
-    if (end != begin + text.size() || errno == ERANGE || !std::isfinite(out))
-        return false;
+    if (end != begin + text.size() || errno == ERANGE || !std::isfinite(out)) return false;
     // strtod takes hex and blanks; a tariff number is plain decimal.
     for (char c : text)
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' ||
+              c == 'E'))
             return false;
     return true;
 }
@@ -54,8 +56,7 @@ void CreateTable(SQLite::Database& db, const TableDef& t)
 {
     std::string sql = "CREATE TABLE " + Quote(t.name) + " (";
     for (size_t i = 0; i < t.columns.size(); ++i) {
-        if (i)
-            sql += ", ";
+        if (i) sql += ", ";
         sql += Quote(t.columns[i].name);
         sql += t.columns[i].type == ColumnType::Text ? " TEXT COLLATE NOCASE" : " REAL";
     }
@@ -83,35 +84,39 @@ long long LoadTable(SQLite::Database& db, const TableDef& t, const QString& path
     for (const CsvField& h : rec.fields) {
         int found = -1;
         for (size_t c = 0; c < t.columns.size(); ++c)
-            if (QString::fromStdString(h.text).compare(QLatin1String(t.columns[c].name), Qt::CaseInsensitive) == 0)
+            if (QString::fromStdString(h.text).compare(QLatin1String(t.columns[c].name),
+                                                       Qt::CaseInsensitive) == 0)
                 found = static_cast<int>(c);
         if (found < 0)
-            Fail(shown, rec.line, h.column, QStringLiteral("unknown column \"%1\"").arg(QString::fromStdString(h.text)));
+            Fail(shown, rec.line, h.column,
+                 QStringLiteral("unknown column \"%1\"").arg(QString::fromStdString(h.text)));
         if (seen[static_cast<size_t>(found)])
-            Fail(shown, rec.line, h.column, QStringLiteral("duplicate column \"%1\"").arg(QString::fromStdString(h.text)));
+            Fail(shown, rec.line, h.column,
+                 QStringLiteral("duplicate column \"%1\"").arg(QString::fromStdString(h.text)));
         seen[static_cast<size_t>(found)] = true;
         target.push_back(found);
     }
     for (size_t c = 0; c < t.columns.size(); ++c)
         if (!seen[c])
-            Fail(shown, rec.line, 1, QStringLiteral("missing column \"%1\"").arg(QLatin1String(t.columns[c].name)));
+            Fail(shown, rec.line, 1,
+                 QStringLiteral("missing column \"%1\"").arg(QLatin1String(t.columns[c].name)));
 
     std::string sql = "INSERT INTO " + Quote(t.name) + " (";
     for (size_t i = 0; i < target.size(); ++i)
         sql += (i ? ", " : "") + Quote(t.columns[static_cast<size_t>(target[i])].name);
     sql += ") VALUES (";
-    for (size_t i = 0; i < target.size(); ++i)
-        sql += i ? ", ?" : "?";
+    for (size_t i = 0; i < target.size(); ++i) sql += i ? ", ?" : "?";
     sql += ")";
     SQLite::Statement insert(db, sql);
 
     long long rows = 0;
     while (reader.next(rec)) {
-        if (rec.fields.size() == 1 && rec.fields[0].isNull())
-            continue;  // a blank line
+        if (rec.fields.size() == 1 && rec.fields[0].isNull()) continue;  // a blank line
         if (rec.fields.size() != target.size())
             Fail(shown, rec.line, 1,
-                 QStringLiteral("%1 fields where the header has %2").arg(rec.fields.size()).arg(target.size()));
+                 QStringLiteral("%1 fields where the header has %2")
+                     .arg(rec.fields.size())
+                     .arg(target.size()));
         insert.reset();
         for (size_t i = 0; i < rec.fields.size(); ++i) {
             const CsvField& field = rec.fields[i];
@@ -157,7 +162,8 @@ BuildResult BuildTariffDatabase(const QString& dataDir, const QString& outFile)
             return result;
         }
         if (files.count(t)) {
-            result.error = QStringLiteral("%1:0:0: a second file for table %2").arg(fi.fileName(), QLatin1String(t->name));
+            result.error = QStringLiteral("%1:0:0: a second file for table %2")
+                               .arg(fi.fileName(), QLatin1String(t->name));
             return result;
         }
         files[t] = fi.filePath();
@@ -176,8 +182,7 @@ BuildResult BuildTariffDatabase(const QString& dataDir, const QString& outFile)
                 CreateTable(db, t);
                 ++result.tables;
                 auto it = files.find(&t);
-                if (it != files.end())
-                    result.rows += LoadTable(db, t, it->second);
+                if (it != files.end()) result.rows += LoadTable(db, t, it->second);
             }
             db.exec("INSERT INTO meta (key, value) VALUES ('build_time', '" +
                     QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString() + "')");
@@ -199,7 +204,8 @@ BuildResult BuildTariffDatabase(const QString& dataDir, const QString& outFile)
         std::filesystem::rename(temp.toStdString(), outFile.toStdString(), ec);  // replaces OUT in one step
         if (ec) {
             QFile::remove(temp);
-            result.error = QStringLiteral("%1: cannot be written: %2").arg(outFile, QString::fromStdString(ec.message()));
+            result.error = QStringLiteral("%1: cannot be written: %2")
+                               .arg(outFile, QString::fromStdString(ec.message()));
             return result;
         }
         result.ok = true;

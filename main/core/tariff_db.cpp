@@ -22,7 +22,8 @@ void CheckReadOnlySingleStatement(sqlite3* handle, const QString& sql)
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &stmt, &tail) != SQLITE_OK)
+    if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &stmt, &tail) !=
+        SQLITE_OK)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)));
     const bool readOnly = stmt && sqlite3_stmt_readonly(stmt);
     const bool isSelect = stmt && sqlite3_column_count(stmt) > 0;
@@ -30,15 +31,13 @@ void CheckReadOnlySingleStatement(sqlite3* handle, const QString& sql)
     for (; tail && *tail; ++tail)
         if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
             throw DbError(QStringLiteral("只能執行一條查詢語句。"));
-    if (!stmt || !readOnly || !isSelect)
-        throw DbError(QStringLiteral("資料庫是唯讀的：只能執行查詢。"));
+    if (!stmt || !readOnly || !isSelect) throw DbError(QStringLiteral("資料庫是唯讀的：只能執行查詢。"));
 }
 
 // QVariant::toString, with the common case (a text) taken directly.
 QString StringOf(const QVariant& v)
 {
-    if (v.typeId() == QMetaType::QString)
-        return *static_cast<const QString*>(v.constData());
+    if (v.typeId() == QMetaType::QString) return *static_cast<const QString*>(v.constData());
     return v.toString();
 }
 
@@ -49,11 +48,9 @@ QueryCursor::QueryCursor() : data_(std::make_shared<Data>()) {}
 int QueryCursor::columnIndex(const QString& name) const
 {
     const Columns* columns = data_->columns.get();
-    if (!columns)
-        return -1;
+    if (!columns) return -1;
     auto it = columns->asWritten.constFind(name);
-    if (it != columns->asWritten.cend())
-        return it.value();
+    if (it != columns->asWritten.cend()) return it.value();
     const int c = columns->index.value(name.toLower(), -1);
     if (columns->asWritten.size() < 256)  // a caller building names on the fly cannot grow it much
         columns->asWritten.insert(name, c);
@@ -66,38 +63,37 @@ const QVariant& QueryCursor::cell(int row, int column) const
         throw DbError(QStringLiteral("BOF 或 EOF 中有一個是「真」，或者當前的記錄已被刪除。"));
     if (column < 0 || column >= columnCount())
         throw DbError(QStringLiteral("在對應所需名稱或序數的集合中，未找到項目。"));
-    return data_->cells[static_cast<size_t>(row) * static_cast<size_t>(columnCount()) + static_cast<size_t>(column)];
+    return data_
+        ->cells[static_cast<size_t>(row) * static_cast<size_t>(columnCount()) + static_cast<size_t>(column)];
 }
 
 const QVariant& QueryCursor::value(const QString& column) const
 {
     int c = columnIndex(column);
-    if (c < 0)
-        throw DbError(QStringLiteral("在對應所需名稱或序數的集合中，未找到項目：%1").arg(column));
+    if (c < 0) throw DbError(QStringLiteral("在對應所需名稱或序數的集合中，未找到項目：%1").arg(column));
     return cell(pos_, c);
 }
 
-bool QueryCursor::isNull(const QString& column) const { return value(column).isNull(); }
+bool QueryCursor::isNull(const QString& column) const
+{
+    return value(column).isNull();
+}
 
 QString QueryCursor::text(const QString& column) const
 {
     const QVariant& v = value(column);
-    if (v.isNull())
-        return QString();
-    if (v.typeId() == QMetaType::Double)
-        return FormatNumber(v.toDouble());
+    if (v.isNull()) return QString();
+    if (v.typeId() == QMetaType::Double) return FormatNumber(v.toDouble());
     return StringOf(v);
 }
 
 double QueryCursor::number(const QString& column) const
 {
     const QVariant& v = value(column);
-    if (v.isNull())
-        throw DbError(QStringLiteral("無效使用 Null：%1").arg(column));
+    if (v.isNull()) throw DbError(QStringLiteral("無效使用 Null：%1").arg(column));
     bool ok = false;
     double d = v.toDouble(&ok);
-    if (!ok)
-        throw DbError(QStringLiteral("類型不符：%1").arg(column));
+    if (!ok) throw DbError(QStringLiteral("類型不符：%1").arg(column));
     return d;
 }
 
@@ -115,7 +111,10 @@ struct TariffConnection::Prepared {
 };
 
 TariffConnection::TariffConnection() = default;
-TariffConnection::~TariffConnection() { close(); }
+TariffConnection::~TariffConnection()
+{
+    close();
+}
 
 bool TariffConnection::open(const QString& folder, const QString& password)
 {
@@ -133,10 +132,10 @@ bool TariffConnection::openFile(const QString& path)
     }
     try {
         // immutable: no file lock and no check for changes per statement (see the header).
-        const QByteArray uri =
-            QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + QByteArrayLiteral("?immutable=1");
-        db_ = std::make_unique<SQLite::Database>(uri.toStdString(),
-                                                 SQLite::OPEN_READONLY | SQLite::OPEN_URI | SQLite::OPEN_NOMUTEX);
+        const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() +
+                               QByteArrayLiteral("?immutable=1");
+        db_ = std::make_unique<SQLite::Database>(
+            uri.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_URI | SQLite::OPEN_NOMUTEX);
         // Belt and braces: no statement through this connection may write anything.
         db_->exec("PRAGMA query_only = ON");
         return true;
@@ -154,7 +153,10 @@ void TariffConnection::close()
     db_.reset();
 }
 
-bool TariffConnection::isOpen() const { return db_ != nullptr; }
+bool TariffConnection::isOpen() const
+{
+    return db_ != nullptr;
+}
 
 QueryCursor TariffConnection::lookup(const QString& sql, const QVariantList& params)
 {
@@ -176,8 +178,7 @@ QueryCursor TariffConnection::lookup(const QString& sql, const QVariantList& par
 
 QueryCursor TariffConnection::query(const QString& sql, const QVariantList& params)
 {
-    if (!db_)
-        throw DbError(lastError_.isEmpty() ? QStringLiteral("資料庫連接沒有打開。") : lastError_);
+    if (!db_) throw DbError(lastError_.isEmpty() ? QStringLiteral("資料庫連接沒有打開。") : lastError_);
     sqlite3* handle = db_->getHandle();
     auto fail = [&]() -> DbError {
         // A statement that failed is not kept for reuse.
@@ -190,8 +191,8 @@ QueryCursor TariffConnection::query(const QString& sql, const QVariantList& para
         CheckReadOnlySingleStatement(handle, sql);
         prepared = std::make_shared<Prepared>();
         const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &prepared->stmt, nullptr) !=
-            SQLITE_OK)
+        if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &prepared->stmt,
+                               nullptr) != SQLITE_OK)
             throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)));
         prepared->parameters = sqlite3_bind_parameter_count(prepared->stmt);
         auto columns = std::make_shared<QueryCursor::Columns>();
@@ -212,7 +213,9 @@ QueryCursor TariffConnection::query(const QString& sql, const QVariantList& para
     }
     sqlite3_stmt* stmt = prepared->stmt;
     if (params.size() != prepared->parameters)
-        throw DbError(QStringLiteral("參數數目不符：需要 %1 個，給了 %2 個。").arg(prepared->parameters).arg(params.size()));
+        throw DbError(QStringLiteral("參數數目不符：需要 %1 個，給了 %2 個。")
+                          .arg(prepared->parameters)
+                          .arg(params.size()));
     for (int i = 0; i < params.size(); ++i) {
         const QVariant& p = params[i];
         int rc;
@@ -224,10 +227,10 @@ QueryCursor TariffConnection::query(const QString& sql, const QVariantList& para
             rc = sqlite3_bind_int64(stmt, i + 1, static_cast<sqlite3_int64>(p.toLongLong()));
         } else {
             const QByteArray text = p.toString().toUtf8();
-            rc = sqlite3_bind_text(stmt, i + 1, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(stmt, i + 1, text.constData(), static_cast<int>(text.size()),
+                                   SQLITE_TRANSIENT);
         }
-        if (rc != SQLITE_OK)
-            throw fail();
+        if (rc != SQLITE_OK) throw fail();
     }
 
     QueryCursor cursor;
@@ -238,19 +241,24 @@ QueryCursor TariffConnection::query(const QString& sql, const QVariantList& para
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         for (int c = 0; c < n; ++c) {
             switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_NULL: data.cells.emplace_back(); break;
-            case SQLITE_INTEGER: data.cells.emplace_back(static_cast<double>(sqlite3_column_int64(stmt, c))); break;
-            case SQLITE_FLOAT: data.cells.emplace_back(sqlite3_column_double(stmt, c)); break;
-            default: {
-                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                data.cells.emplace_back(QString::fromUtf8(t, sqlite3_column_bytes(stmt, c)));
-            }
+                case SQLITE_NULL:
+                    data.cells.emplace_back();
+                    break;
+                case SQLITE_INTEGER:
+                    data.cells.emplace_back(static_cast<double>(sqlite3_column_int64(stmt, c)));
+                    break;
+                case SQLITE_FLOAT:
+                    data.cells.emplace_back(sqlite3_column_double(stmt, c));
+                    break;
+                default: {
+                    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                    data.cells.emplace_back(QString::fromUtf8(t, sqlite3_column_bytes(stmt, c)));
+                }
             }
         }
         ++data.rows;
     }
-    if (rc != SQLITE_DONE)
-        throw fail();
+    if (rc != SQLITE_DONE) throw fail();
     sqlite3_reset(stmt);
     return cursor;
 }

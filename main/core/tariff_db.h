@@ -25,7 +25,9 @@ namespace zy {
 class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString& description)
-        : std::runtime_error(description.toStdString()), description_(description) {}
+        : std::runtime_error(description.toStdString()), description_(description)
+    {
+    }
     const QString& description() const { return description_; }
 
 private:
@@ -40,14 +42,20 @@ public:
     bool atEnd() const { return pos_ >= rowCount(); }
     // Before the first row: only when there are no rows at all (a cursor opens on its first row).
     bool atStart() const { return rowCount() == 0; }
-    void next() { if (!atEnd()) ++pos_; }
+    void next()
+    {
+        if (!atEnd()) ++pos_;
+    }
     void first() { pos_ = 0; }
     int rowCount() const { return data_->rows; }
     int position() const { return pos_; }
     void seek(int row) { pos_ = row; }
 
     int columnCount() const { return data_->columns ? static_cast<int>(data_->columns->names.size()) : 0; }
-    QString columnName(int index) const { return data_->columns ? data_->columns->names.value(index) : QString(); }
+    QString columnName(int index) const
+    {
+        return data_->columns ? data_->columns->names.value(index) : QString();
+    }
     int columnIndex(const QString& name) const;  // -1 when unknown; letter case ignored
 
     bool isNull(const QString& column) const;

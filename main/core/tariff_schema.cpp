@@ -2,8 +2,6 @@
 
 #include <QString>
 
-
-
 namespace zy {
 
 namespace {
@@ -15,8 +13,17 @@ const std::vector<TableDef>& TariffTables()
 {
     static const std::vector<TableDef> tables = {
         {"zy",
-         {{"codehs", T}, {"code_s", T}, {"name", T}, {"low_rate", N}, {"HIGH_RATE", N}, {"TAX_RATE", N},
-          {"reg_rate", N}, {"out_rate", N}, {"control_ma", T}, {"addmark", T}, {"unit_1", T}},
+         {{"codehs", T},
+          {"code_s", T},
+          {"name", T},
+          {"low_rate", N},
+          {"HIGH_RATE", N},
+          {"TAX_RATE", N},
+          {"reg_rate", N},
+          {"out_rate", N},
+          {"control_ma", T},
+          {"addmark", T},
+          {"unit_1", T}},
          {"codehs,code_s", "name"}},
         {"class1", {{"codehs", T}, {"code_s", T}, {"name", T}}, {"codehs"}},
         {"catalog1", {{"catalogno", T}, {"catach", T}, {"catana", T}}, {"catalogno"}},
@@ -34,8 +41,14 @@ const std::vector<TableDef>& TariffTables()
          {"codehs"}},
         {"numbertax", {{"codehs", T}, {"lowtax", N}, {"hightax", N}}, {"codehs"}},
         {"doubletax",
-         {{"codehs", T}, {"price", N}, {"lowrate", N}, {"highrate", N}, {"lowoverrate", N},
-          {"highoverrate", N}, {"lowtax", N}, {"hightax", N}},
+         {{"codehs", T},
+          {"price", N},
+          {"lowrate", N},
+          {"highrate", N},
+          {"lowoverrate", N},
+          {"highoverrate", N},
+          {"lowtax", N},
+          {"hightax", N}},
          {"codehs"}},
         {"bankonTax", {{"codehs", T}, {"low_rate", N}}, {"codehs"}},
         {"mjlTax", {{"codehs", T}, {"low_rate", N}}, {"codehs"}},
@@ -46,8 +59,15 @@ const std::vector<TableDef>& TariffTables()
         {"tehui", {{"code", T}, {"rate", N}}, {"code"}},
         {"dmOTHER", {{"code", T}, {"rate", N}}, {"code"}},
         {"cm2003",
-         {{"codehs", T}, {"name1", T}, {"tsrate", N}, {"unit1", T}, {"taxtype", T}, {"taxrate", N},
-          {"xf", N}, {"xfrate", N}, {"bs", T}},
+         {{"codehs", T},
+          {"name1", T},
+          {"tsrate", N},
+          {"unit1", T},
+          {"taxtype", T},
+          {"taxrate", N},
+          {"xf", N},
+          {"xfrate", N},
+          {"bs", T}},
          {"codehs"}},
         {"meta", {{"key", T}, {"value", T}}, {}},
         // The name search: character folding, everyday goods words, HS English texts.
@@ -66,24 +86,57 @@ const std::vector<TableDef>& TariffTables()
         {"inspcode", {{"code", T}, {"name", T}, {"side", T}}, {}},
         {"lineinsp", {{"code", T}, {"insp", T}}, {"code"}},
         {"docrule", {{"key", T}, {"txt", T}}, {"key"}},
-        // The consumption tax as levied at import: amounts with their units, thresholds, lines taxed elsewhere.
+        // The consumption tax as levied at import: amounts with their units, thresholds, lines taxed
+        // elsewhere.
         {"excise",
-         {{"code", T}, {"rate", N}, {"amount", N}, {"unit", T}, {"factor", N}, {"factor2", N}, {"unit2", T},
-          {"threshold", N}, {"per", T}, {"lowrate", N}, {"lowamount", N}, {"levy", T}, {"rule", T}, {"source", T}},
+         {{"code", T},
+          {"rate", N},
+          {"amount", N},
+          {"unit", T},
+          {"factor", N},
+          {"factor2", N},
+          {"unit2", T},
+          {"threshold", N},
+          {"per", T},
+          {"lowrate", N},
+          {"lowamount", N},
+          {"levy", T},
+          {"rule", T},
+          {"source", T}},
          {"code"}},
         // Today's agreements by origin, the dollar reference rate and origin-specific duties.
         {"agreement",
-         {{"partner", T}, {"name", T}, {"label", T}, {"infrce", T}, {"source", T}, {"family", T}, {"rates", T}},
+         {{"partner", T},
+          {"name", T},
+          {"label", T},
+          {"infrce", T},
+          {"source", T},
+          {"family", T},
+          {"rates", T}},
          {"partner"}},
         {"agreemember", {{"partner", T}, {"country", T}, {"note", T}}, {"country"}},
         {"agreeduty",
-         {{"code", T}, {"partner", T}, {"kind", T}, {"rate", N}, {"amount", N}, {"unit", T}, {"price", N},
-          {"overrate", N}, {"overamount", N}},
+         {{"code", T},
+          {"partner", T},
+          {"kind", T},
+          {"rate", N},
+          {"amount", N},
+          {"unit", T},
+          {"price", N},
+          {"overrate", N},
+          {"overamount", N}},
          {"code"}},
         {"refrate", {{"currency", T}, {"rate", N}, {"date", T}, {"source", T}}, {}},
         {"extraduty",
-         {{"origin", T}, {"name", T}, {"announcement", T}, {"codes", T}, {"rate", N}, {"start", T}, {"end", T},
-          {"after", T}, {"source", T}},
+         {{"origin", T},
+          {"name", T},
+          {"announcement", T},
+          {"codes", T},
+          {"rate", N},
+          {"start", T},
+          {"end", T},
+          {"after", T},
+          {"source", T}},
          {"origin"}},
     };
     return tables;
@@ -92,8 +145,7 @@ const std::vector<TableDef>& TariffTables()
 const TableDef* FindTable(const std::string& name)
 {
     for (const auto& t : TariffTables())
-        if (QString::fromStdString(name).compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
-            return &t;
+        if (QString::fromStdString(name).compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0) return &t;
     return nullptr;
 }
 

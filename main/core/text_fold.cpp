@@ -11,8 +11,7 @@ QString TextFold::fold(const QString& text) const
             c -= 0xFEE0;  // full-width ASCII
         else if (c == 0x3000)
             c = ' ';
-        if (c >= 'A' && c <= 'Z')
-            c += 'a' - 'A';
+        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
     }
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), cps.size());
 }

@@ -10,8 +10,7 @@ namespace zy {
 
 QString FormatNumber(double value)
 {
-    if (value == 0 || !std::isfinite(value))
-        return value == 0 ? QStringLiteral("0") : QString::number(value);
+    if (value == 0 || !std::isfinite(value)) return value == 0 ? QStringLiteral("0") : QString::number(value);
     // The digits and the exponent at 15 significant digits, correctly rounded from the exact
     // binary value; trailing zeros dropped, that is the shortest form with the same value.
     char buf[32];
@@ -19,18 +18,15 @@ QString FormatNumber(double value)
     const char* p = buf + (value < 0 ? 1 : 0);
     QString digits;
     for (; *p != 'e'; ++p)
-        if (*p != '.')
-            digits += QLatin1Char(*p);
+        if (*p != '.') digits += QLatin1Char(*p);
     const int exponent = std::atoi(p + 1);
-    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
-        digits.chop(1);
+    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0'))) digits.chop(1);
 
     QString s = value < 0 ? QStringLiteral("-") : QString();
     const double magnitude = std::fabs(value);
     if (magnitude >= 1e15 || magnitude < 1e-4) {
         s += digits.left(1);
-        if (digits.size() > 1)
-            s += QLatin1Char('.') + digits.mid(1);
+        if (digits.size() > 1) s += QLatin1Char('.') + digits.mid(1);
         s += QStringLiteral("E%1%2")
                  .arg(exponent < 0 ? QLatin1Char('-') : QLatin1Char('+'))
                  .arg(std::abs(exponent), 2, 10, QLatin1Char('0'));
@@ -52,16 +48,14 @@ QString Utf8Text(QByteArrayView bytes)
 
 QString RemoveChars(QString text, const QString& chars)
 {
-    for (QChar c : chars)
-        text.remove(c);
+    for (QChar c : chars) text.remove(c);
     return text;
 }
 
 double RoundHalfEven(double value, int places)
 {
     // From 2^52 on every double is a whole number.
-    if (!std::isfinite(value) || std::fabs(value) >= 4503599627370496.0)
-        return value;
+    if (!std::isfinite(value) || std::fabs(value) >= 4503599627370496.0) return value;
     const double scale = std::pow(10.0, places);
     const double magnitude = std::fabs(value);
     // The tie is decided on the exact value, never on value * scale, which can create or
@@ -75,8 +69,7 @@ double RoundHalfEven(double value, int places)
     // Exact whenever it is near 0; scaled + error - kept compared with one half.
     const double overHalf = scaled - kept - 0.5;
     const bool lastDigitOdd = std::fmod(places == 0 ? whole : kept, 2) == 1;
-    if (overHalf > 0 || (overHalf == 0 && (error > 0 || (error == 0 && lastDigitOdd))))
-        kept += 1;
+    if (overHalf > 0 || (overHalf == 0 && (error > 0 || (error == 0 && lastDigitOdd)))) kept += 1;
     // One correctly rounded division while the units are exact integers.
     const double units = whole * scale + kept;
     const double result = units < 9007199254740992.0 ? units / scale : whole + kept / scale;
@@ -91,8 +84,7 @@ QString DecodeLegacyText(const QByteArray& bytes)
         QStringDecoder big5("Big5");
         text = big5.isValid() ? big5(bytes) : QString::fromLatin1(bytes);
     }
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
     return text;
 }
 

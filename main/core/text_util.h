@@ -15,7 +15,10 @@ QString FormatNumber(double value);
 QString RemoveChars(QString text, const QString& chars);
 
 // Commodity codes lose full stops, blanks and apostrophes before a lookup.
-inline QString CleanCode(const QString& code) { return RemoveChars(code, QStringLiteral(".' ")); }
+inline QString CleanCode(const QString& code)
+{
+    return RemoveChars(code, QStringLiteral(".' "));
+}
 
 // UTF-8 as it stands: a leading U+FEFF is part of the text, where QString::fromUtf8 would
 // take it for a byte order mark and drop it.

@@ -6,8 +6,14 @@
 
 namespace zy {
 
-inline int TwipsToPixels(double twips, double dpi) { return static_cast<int>(std::lround(twips * dpi / 1440.0)); }
-inline int PixelsToTwips(double pixels, double dpi) { return static_cast<int>(std::lround(pixels * 1440.0 / dpi)); }
+inline int TwipsToPixels(double twips, double dpi)
+{
+    return static_cast<int>(std::lround(twips * dpi / 1440.0));
+}
+inline int PixelsToTwips(double pixels, double dpi)
+{
+    return static_cast<int>(std::lround(pixels * 1440.0 / dpi));
+}
 
 // The twips to remember for a place or size now `pixels` wide: the stored twips while they
 // still give the same pixels (10000 twips shown as 667 pixels stay 10000, not 10005).

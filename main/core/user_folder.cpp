@@ -19,7 +19,10 @@ const char* const kDatabaseTemplates[] = {"input.dat", "output.dat", "outputE.da
 // The user's once copied: a batch input the user fills in.
 const char* const kSeededFiles[] = {"input.xls"};
 
-QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
+QString Shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 bool SameContents(const QString& a, const QString& b)
 {
@@ -28,23 +31,19 @@ bool SameContents(const QString& a, const QString& b)
         return false;
     while (true) {
         const QByteArray x = fa.read(1 << 16), y = fb.read(1 << 16);
-        if (x != y)
-            return false;
-        if (x.isEmpty())
-            return true;
+        if (x != y) return false;
+        if (x.isEmpty()) return true;
     }
 }
 
 std::optional<DatabaseStamp> ReadStampFile(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     DatabaseStamp s;
     for (const QByteArray& line : f.readAll().split('\n')) {
         const int eq = line.indexOf('=');
-        if (eq < 0)
-            continue;
+        if (eq < 0) continue;
         const QString key = QString::fromUtf8(line.left(eq)).trimmed();
         const QString value = QString::fromUtf8(line.mid(eq + 1)).trimmed();
         if (key == QLatin1String("vintage"))
@@ -52,24 +51,22 @@ std::optional<DatabaseStamp> ReadStampFile(const QString& path)
         else if (key == QLatin1String("build_time"))
             s.buildTime = value;
     }
-    if (s.vintage.isEmpty() && s.buildTime.isEmpty())
-        return std::nullopt;
+    if (s.vintage.isEmpty() && s.buildTime.isEmpty()) return std::nullopt;
     return s;
 }
 
 std::optional<QString> WriteStampFile(const QString& path, const DatabaseStamp& s)
 {
-    return WriteFileSafely(path, QStringLiteral("vintage=%1\nbuild_time=%2\n").arg(s.vintage, s.buildTime).toUtf8());
+    return WriteFileSafely(
+        path, QStringLiteral("vintage=%1\nbuild_time=%2\n").arg(s.vintage, s.buildTime).toUtf8());
 }
 
 // Copies the installed database and remembers which one it was.
 std::optional<QString> TakeInstalledDatabase(const QString& from, const QString& to, const QString& stampFile,
                                              const std::optional<DatabaseStamp>& stamp)
 {
-    if (auto error = CopyFileSafely(from, to))
-        return error;
-    if (stamp)
-        return WriteStampFile(stampFile, *stamp);
+    if (auto error = CopyFileSafely(from, to)) return error;
+    if (stamp) return WriteStampFile(stampFile, *stamp);
     QFile::remove(stampFile);
     return std::nullopt;
 }
@@ -81,8 +78,7 @@ bool DatabaseStamp::isNewerThan(const DatabaseStamp& other) const
     bool okA = false, okB = false;
     const int a = vintage.toInt(&okA), b = other.vintage.toInt(&okB);
     if (okA && okB) {
-        if (a != b)
-            return a > b;
+        if (a != b) return a > b;
     } else if (vintage != other.vintage) {
         return vintage > other.vintage;
     }
@@ -92,13 +88,12 @@ bool DatabaseStamp::isNewerThan(const DatabaseStamp& other) const
 std::optional<DatabaseStamp> ReadDatabaseStamp(const QString& databaseFile)
 {
     TariffConnection db;
-    if (!db.openFile(databaseFile))
-        return std::nullopt;
+    if (!db.openFile(databaseFile)) return std::nullopt;
     try {
         DatabaseStamp s;
-        QueryCursor q = db.query(QStringLiteral("select key, value from meta where key in ('vintage', 'build_time')"));
-        if (q.atEnd())
-            return std::nullopt;
+        QueryCursor q =
+            db.query(QStringLiteral("select key, value from meta where key in ('vintage', 'build_time')"));
+        if (q.atEnd()) return std::nullopt;
         for (; !q.atEnd(); q.next())
             (q.text(QStringLiteral("key")) == QLatin1String("vintage") ? s.vintage : s.buildTime) =
                 q.text(QStringLiteral("value"));
@@ -111,10 +106,8 @@ std::optional<DatabaseStamp> ReadDatabaseStamp(const QString& databaseFile)
 bool IsInstalledFolder(const QString& folder)
 {
     const QDir dir(folder);
-    if (QFileInfo::exists(dir.filePath(QLatin1String(kInstalledMarker))))
-        return true;
-    if (QFileInfo(folder).isWritable())
-        return false;
+    if (QFileInfo::exists(dir.filePath(QLatin1String(kInstalledMarker)))) return true;
+    if (QFileInfo(folder).isWritable()) return false;
     // A shared folder an administrator made read-only but for its settings file stays the
     // program folder: the settings are then written in place.
     const QFileInfo settings(dir.filePath(QStringLiteral("zy2004.ini")));
@@ -138,32 +131,28 @@ std::optional<QString> PreparePerUserFolder(const QString& installedFolder, cons
     // Copies each installed file the user's folder lacks or, with `refresh`, holds otherwise.
     auto copy = [&](const auto& names, bool refresh) -> std::optional<QString> {
         for (const char* name : names) {
-            const QString from = installed.filePath(QLatin1String(name)), to = user.filePath(QLatin1String(name));
+            const QString from = installed.filePath(QLatin1String(name)),
+                          to = user.filePath(QLatin1String(name));
             if (!QFileInfo::exists(from) || (QFileInfo::exists(to) && (!refresh || SameContents(from, to))))
                 continue;
-            if (auto error = CopyFileSafely(from, to))
-                return error;
+            if (auto error = CopyFileSafely(from, to)) return error;
         }
         return std::nullopt;
     };
     for (auto error : {copy(kSeededFiles, false), copy(kDatabaseTemplates, false), copy(kProgramFiles, true)})
-        if (error)
-            return error;
+        if (error) return error;
 
     const QString dbName = TariffConnection::fileName();
     const QString from = installed.filePath(dbName), to = user.filePath(dbName);
     const QString stampFile = user.filePath(QLatin1String(kInstalledStampFile));
-    if (!QFileInfo::exists(from))
-        return std::nullopt;
+    if (!QFileInfo::exists(from)) return std::nullopt;
     const std::optional<DatabaseStamp> offered = ReadDatabaseStamp(from);
-    if (!QFileInfo::exists(to))
-        return TakeInstalledDatabase(from, to, stampFile, offered);
+    if (!QFileInfo::exists(to)) return TakeInstalledDatabase(from, to, stampFile, offered);
     // The user's copy is replaced only while it is the one we put there: a restored database
     // (and the templates restored with it) stays.
     const std::optional<DatabaseStamp> taken = ReadStampFile(stampFile);
     if (offered && taken && offered->isNewerThan(*taken) && ReadDatabaseStamp(to) == taken) {
-        if (auto error = copy(kDatabaseTemplates, true))
-            return error;
+        if (auto error = copy(kDatabaseTemplates, true)) return error;
         return TakeInstalledDatabase(from, to, stampFile, offered);
     }
     return std::nullopt;
@@ -177,8 +166,7 @@ ProgramFolder ChooseProgramFolder(const QString& programsFolder)
         return result;
     }
     result.folder = PerUserFolder();
-    if (auto error = PreparePerUserFolder(programsFolder, result.folder))
-        result.error = *error;
+    if (auto error = PreparePerUserFolder(programsFolder, result.folder)) result.error = *error;
     return result;
 }
 

@@ -23,8 +23,9 @@ int main(int argc, char** argv)
             return 0;
         }
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: zy2004 [--version | --help]\n"
-                        "The tariff desk. Its command-line companion is zytool (zytool --help).\n");
+            std::printf(
+                "usage: zy2004 [--version | --help]\n"
+                "The tariff desk. Its command-line companion is zytool (zytool --help).\n");
             return 0;
         }
     }
@@ -41,8 +42,7 @@ int main(int argc, char** argv)
         return 1;
     }
     zy::MainProgram program(folder.folder, desktop);
-    if (!program.start())
-        return 0;
+    if (!program.start()) return 0;
     program.context().endProgram = [] { QCoreApplication::exit(0); };
     // Closing a main window must not end the run by itself: the unload handler does.
     app.setQuitOnLastWindowClosed(false);

@@ -38,14 +38,11 @@ QStringList WrapToWidth(const QString& text, const QFontMetricsF& fm, double wid
     const QString indent(8, QLatin1Char(' '));
     QStringList out;
     for (QString line : text.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
         while (fm.horizontalAdvance(line) > width && line.size() > indent.size() + 1) {
             int fit = indent.size() + 1;
-            while (fit < line.size() && fm.horizontalAdvance(line.left(fit + 1)) <= width)
-                ++fit;
-            if (line.at(fit - 1).isHighSurrogate())
-                --fit;
+            while (fit < line.size() && fm.horizontalAdvance(line.left(fit + 1)) <= width) ++fit;
+            if (line.at(fit - 1).isHighSurrogate()) --fit;
             out << line.left(fit);
             line = indent + line.mid(fit);
         }
@@ -57,7 +54,8 @@ QStringList WrapToWidth(const QString& text, const QFontMetricsF& fm, double wid
 }  // namespace
 
 FrmPrint::FrmPrint(AppContext& app, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
       app_(app)
 {
     setObjectName(QStringLiteral("FrmPrint"));
@@ -78,21 +76,19 @@ FrmPrint::FrmPrint(AppContext& app, QWidget* parent)
     cmbPrint_->addItems(QPrinterInfo::availablePrinterNames());
     cmbPrint_->addItem(kPdfPrinter);
     QString current = app_.currentPrinter;
-    if (current.isEmpty())
-        current = QPrinterInfo::defaultPrinterName();
-    if (current.isEmpty())
-        current = kPdfPrinter;
+    if (current.isEmpty()) current = QPrinterInfo::defaultPrinterName();
+    if (current.isEmpty()) current = kPdfPrinter;
     cmbPrint_->setCurrentText(current);
     // A chosen printer stays the current one for the rest of the run.
-    connect(cmbPrint_, &QComboBox::currentTextChanged, this, [this](const QString& name) { app_.currentPrinter = name; });
+    connect(cmbPrint_, &QComboBox::currentTextChanged, this,
+            [this](const QString& name) { app_.currentPrinter = name; });
 
     auto* cmdSet = new QPushButton(QStringLiteral("設 置(&S)"), this);
     cmdSet->setObjectName(QStringLiteral("CmdSet"));
     cmdSet->setGeometry(px(3840), px(120), px(1200), px(360));
     cmdSet->setAutoDefault(false);
     connect(cmdSet, &QPushButton::clicked, this, [this] {
-        if (cmbPrint_->currentText() == kPdfPrinter)
-            return;  // the PDF entry has nothing to set up
+        if (cmbPrint_->currentText() == kPdfPrinter) return;  // the PDF entry has nothing to set up
         QPrinter printer;
         printer.setPrinterName(cmbPrint_->currentText());
         QPrintDialog dialog(&printer, this);
@@ -172,8 +168,7 @@ void FrmPrint::keyPressEvent(QKeyEvent* event)
 void PrintReportPages(QPrinter& printer, const QString& reportText)
 {
     QPainter p;
-    if (!p.begin(&printer))
-        return;
+    if (!p.begin(&printer)) return;
     const double unit = printer.resolution() / 1440.0;  // device pixels per twip
     const QRectF page = printer.pageLayout().fullRectPixels(printer.resolution());
     p.setPen(Qt::black);
@@ -208,28 +203,23 @@ void PrintReport(AppContext& app, const QString& reportText, QWidget* parent)
         FrmPrint dialog(app, parent);
         dialog.exec();
     }
-    if (choice.cancelled)
-        return;
+    if (choice.cancelled) return;
     if (choice.useWord || choice.toTextFile) {
         const QString titled = TitledReportText(reportText, app.desktop->now());
-        if (choice.useWord)
-            SendReportToWord(*app.desktop, titled);
+        if (choice.useWord) SendReportToWord(*app.desktop, titled);
         if (choice.toTextFile && !choice.textPath.isEmpty())
             WriteTitledReportFile(choice.textPath, reportText, app.desktop->now());
         return;
     }
-    if (IsBlankReport(reportText))
-        return;
+    if (IsBlankReport(reportText)) return;
 
     QPrinter printer(QPrinter::HighResolution);
     if (app.currentPrinter == kPdfPrinter ||
         (app.currentPrinter.isEmpty() && QPrinterInfo::availablePrinterNames().isEmpty())) {
         QString path = app.desktop->saveFileName(QStringLiteral("列印到 PDF 文件"), QString(),
                                                  QStringLiteral("PDF (*.pdf)"));
-        if (path.isEmpty())
-            return;
-        if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
-            path += QStringLiteral(".pdf");
+        if (path.isEmpty()) return;
+        if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
     } else if (!app.currentPrinter.isEmpty()) {
@@ -238,31 +228,27 @@ void PrintReport(AppContext& app, const QString& reportText, QWidget* parent)
     // Paper 11200 twips wide; the height stays that of the printer's paper (A4 when unknown).
     const QSizeF paper = printer.pageLayout().pageSize().size(QPageSize::Inch);
     const double heightInches = paper.height() > 0 ? paper.height() : 11.69;
-    printer.setPageSize(QPageSize(QSizeF(11200 / 1440.0, heightInches), QPageSize::Inch, QString(),
-                                  QPageSize::ExactMatch));
+    printer.setPageSize(
+        QPageSize(QSizeF(11200 / 1440.0, heightInches), QPageSize::Inch, QString(), QPageSize::ExactMatch));
     printer.setFullPage(true);
-    if (choice.copies >= 1)
-        app.lastCopies = choice.copies;
+    if (choice.copies >= 1) app.lastCopies = choice.copies;
     printer.setCopyCount(app.lastCopies);
     PrintReportPages(printer, reportText);
 }
 
 void SaveReportGesture(AppContext& app, const QString& text)
 {
-    if (!IsBlankReport(text))
-        SaveReportText(*app.desktop, text);
+    if (!IsBlankReport(text)) SaveReportText(*app.desktop, text);
 }
 
 void PrintReportGesture(AppContext& app, const QString& text, QWidget* parent)
 {
-    if (!IsBlankReport(text))
-        PrintReport(app, text, parent);
+    if (!IsBlankReport(text)) PrintReport(app, text, parent);
 }
 
 void WordReportGesture(AppContext& app, const QString& text)
 {
-    if (!IsBlankReport(text))
-        SendReportToWord(*app.desktop, text);
+    if (!IsBlankReport(text)) SendReportToWord(*app.desktop, text);
 }
 
 }  // namespace zy

@@ -19,8 +19,7 @@ bool WriteText(const QString& path, const QString& text, QString* error)
 {
     // In place only for an existing file in a folder the user may not write to.
     if (auto failure = WriteFileSafely(path, text.toUtf8(), true)) {
-        if (error)
-            *error = *failure;
+        if (error) *error = *failure;
         return false;
     }
     return true;
@@ -46,34 +45,31 @@ QString TitledReportText(const QString& reportText, const QDateTime& when)
 bool IsBlankReport(const QString& reportText)
 {
     for (QChar c : reportText)
-        if (c != QLatin1Char(' '))
-            return false;
+        if (c != QLatin1Char(' ')) return false;
     return true;
 }
 
 void SaveReportText(Desktop& desktop, const QString& reportText)
 {
-    if (IsBlankReport(reportText))
-        return;
+    if (IsBlankReport(reportText)) return;
     QString name = desktop.saveFileName(QString(), QString(), QString());
-    if (name.isEmpty())
-        return;
+    if (name.isEmpty()) return;
     // Only a name without any dot, also in its folders, gets the extension.
-    if (!name.contains(QLatin1Char('.')))
-        name += QStringLiteral(".txt");
+    if (!name.contains(QLatin1Char('.'))) name += QStringLiteral(".txt");
     QString error;
     if (!WriteText(name, PlainReportFileText(reportText, desktop.now()), &error)) {
         desktop.message(kAppTitle, error, MessageIcon::Critical);
         return;
     }
-    desktop.message(kAppTitle, QStringLiteral("已保存到") + QDir::toNativeSeparators(name) + QStringLiteral("文件中!"),
+    desktop.message(kAppTitle,
+                    QStringLiteral("已保存到") + QDir::toNativeSeparators(name) + QStringLiteral("文件中!"),
                     MessageIcon::Information);
 }
 
 bool WriteTitledReportFile(const QString& path, const QString& reportText, const QDateTime& when)
 {
-    return WriteText(path + QStringLiteral(".txt"), TitledReportText(reportText, when) + QStringLiteral("\r\n"),
-                     nullptr);
+    return WriteText(path + QStringLiteral(".txt"),
+                     TitledReportText(reportText, when) + QStringLiteral("\r\n"), nullptr);
 }
 
 QByteArray ReportToRtf(const QString& text)
@@ -86,8 +82,7 @@ QByteArray ReportToRtf(const QString& text)
         const QChar c = text.at(i);
         const ushort u = c.unicode();
         if (u == '\r') {
-            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
             rtf += "\\par\r\n";
         } else if (u == '\n') {
             rtf += "\\par\r\n";
@@ -116,8 +111,7 @@ const QString kHandOverPrefix = QStringLiteral("zy2004-report-");
 QString WordHandOverFolder()
 {
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty())
-        return QDir::tempPath();
+    if (cache.isEmpty()) return QDir::tempPath();
     return QDir(cache).filePath(QStringLiteral("zy2004/word"));
 }
 
@@ -127,19 +121,16 @@ void RemoveOldWordHandOvers(const QDateTime& now)
     const QDir folder(WordHandOverFolder());
     const QStringList ours = {kHandOverPrefix + QStringLiteral("*.rtf")};
     for (const QFileInfo& fi : folder.entryInfoList(ours, QDir::Files | QDir::Hidden))
-        if (fi.lastModified().secsTo(now) > 24 * 3600)
-            QFile::remove(fi.absoluteFilePath());
+        if (fi.lastModified().secsTo(now) > 24 * 3600) QFile::remove(fi.absoluteFilePath());
 }
 
 void SendReportToWord(Desktop& desktop, const QString& text)
 {
     QString folder = WordHandOverFolder();
-    if (!QDir().mkpath(folder))
-        folder = QDir::tempPath();
+    if (!QDir().mkpath(folder)) folder = QDir::tempPath();
     QTemporaryFile file(QDir(folder).filePath(kHandOverPrefix + QStringLiteral("XXXXXX.rtf")));
     file.setAutoRemove(false);  // the word processor opens it after we return
-    if (!file.open())
-        return;
+    if (!file.open()) return;
     // A document cut short (a full disk) is not handed over.
     const QByteArray rtf = ReportToRtf(text);
     if (file.write(rtf) != rtf.size() || !file.flush()) {

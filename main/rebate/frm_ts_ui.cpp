@@ -89,20 +89,24 @@ FrmTs::FrmTs(AppContext& app, QWidget* parent)
     connect(cmdOK_, &QPushButton::clicked, this, &FrmTs::runRebateQuery);
     connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(dts_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            openRowAudit(index.row());
+        if (index.isValid()) openRowAudit(index.row());
     });
     widths_ = new GridColumnWidths(dts_, app_.programFolder, dpi());
-    for (QLineEdit* box : {txtHs_, txtName_})
-        box->installEventFilter(this);
+    for (QLineEdit* box : {txtHs_, txtName_}) box->installEventFilter(this);
 
     resize(px(kDesignWidth), px(kDesignHeight));
     keepMinimumSize();
 }
 
-double FrmTs::dpi() const { return app_.desktop ? app_.desktop->logicalDpi() : 96.0; }
+double FrmTs::dpi() const
+{
+    return app_.desktop ? app_.desktop->logicalDpi() : 96.0;
+}
 
-int FrmTs::px(double twips) const { return TwipsToPixels(twips, dpi()); }
+int FrmTs::px(double twips) const
+{
+    return TwipsToPixels(twips, dpi());
+}
 
 void FrmTs::showFor(AppContext& app, QWidget* parent)
 {
@@ -142,8 +146,7 @@ void FrmTs::load()
 void FrmTs::runRebateQuery()
 {
     const RebateOutcome outcome = RunRebateQuery(*rts_, *app_.desktop, txtHs_->text(), txtName_->text());
-    if (outcome == RebateOutcome::Refreshed)
-        setRebateColumns(kRebateColumnCount);
+    if (outcome == RebateOutcome::Refreshed) setRebateColumns(kRebateColumnCount);
 }
 
 void FrmTs::setRebateColumns(int count)
@@ -155,12 +158,10 @@ void FrmTs::setRebateColumns(int count)
 
 void FrmTs::openRowAudit(int row)
 {
-    if (rts_->queryText().isEmpty())
-        return;
+    if (rts_->queryText().isEmpty()) return;
     QueryCursor& rows = rts_->rows();
     rows.seek(row);
-    if (!rts_->hasCurrentRow())
-        return;
+    if (!rts_->hasCurrentRow()) return;
     try {
         app_.records.codeToAudit = RebateRowCode(rows);
     } catch (const DbError& e) {
@@ -192,8 +193,7 @@ void FrmTs::relayout()
 void FrmTs::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    if (isMinimized())
-        return;
+    if (isMinimized()) return;
     keepMinimumSize();
     relayout();
 }
@@ -203,8 +203,7 @@ void FrmTs::resizeEvent(QResizeEvent* event)
 void FrmTs::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
-    if (isMinimized())
-        return;
+    if (isMinimized()) return;
     keepMinimumSize();
     relayout();
 }
@@ -212,29 +211,28 @@ void FrmTs::moveEvent(QMoveEvent* event)
 bool FrmTs::eventFilter(QObject* watched, QEvent* event)
 {
     auto* box = qobject_cast<QLineEdit*>(watched);
-    if (!box)
-        return QDialog::eventFilter(watched, event);
+    if (!box) return QDialog::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::FocusIn:
-        // After the focus change itself, which places the cursor.
-        QTimer::singleShot(0, box, &QLineEdit::selectAll);
-        break;
-    case QEvent::MouseButtonRelease:
-        box->selectAll();
-        break;
-    case QEvent::MouseButtonDblClick:
-        box->clear();
-        return true;
-    case QEvent::KeyPress: {
-        const QString text = static_cast<QKeyEvent*>(event)->text();
-        if (text == QLatin1String("+") || text == QLatin1String(" ")) {
+        case QEvent::FocusIn:
+            // After the focus change itself, which places the cursor.
+            QTimer::singleShot(0, box, &QLineEdit::selectAll);
+            break;
+        case QEvent::MouseButtonRelease:
+            box->selectAll();
+            break;
+        case QEvent::MouseButtonDblClick:
             box->clear();
             return true;
+        case QEvent::KeyPress: {
+            const QString text = static_cast<QKeyEvent*>(event)->text();
+            if (text == QLatin1String("+") || text == QLatin1String(" ")) {
+                box->clear();
+                return true;
+            }
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     return QDialog::eventFilter(watched, event);
 }

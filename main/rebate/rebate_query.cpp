@@ -17,16 +17,21 @@ const QString kSelectList = QStringLiteral(
 
 }  // namespace
 
-QString CleanRebateCode(const QString& text) { return CleanCode(TrimBlanks(text)); }
+QString CleanRebateCode(const QString& text)
+{
+    return CleanCode(TrimBlanks(text));
+}
 
-QString CleanRebateName(const QString& text) { return RemoveChars(TrimBlanks(text), QStringLiteral("' ")); }
+QString CleanRebateName(const QString& text)
+{
+    return RemoveChars(TrimBlanks(text), QStringLiteral("' "));
+}
 
 std::optional<RebateStatement> BuildRebateQuery(const QString& codeText, const QString& nameText)
 {
     const QString code = CleanRebateCode(codeText);
     const QString name = CleanRebateName(nameText);
-    if (code.isEmpty() && name.isEmpty())
-        return std::nullopt;
+    if (code.isEmpty() && name.isEmpty()) return std::nullopt;
     // The boxes are bound as LIKE patterns: a typed "%" or "_" stays a wildcard, nothing
     // typed can change the statement.
     RebateStatement st;
@@ -55,8 +60,7 @@ RebateOutcome RunRebateQuery(BoundQueryGrid& grid, Desktop& desktop, const QStri
                              const QString& nameText)
 {
     const std::optional<RebateStatement> st = BuildRebateQuery(codeText, nameText);
-    if (!st)
-        return RebateOutcome::NothingToQuery;
+    if (!st) return RebateOutcome::NothingToQuery;
     bool ran = false;
     try {
         ran = grid.show(st->sql, st->params);
@@ -69,6 +73,9 @@ RebateOutcome RunRebateQuery(BoundQueryGrid& grid, Desktop& desktop, const QStri
     return ran ? RebateOutcome::Refreshed : RebateOutcome::Unchanged;
 }
 
-QString RebateRowCode(const QueryCursor& row) { return row.text(QStringLiteral("商品編碼")).left(8); }
+QString RebateRowCode(const QueryCursor& row)
+{
+    return row.text(QStringLiteral("商品編碼")).left(8);
+}
 
 }  // namespace zy

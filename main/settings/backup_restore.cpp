@@ -1,11 +1,11 @@
 #include "settings/backup_restore.h"
 
-#include "core/records.h"
 #include "batch/xls_check.h"
+#include "core/records.h"
 #include "core/safe_file.h"
+#include "core/startup.h"
 #include "core/tariff_schema.h"
 #include "settings/restore_journal.h"
-#include "core/startup.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -21,7 +21,10 @@ namespace {
 const QString kDatabaseBackup = QStringLiteral("comfitess.bak");
 const QString kSettingsFile = QStringLiteral("zy2004.ini");
 
-QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+QString Native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 void Show(Desktop& desktop, const QString& text, MessageIcon icon)
 {
@@ -46,12 +49,11 @@ QString FileInFolder(const QString& folder, const QString& name)
 {
     const QDir dir(folder);
     const QString exact = dir.filePath(name);
-    if (QFileInfo::exists(exact))
-        return exact;
-    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (QFileInfo::exists(exact)) return exact;
+    const QStringList entries =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& e : entries)
-        if (e.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(e);
+        if (e.compare(name, Qt::CaseInsensitive) == 0) return dir.filePath(e);
     return exact;
 }
 
@@ -78,10 +80,8 @@ QString OneLine(const QString& text)
 {
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
     QString first = lines.isEmpty() ? QStringLiteral("無法讀取") : lines.first().trimmed();
-    if (first.size() > 160)
-        first = first.left(160) + QStringLiteral("…");
-    if (lines.size() > 1)
-        first += QStringLiteral("（另有 %1 項）").arg(lines.size() - 1);
+    if (first.size() > 160) first = first.left(160) + QStringLiteral("…");
+    if (lines.size() > 1) first += QStringLiteral("（另有 %1 項）").arg(lines.size() - 1);
     return first;
 }
 
@@ -93,21 +93,19 @@ std::optional<QString> CheckTariffDatabase(const QString& path)
         SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
         SQLite::Statement check(db, "PRAGMA quick_check");
         QStringList problems;
-        while (check.executeStep())
-            problems << QString::fromStdString(check.getColumn(0).getString());
-        if (problems != QStringList{QStringLiteral("ok")})
-            return OneLine(problems.join(QLatin1Char('\n')));
+        while (check.executeStep()) problems << QString::fromStdString(check.getColumn(0).getString());
+        if (problems != QStringList{QStringLiteral("ok")}) return OneLine(problems.join(QLatin1Char('\n')));
         // Every table and column the program reads.
         for (const TableDef& table : TariffTables()) {
             if (!db.tableExists(table.name))
                 return QStringLiteral("沒有資料表 %1").arg(QLatin1String(table.name));
             SQLite::Statement info(db, std::string("PRAGMA table_info(\"") + table.name + "\")");
             QStringList have;
-            while (info.executeStep())
-                have << QString::fromStdString(info.getColumn(1).getString());
+            while (info.executeStep()) have << QString::fromStdString(info.getColumn(1).getString());
             for (const ColumnDef& column : table.columns)
                 if (!have.contains(QLatin1String(column.name), Qt::CaseInsensitive))
-                    return QStringLiteral("資料表 %1 沒有欄位 %2").arg(QLatin1String(table.name), QLatin1String(column.name));
+                    return QStringLiteral("資料表 %1 沒有欄位 %2")
+                        .arg(QLatin1String(table.name), QLatin1String(column.name));
         }
     } catch (const std::exception& e) {
         return OneLine(QString::fromUtf8(e.what()));
@@ -118,11 +116,9 @@ std::optional<QString> CheckTariffDatabase(const QString& path)
 std::optional<QString> CheckWorkbookTemplate(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return f.errorString();
+    if (!f.open(QIODevice::ReadOnly)) return f.errorString();
     const QByteArray bytes = f.readAll();
-    if (bytes.isEmpty())
-        return QStringLiteral("檔案是空的");
+    if (bytes.isEmpty()) return QStringLiteral("檔案是空的");
     // A workbook cut short (a copy onto a full disk) declares more than it holds.
     static const QByteArray kCompound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     if (bytes.startsWith(kCompound) && (bytes.size() < 1024 || CheckXlsFile(bytes) != XlsCheck::Ok))
@@ -155,16 +151,15 @@ namespace {
 std::optional<QString> RefuseBackup(const QString& backupFolder)
 {
     const QString database = FileInFolder(backupFolder, kDatabaseBackup);
-    if (!FileExists(database))
-        return QStringLiteral("找不到備份檔案,恢復不成功!");
+    if (!FileExists(database)) return QStringLiteral("找不到備份檔案,恢復不成功!");
     for (const BackupFile& f : BackupSet())
         if (!FileExists(FileInFolder(backupFolder, f.backupName)))
-            return QStringLiteral("備份不完整：找不到%1,恢復不成功!").arg(Native(QDir(backupFolder).filePath(f.backupName)));
+            return QStringLiteral("備份不完整：找不到%1,恢復不成功!")
+                .arg(Native(QDir(backupFolder).filePath(f.backupName)));
     if (auto why = CheckTariffDatabase(database))
         return QStringLiteral("備份的資料庫%1無法打開或已損壞（%2）,恢復不成功!").arg(Native(database), *why);
     for (const BackupFile& f : BackupSet()) {
-        if (!f.programName.endsWith(QLatin1String(".dat")))
-            continue;
+        if (!f.programName.endsWith(QLatin1String(".dat"))) continue;
         const QString path = FileInFolder(backupFolder, f.backupName);
         if (auto why = CheckWorkbookTemplate(path))
             return QStringLiteral("備份的範本%1無法使用（%2）,恢復不成功!").arg(Native(path), *why);
@@ -180,10 +175,8 @@ std::optional<QString> MakeSafetyFolder(const QString& programFolder, const QTim
     const QString name = SafetyFolderName(time);
     for (int n = 1; n < 1000; ++n) {
         const QString candidate = n == 1 ? name : QStringLiteral("%1_%2").arg(name).arg(n);
-        if (QFileInfo::exists(dir.filePath(candidate)))
-            continue;
-        if (dir.mkdir(candidate))
-            return dir.filePath(candidate);
+        if (QFileInfo::exists(dir.filePath(candidate))) continue;
+        if (dir.mkdir(candidate)) return dir.filePath(candidate);
         break;
     }
     *error = QStringLiteral("無法建立資料夾 %1").arg(Native(dir.filePath(name)));
@@ -195,8 +188,7 @@ std::optional<QString> MakeSafetyFolder(const QString& programFolder, const QTim
 RestoreOutcome RestoreDatabase(const RestoreRun& run, const QString& backupFolder)
 {
     Desktop& desktop = *run.desktop;
-    if (backupFolder.isEmpty())
-        return RestoreOutcome::Refused;
+    if (backupFolder.isEmpty()) return RestoreOutcome::Refused;
     if (auto refusal = RefuseBackup(backupFolder)) {
         Show(desktop, *refusal, MessageIcon::Warning);
         return RestoreOutcome::Refused;
@@ -207,31 +199,25 @@ RestoreOutcome RestoreDatabase(const RestoreRun& run, const QString& backupFolde
     run.db->close();
     auto fail = [&](const QString& error, bool reopen) {
         Show(desktop, error, MessageIcon::Critical);
-        if (reopen)
-            run.db->open(run.programFolder);
+        if (reopen) run.db->open(run.programFolder);
         return RestoreOutcome::Failed;
     };
     if (run.saveState)
-        if (auto error = run.saveState())
-            return fail(*error, true);
+        if (auto error = run.saveState()) return fail(*error, true);
 
     QString error;
     const auto safety = MakeSafetyFolder(run.programFolder, desktop.now().time(), &error);
-    if (!safety)
-        return fail(error, true);
+    if (!safety) return fail(error, true);
     QStringList kept;
     for (const BackupFile& f : BackupSet()) {
         const QString current = FileInFolder(run.programFolder, f.programName);
-        if (!QFileInfo::exists(current))
-            continue;  // nothing to keep
-        if (auto e = CopyFileSafely(current, QDir(*safety).filePath(f.backupName)))
-            return fail(*e, true);
+        if (!QFileInfo::exists(current)) continue;  // nothing to keep
+        if (auto e = CopyFileSafely(current, QDir(*safety).filePath(f.backupName))) return fail(*e, true);
         kept << f.programName;
     }
     // From here on a stop half-way is put right: now by putting the old files back, after a
     // kill at the next start.
-    if (auto e = WriteRestoreJournal(run.programFolder, *safety, kept))
-        return fail(*e, true);
+    if (auto e = WriteRestoreJournal(run.programFolder, *safety, kept)) return fail(*e, true);
 
     bool settingsKept = false;
     int restored = 0;
@@ -248,8 +234,7 @@ RestoreOutcome RestoreDatabase(const RestoreRun& run, const QString& backupFolde
                             false);
             return fail(*e + QStringLiteral("\r\n恢復不成功，原來的檔案已放回。"), true);
         }
-        if (run.afterFileRestored)
-            run.afterFileRestored(++restored);
+        if (run.afterFileRestored) run.afterFileRestored(++restored);
     }
     QFile::remove(RestoreJournalPath(run.programFolder));
     if (settingsKept)
@@ -263,8 +248,7 @@ RestoreOutcome RestoreDatabase(const RestoreRun& run, const QString& backupFolde
              QStringLiteral("\r\n") + QStringLiteral("系統將重新運行稅則通查助理工具2004"),
          MessageIcon::Information);
     desktop.startProgram(QStringLiteral("rezy"));
-    if (run.endProgram)
-        run.endProgram();
+    if (run.endProgram) run.endProgram();
     return RestoreOutcome::Restarted;
 }
 

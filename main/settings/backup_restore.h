@@ -27,7 +27,6 @@ const QList<BackupFile>& BackupSet();
 // first); folder + name when there is none.
 QString FileInFolder(const QString& folder, const QString& name);
 
-
 // "back" followed by the seconds since midnight as a single-precision number ("back34567.89").
 QString SafetyFolderName(const QTime& time);
 

@@ -19,11 +19,9 @@ std::optional<long long> ToInteger(const QString& text)
     bool ok = false;
     const QString t = text.trimmed();
     const long long v = t.toLongLong(&ok);
-    if (ok)
-        return v;
+    if (ok) return v;
     const double d = t.toDouble(&ok);
-    if (ok && d > -9.2e18 && d < 9.2e18)
-        return static_cast<long long>(d);
+    if (ok && d > -9.2e18 && d < 9.2e18) return static_cast<long long>(d);
     return std::nullopt;
 }
 
@@ -47,25 +45,26 @@ const QString kStandardFace = QStringLiteral("標準體");
 const QStringList& OfferedFaces()
 {
     static const QStringList faces = {
-        QStringLiteral("新細明體"), QStringLiteral("細明體"),   QStringLiteral("華文新魏"),
-        QStringLiteral("明細體"),   QStringLiteral("標準體"),   QStringLiteral("華文行楷"),
-        QStringLiteral("Arial Black"), QStringLiteral("Arial"), QStringLiteral("Times New Roman")};
+        QStringLiteral("新細明體"),    QStringLiteral("細明體"), QStringLiteral("華文新魏"),
+        QStringLiteral("明細體"),      QStringLiteral("標準體"), QStringLiteral("華文行楷"),
+        QStringLiteral("Arial Black"), QStringLiteral("Arial"),  QStringLiteral("Times New Roman")};
     return faces;
 }
 
 void ReloadDisplaySettings(const QString& programFolder, DisplaySettings& settings)
 {
     auto number = [&](const char* section, const char* key, auto& field) {
-        const QString text = ReadSetting(programFolder, QLatin1String(section), QLatin1String(key), QStringLiteral("0"));
-        if (auto v = ToInteger(text))
-            field = static_cast<std::remove_reference_t<decltype(field)>>(*v);
+        const QString text =
+            ReadSetting(programFolder, QLatin1String(section), QLatin1String(key), QStringLiteral("0"));
+        if (auto v = ToInteger(text)) field = static_cast<std::remove_reference_t<decltype(field)>>(*v);
     };
     for (const Group& g : kGroups) {
         FontSetting& f = settings.*g.field;
         const QString section = QLatin1String(g.section);
         f.face = ReadSetting(programFolder, section, QStringLiteral("Fontname"), kStandardFace);
         number(g.section, "Fontitalic", f.italic);
-        if (auto v = ToInteger(ReadSetting(programFolder, section, QStringLiteral("Fontsize"), QStringLiteral("12"))))
+        if (auto v = ToInteger(
+                ReadSetting(programFolder, section, QStringLiteral("Fontsize"), QStringLiteral("12"))))
             f.size = static_cast<int>(*v);
         number(g.section, "Fontbold", f.bold);
     }
@@ -78,12 +77,10 @@ std::optional<int> ParseFontSize(const QString& text)
 {
     bool ok = false;
     const double d = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return std::nullopt;
+    if (!ok || !std::isfinite(d)) return std::nullopt;
     // Whole points, ties to even; a font needs at least one point, and nobody reads 1000.
     const double points = std::nearbyint(d);
-    if (points < 1 || points > 999)
-        return std::nullopt;
+    if (points < 1 || points > 999) return std::nullopt;
     return static_cast<int>(points);
 }
 
@@ -91,8 +88,7 @@ std::optional<QString> WriteDisplaySettings(const QString& programFolder, const 
 {
     for (const Group& g : kGroups) {
         const FontSetting& f = settings.*g.field;
-        if (f.face.isEmpty())
-            continue;
+        if (f.face.isEmpty()) continue;
         const QString section = QLatin1String(g.section);
         const QString values[][2] = {
             {QStringLiteral("Fontname"), f.face},
@@ -103,7 +99,8 @@ std::optional<QString> WriteDisplaySettings(const QString& programFolder, const 
         };
         for (const auto& kv : values)
             if (!WriteSetting(programFolder, section, kv[0], kv[1]))
-                return QStringLiteral("無法寫入設定檔 %1").arg(QDir::toNativeSeparators(SettingsPath(programFolder)));
+                return QStringLiteral("無法寫入設定檔 %1")
+                    .arg(QDir::toNativeSeparators(SettingsPath(programFolder)));
     }
     return std::nullopt;
 }
@@ -132,8 +129,7 @@ WindowGeometry DefaultWindowPlace(QSize screenTwips)
 bool RestoreInputWorkbook(const QString& programFolder)
 {
     const QString from = FileInFolder(programFolder, QStringLiteral("input.dat"));
-    if (!FileExists(from))
-        return false;
+    if (!FileExists(from)) return false;
     return !CopyFileSafely(from, FileInFolder(programFolder, QStringLiteral("input.xls")));
 }
 

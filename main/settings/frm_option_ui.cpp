@@ -175,7 +175,8 @@ void FrmOption::load()
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->geometry().center() - QPoint(width() / 2, height() / 2));
     setWindowTitle(QStringLiteral("參數設置"));
-    const QString frameCaptions[3] = {QStringLiteral("編碼字體"), QStringLiteral("表格字體"), QStringLiteral("文本字體")};
+    const QString frameCaptions[3] = {QStringLiteral("編碼字體"), QStringLiteral("表格字體"),
+                                      QStringLiteral("文本字體")};
     for (int i = 0; i < 3; ++i) {
         groups_[i].frame->setTitle(frameCaptions[i]);
         groups_[i].sizeLabel->setText(QStringLiteral("大小"));
@@ -214,8 +215,7 @@ void FrmOption::showColors()
 
 void FrmOption::edited()
 {
-    if (!filling_)
-        cmdApply_->setEnabled(true);
+    if (!filling_) cmdApply_->setEnabled(true);
 }
 
 void FrmOption::applyDisplaySettings()
@@ -225,16 +225,13 @@ void FrmOption::applyDisplaySettings()
         FontSetting& s = setting(i);
         const GroupControls& g = groups_[i];
         s.face = g.face->currentText();
-        if (auto size = ParseFontSize(g.size->text()))
-            s.size = *size;
+        if (auto size = ParseFontSize(g.size->text())) s.size = *size;
         s.bold = g.bold->isChecked() ? 1 : 0;
         s.italic = g.italic->isChecked() ? 1 : 0;
     }
     // 2 to 5. The report boxes, the code list, the tree (size and style only) and the grid.
-    if (app_.mainhs)
-        app_.mainhs->applyDisplaySettings();
-    if (app_.mainn)
-        app_.mainn->applyDisplaySettings();
+    if (app_.mainhs) app_.mainhs->applyDisplaySettings();
+    if (app_.mainn) app_.mainn->applyDisplaySettings();
 }
 
 void FrmOption::writeDisplaySettings()
@@ -257,14 +254,16 @@ void FrmOption::ok()
     accept();
 }
 
-void FrmOption::cancel() { reject(); }
+void FrmOption::cancel()
+{
+    reject();
+}
 
 void FrmOption::chooseColor(int group)
 {
     // A cancelled colour dialog changes nothing.
     const auto color = app_.desktop->chooseColor(setting(group).color);
-    if (!color)
-        return;
+    if (!color) return;
     setting(group).color = *color;
     showColors();
     cmdApply_->setEnabled(true);
@@ -277,8 +276,8 @@ void FrmOption::restoreDefaults()
     // 2. The defaults.
     app_.records.displaySettings = DefaultDisplaySettings();
     // 3. The audit window, when it is neither minimised nor maximised: default size, centred.
-    if (FrmMainhs* w = app_.mainhs; w && !(w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized |
-                                                                 Qt::WindowFullScreen))) {
+    if (FrmMainhs* w = app_.mainhs;
+        w && !(w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
         const double dpi = app_.desktop->logicalDpi();
         const QSize screen = app_.desktop->screenSize();
         const WindowGeometry g = DefaultWindowPlace(
@@ -298,8 +297,7 @@ void FrmOption::restoreDefaults()
 void FrmOption::backup()
 {
     const QString folder = chooseFolder ? chooseFolder() : QString();
-    if (folder.isEmpty())
-        return;
+    if (folder.isEmpty()) return;
     BackupDatabase(app_.programFolder, folder, *app_.desktop);
 }
 
@@ -310,8 +308,7 @@ void FrmOption::restore()
         return;
     }
     const QString folder = chooseFolder ? chooseFolder() : QString();
-    if (folder.isEmpty())
-        return;
+    if (folder.isEmpty()) return;
     // No batch may start from a window event while the files are being replaced.
     const RunMark mark(app_.mainhs, kRestoreRunningProperty);
     QList<QObject*> batchStarts;
@@ -326,8 +323,7 @@ void FrmOption::restore()
         QList<QObject*>& list;
         ~Enable()
         {
-            for (QObject* o : list)
-                o->setProperty("enabled", true);
+            for (QObject* o : list) o->setProperty("enabled", true);
         }
     } enableAgain{batchStarts};
     RestoreRun run;
@@ -338,8 +334,7 @@ void FrmOption::restore()
         // The audit window's own place, as at exit, so that it is part of the safety copy.
         WindowGeometry& g = app_.records.windowGeometry;
         FrmMainhs* w = app_.mainhs;
-        if (!w)
-            return SaveState(app_.programFolder, g, app_.records.auditChoices, false, g.width, g.height);
+        if (!w) return SaveState(app_.programFolder, g, app_.records.auditChoices, false, g.width, g.height);
         const double dpi = app_.desktop->logicalDpi();
         g.left = PixelsToTwips(w->x(), dpi);
         g.top = PixelsToTwips(w->y(), dpi);
@@ -352,8 +347,7 @@ void FrmOption::restore()
 
 void FrmOption::plainLinks()
 {
-    for (LinkLabel* l : links_)
-        l->setHot(false);
+    for (LinkLabel* l : links_) l->setHot(false);
 }
 
 void FrmOption::mouseMoveEvent(QMouseEvent* event)
@@ -366,8 +360,7 @@ bool FrmOption::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseMove) {
         for (const auto& g : groups_)
-            if (watched == g.frame)
-                plainLinks();
+            if (watched == g.frame) plainLinks();
     } else if (auto* link = qobject_cast<LinkLabel*>(watched)) {
         if (event->type() == QEvent::FocusIn) {
             link->setHot(true);

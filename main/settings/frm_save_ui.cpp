@@ -23,7 +23,10 @@ namespace {
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kFilledRole = Qt::UserRole + 1;
 
-QString Clean(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+QString Clean(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 
 bool NameLess(const QString& a, const QString& b)
 {
@@ -44,24 +47,21 @@ QTreeWidgetItem* NewFolderItem(const QString& name, const QString& path)
 void InsertSorted(QTreeWidgetItem* parent, QTreeWidgetItem* child)
 {
     int i = 0;
-    while (i < parent->childCount() && NameLess(parent->child(i)->text(0), child->text(0)))
-        ++i;
+    while (i < parent->childCount() && NameLess(parent->child(i)->text(0), child->text(0))) ++i;
     parent->insertChild(i, child);
 }
 
 QTreeWidgetItem* ChildNamed(QTreeWidgetItem* parent, const QString& name)
 {
     for (int i = 0; i < parent->childCount(); ++i)
-        if (parent->child(i)->text(0) == name)
-            return parent->child(i);
+        if (parent->child(i)->text(0) == name) return parent->child(i);
     return nullptr;
 }
 
 // Mounted volumes a user would pick on a Linux desktop: removable and extra drives.
 bool IsUserVolume(const QStorageInfo& v)
 {
-    if (!v.isValid() || !v.isReady() || v.isRoot())
-        return false;
+    if (!v.isValid() || !v.isReady() || v.isRoot()) return false;
 #ifdef Q_OS_WIN
     return true;
 #else
@@ -123,8 +123,7 @@ FrmSave::FrmSave(Desktop& desktop, QWidget* parent, const QString& startFolder)
     }
     connect(dir1_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { fill(item); });
     connect(dir1_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        if (item && !showing_)
-            moveTo(item->data(0, kPathRole).toString());
+        if (item && !showing_) moveTo(item->data(0, kPathRole).toString());
     });
     fillPlaces();
     connect(drive1_, &QComboBox::activated, this, [this](int index) {
@@ -151,8 +150,7 @@ QString FrmSave::Choose(Desktop& desktop, QWidget* parent)
 QString FrmSave::WithSeparator(const QString& path)
 {
     QString native = QDir::toNativeSeparators(path);
-    if (!native.endsWith(QDir::separator()))
-        native += QDir::separator();
+    if (!native.endsWith(QDir::separator())) native += QDir::separator();
     return native;
 }
 
@@ -164,27 +162,27 @@ void FrmSave::fillPlaces()
     };
     add(QStringLiteral("家目錄 (%1)").arg(QDir::toNativeSeparators(QDir::homePath())), QDir::homePath());
     for (const QFileInfo& drive : QDir::drives())
-        add(QStringLiteral("根目錄 %1").arg(QDir::toNativeSeparators(drive.absoluteFilePath())), drive.absoluteFilePath());
+        add(QStringLiteral("根目錄 %1").arg(QDir::toNativeSeparators(drive.absoluteFilePath())),
+            drive.absoluteFilePath());
     for (const QStorageInfo& v : QStorageInfo::mountedVolumes())
         if (IsUserVolume(v)) {
             const QString name = v.displayName();
-            add(name == v.rootPath() ? QDir::toNativeSeparators(name)
-                                     : QStringLiteral("%1 (%2)").arg(name, QDir::toNativeSeparators(v.rootPath())),
+            add(name == v.rootPath()
+                    ? QDir::toNativeSeparators(name)
+                    : QStringLiteral("%1 (%2)").arg(name, QDir::toNativeSeparators(v.rootPath())),
                 v.rootPath());
         }
 }
 
 void FrmSave::fill(QTreeWidgetItem* item, bool again)
 {
-    if (item->data(0, kFilledRole).toBool() && !again)
-        return;
+    if (item->data(0, kFilledRole).toBool() && !again) return;
     item->setData(0, kFilledRole, true);
     const QString path = item->data(0, kPathRole).toString();
-    const QStringList names =
-        QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+    const QStringList names = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot,
+                                                   QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
     for (const QString& name : names)
-        if (!ChildNamed(item, name))
-            InsertSorted(item, NewFolderItem(name, QDir(path).filePath(name)));
+        if (!ChildNamed(item, name)) InsertSorted(item, NewFolderItem(name, QDir(path).filePath(name)));
     if (item->childCount() == 0)
         item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
@@ -195,24 +193,21 @@ QTreeWidgetItem* FrmSave::itemFor(const QString& path)
     QString rest;
     for (int i = 0; i < dir1_->topLevelItemCount(); ++i) {
         QString root = dir1_->topLevelItem(i)->data(0, kPathRole).toString();
-        if (!root.endsWith(QLatin1Char('/')))
-            root += QLatin1Char('/');
+        if (!root.endsWith(QLatin1Char('/'))) root += QLatin1Char('/');
         if (path.startsWith(root, Qt::CaseInsensitive) || path + QLatin1Char('/') == root) {
             item = dir1_->topLevelItem(i);
             rest = path.mid(root.size());
             break;
         }
     }
-    if (!item)
-        return nullptr;
+    if (!item) return nullptr;
     for (const QString& name : rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         fill(item);
         QTreeWidgetItem* child = ChildNamed(item, name);
         if (!child) {
             // A hidden folder on the way: shown because the user is in it.
             const QString childPath = QDir(item->data(0, kPathRole).toString()).filePath(name);
-            if (!QFileInfo(childPath).isDir())
-                return nullptr;
+            if (!QFileInfo(childPath).isDir()) return nullptr;
             child = NewFolderItem(name, childPath);
             InsertSorted(item, child);
         }
@@ -223,15 +218,12 @@ QTreeWidgetItem* FrmSave::itemFor(const QString& path)
 
 bool FrmSave::showFolder(const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isDir())
-        return false;
+    if (path.isEmpty() || !QFileInfo(path).isDir()) return false;
     const QString clean = Clean(path);
     QTreeWidgetItem* item = itemFor(clean);
-    if (!item)
-        return false;
+    if (!item) return false;
     showing_ = true;
-    for (QTreeWidgetItem* p = item->parent(); p; p = p->parent())
-        p->setExpanded(true);
+    for (QTreeWidgetItem* p = item->parent(); p; p = p->parent()) p->setExpanded(true);
     item->setExpanded(true);
     dir1_->setCurrentItem(item);
     dir1_->scrollToItem(item, QAbstractItemView::PositionAtCenter);  // its sub-folders in view
@@ -251,8 +243,7 @@ bool FrmSave::showFolder(const QString& path)
     int best = -1, bestLength = -1;
     for (int i = 0; i < drive1_->count(); ++i) {
         QString place = drive1_->itemData(i).toString();
-        if (!place.endsWith(QLatin1Char('/')))
-            place += QLatin1Char('/');
+        if (!place.endsWith(QLatin1Char('/'))) place += QLatin1Char('/');
         if ((clean + QLatin1Char('/')).startsWith(place) && place.size() > bestLength) {
             best = i;
             bestLength = static_cast<int>(place.size());
@@ -270,25 +261,21 @@ void FrmSave::listFiles()
 
 void FrmSave::moveTo(const QString& path)
 {
-    if (showFolder(path))
-        backupFolder_ = WithSeparator(folder_);
+    if (showFolder(path)) backupFolder_ = WithSeparator(folder_);
 }
 
 void FrmSave::makeFolder()
 {
-    const auto answer = desktop_.inputText(QStringLiteral("新建文件夾"), QStringLiteral("請輸入新文件夾的名稱"), QString());
-    if (!answer)
-        return;
+    const auto answer =
+        desktop_.inputText(QStringLiteral("新建文件夾"), QStringLiteral("請輸入新文件夾的名稱"), QString());
+    if (!answer) return;
     QString name = *answer;
     // Separators would make a path of it instead of a name.
     name.remove(QLatin1Char('\\'));
     name.remove(QLatin1Char('/'));
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return;
-    if (!QDir(folder_).mkdir(name))
-        return;  // exists already, or no permission: the tree stays where it was
-    if (QTreeWidgetItem* item = itemFor(folder_))
-        fill(item, true);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return;
+    if (!QDir(folder_).mkdir(name)) return;  // exists already, or no permission: the tree stays where it was
+    if (QTreeWidgetItem* item = itemFor(folder_)) fill(item, true);
     moveTo(QDir(folder_).filePath(name));
 }
 
@@ -307,8 +294,7 @@ void FrmSave::cancel()
 void FrmSave::reject()
 {
     // Esc cancels; the close box keeps the folder the user last moved to.
-    if (!closeBox_)
-        backupFolder_.clear();
+    if (!closeBox_) backupFolder_.clear();
     QDialog::reject();
 }
 

@@ -25,8 +25,7 @@ std::optional<QString> WriteRestoreJournal(const QString& programFolder, const Q
                                            const QStringList& kept)
 {
     QString text = kSafetyKey + QDir(programFolder).relativeFilePath(safetyFolder) + QStringLiteral("\n");
-    for (const QString& name : kept)
-        text += kKeptKey + name + QStringLiteral("\n");
+    for (const QString& name : kept) text += kKeptKey + name + QStringLiteral("\n");
     return WriteFileSafely(RestoreJournalPath(programFolder), text.toUtf8());
 }
 
@@ -36,25 +35,23 @@ std::optional<QString> RollBackRestore(const QString& programFolder, const QStri
     for (const BackupFile& f : BackupSet()) {
         const QString current = FileInFolder(programFolder, f.programName);
         // A read-only file was never overwritten.
-        if (IsReadOnlyFile(current))
-            continue;
+        if (IsReadOnlyFile(current)) continue;
         if (kept.contains(f.programName)) {
-            if (auto error = CopyFileSafely(QDir(safetyFolder).filePath(f.backupName), current))
-                return error;
+            if (auto error = CopyFileSafely(QDir(safetyFolder).filePath(f.backupName), current)) return error;
         } else if (QFileInfo::exists(current) && !QFile::remove(current)) {
             return QStringLiteral("無法刪除檔案 %1").arg(QDir::toNativeSeparators(current));
         }
     }
     if (!QFile::remove(RestoreJournalPath(programFolder)))
-        return QStringLiteral("無法刪除檔案 %1").arg(QDir::toNativeSeparators(RestoreJournalPath(programFolder)));
+        return QStringLiteral("無法刪除檔案 %1")
+            .arg(QDir::toNativeSeparators(RestoreJournalPath(programFolder)));
     return std::nullopt;
 }
 
 std::optional<QString> FinishInterruptedRestore(const QString& programFolder)
 {
     QFile journal(RestoreJournalPath(programFolder));
-    if (!journal.exists())
-        return std::nullopt;
+    if (!journal.exists()) return std::nullopt;
     QString safety;
     QStringList kept;
     if (journal.open(QIODevice::ReadOnly)) {
@@ -70,13 +67,15 @@ std::optional<QString> FinishInterruptedRestore(const QString& programFolder)
     const QString safetyFolder = QDir(programFolder).filePath(safety);
     const QString shown = QDir::toNativeSeparators(safetyFolder);
     // Only names of the data set and a folder inside the program folder are taken from it.
-    bool sound = !safety.isEmpty() && !safety.contains(QLatin1String("..")) && QFileInfo(safetyFolder).isDir();
+    bool sound =
+        !safety.isEmpty() && !safety.contains(QLatin1String("..")) && QFileInfo(safetyFolder).isDir();
     for (const QString& name : kept)
         sound = sound && std::any_of(BackupSet().begin(), BackupSet().end(),
                                      [&](const BackupFile& f) { return f.programName == name; });
     if (!sound)
-        return QStringLiteral("上次的資料庫恢復沒有完成，記錄檔 %1 已損壞，無法自動放回原來的檔案；"
-                              "請從備份再恢復一次。")
+        return QStringLiteral(
+                   "上次的資料庫恢復沒有完成，記錄檔 %1 已損壞，無法自動放回原來的檔案；"
+                   "請從備份再恢復一次。")
             .arg(QDir::toNativeSeparators(journal.fileName()));
     if (auto error = RollBackRestore(programFolder, safetyFolder, kept))
         return QStringLiteral("上次的資料庫恢復沒有完成，放回原來的檔案時出錯：%1\r\n原文件在%2目錄中。")

@@ -15,8 +15,7 @@ namespace {
 void AppendLine(const QString& path, const QString& line)
 {
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-        f.write(line.toUtf8() + "\n");
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append)) f.write(line.toUtf8() + "\n");
 }
 
 // The real desktop, except that messages are written to the log instead of being shown.
@@ -38,8 +37,7 @@ private:
 void RunRestoreTestHook(AppContext& app)
 {
     const QString request = qEnvironmentVariable("ZY2004_TEST_RESTORE");
-    if (request.isEmpty())
-        return;
+    if (request.isEmpty()) return;
     // Once the event loop runs, so that ending the program works as it does for a user.
     QTimer::singleShot(0, app.mainhs, [&app, request] {
         const QString log = request + QStringLiteral(".log");

@@ -15,14 +15,19 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kIndent = QStringLiteral("    ");
 const QString kNone = QStringLiteral("無");
 
-QString Percent(double rate) { return FormatNumber(rate) + QLatin1Char('%'); }
+QString Percent(double rate)
+{
+    return FormatNumber(rate) + QLatin1Char('%');
+}
 
-QString OptionalPercent(const std::optional<double>& rate) { return rate ? Percent(*rate) : kNone; }
+QString OptionalPercent(const std::optional<double>& rate)
+{
+    return rate ? Percent(*rate) : kNone;
+}
 
 std::optional<double> OptionalNumber(const QueryCursor& row, const QString& column)
 {
-    if (row.isNull(column))
-        return std::nullopt;
+    if (row.isNull(column)) return std::nullopt;
     return row.number(column);
 }
 
@@ -30,8 +35,7 @@ std::optional<double> OptionalNumber(const QueryCursor& row, const QString& colu
 
 std::optional<double> SheetLine::lowestAgreementRate() const
 {
-    if (agreements.empty())
-        return std::nullopt;
+    if (agreements.empty()) return std::nullopt;
     return agreements.front().rate;  // kept lowest first
 }
 
@@ -39,12 +43,14 @@ QStringList SheetLine::lowestPartners() const
 {
     QStringList partners;
     for (const PartnerRate& a : agreements)
-        if (a.rate == agreements.front().rate)
-            partners << a.partner;
+        if (a.rate == agreements.front().rate) partners << a.partner;
     return partners;
 }
 
-QString SheetCodeLengthMessage() { return QStringLiteral("請輸入8位或10位商品編碼！"); }
+QString SheetCodeLengthMessage()
+{
+    return QStringLiteral("請輸入8位或10位商品編碼！");
+}
 
 QString SheetNotFoundMessage(const QString& code)
 {
@@ -69,7 +75,8 @@ std::optional<CommoditySheet> SheetEngine::ReadCommoditySheet(const QString& cod
     }
     try {
         const QString columns = QStringLiteral(
-            "select codehs, code_s, name, low_rate, HIGH_RATE, TAX_RATE, reg_rate, out_rate, addmark, unit_1, "
+            "select codehs, code_s, name, low_rate, HIGH_RATE, TAX_RATE, reg_rate, out_rate, addmark, "
+            "unit_1, "
             "control_ma "
             "from zy where ");
         const QueryCursor rows =
@@ -115,18 +122,20 @@ SheetLine SheetEngine::ReadLine(const QueryCursor& zy, bool sheetTables)
     const QVariantList key{line.code};
 
     if (marks.contains(QLatin1Char('W'))) {
-        const QueryCursor t = db_.query(QStringLiteral("select lowrate from temptax where codehs like ?"), prefix);
-        if (!t.atEnd())
-            line.temporaryRate = t.number(QStringLiteral("lowrate"));
+        const QueryCursor t =
+            db_.query(QStringLiteral("select lowrate from temptax where codehs like ?"), prefix);
+        if (!t.atEnd()) line.temporaryRate = t.number(QStringLiteral("lowrate"));
     }
     if (marks.contains(QLatin1Char('V'))) {
         const QueryCursor t =
             db_.query(QStringLiteral("select lowtax, hightax from numbertax where codehs like ?"), prefix);
         if (!t.atEnd())
-            line.specificDuty = SpecificDuty{t.number(QStringLiteral("lowtax")), t.number(QStringLiteral("hightax"))};
+            line.specificDuty =
+                SpecificDuty{t.number(QStringLiteral("lowtax")), t.number(QStringLiteral("hightax"))};
     }
     if (marks.contains(QLatin1Char('v'))) {
-        const QueryCursor t = db_.query(QStringLiteral("select * from doubletax where codehs like ?"), prefix);
+        const QueryCursor t =
+            db_.query(QStringLiteral("select * from doubletax where codehs like ?"), prefix);
         if (!t.atEnd())
             line.compoundDuty = CompoundDuty{
                 t.number(QStringLiteral("price")),       t.number(QStringLiteral("lowrate")),
@@ -140,8 +149,7 @@ SheetLine SheetEngine::ReadLine(const QueryCursor& zy, bool sheetTables)
             line.exciseAmount = t.number(QStringLiteral("xf"));
     }
     line.excise = LookupExcise(db_, line.code);
-    if (!sheetTables)
-        return line;
+    if (!sheetTables) return line;
 
     {
         const QueryCursor t = db_.query(
@@ -172,14 +180,16 @@ SheetLine SheetEngine::ReadLine(const QueryCursor& zy, bool sheetTables)
 
 bool SheetEngine::ReadControls(const QString& code, const QString& letters, std::vector<LineControl>& out)
 {
-    const QueryCursor tables = db_.query(QStringLiteral(
-        "select count(*) as n from sqlite_master where type = 'table' and lower(name) in ('letter', 'inspcode', "
-        "'lineinsp')"));
+    const QueryCursor tables =
+        db_.query(QStringLiteral("select count(*) as n from sqlite_master where type = 'table' and "
+                                 "lower(name) in ('letter', 'inspcode', "
+                                 "'lineinsp')"));
     if (tables.number(QStringLiteral("n")) < 3) return false;
     if (db_.query(QStringLiteral("select code from letter limit 1")).atEnd()) return false;
     // Codes differ by case; the database compares without it, so they are matched here.
     auto named = [&](const QString& kind, const QString& table, const QString& codes) {
-        QueryCursor rows = db_.query(QStringLiteral("select code, name, side from %1 order by rowid").arg(table));
+        QueryCursor rows =
+            db_.query(QStringLiteral("select code, name, side from %1 order by rowid").arg(table));
         for (const QChar c : codes) {
             LineControl entry{kind, QString(c), QString(), QString()};
             for (rows.first(); !rows.atEnd(); rows.next())
@@ -201,19 +211,23 @@ bool SheetEngine::ReadControls(const QString& code, const QString& letters, std:
 double LowestOriginRate(const SheetLine& line)
 {
     double lowest = line.mfnRate;
-    if (line.temporaryRate)
-        lowest = std::min(lowest, *line.temporaryRate);
+    if (line.temporaryRate) lowest = std::min(lowest, *line.temporaryRate);
     for (const AgreementRate& a : line.originRates)
-        if (a.kind == AgreementRate::Kind::AdValorem)
-            lowest = std::min(lowest, a.rate);
+        if (a.kind == AgreementRate::Kind::AdValorem) lowest = std::min(lowest, a.rate);
     return lowest;
 }
 
-QString DeclarationTemplate(const SheetLine& line) { return line.elements.join(QLatin1Char('|')); }
+QString DeclarationTemplate(const SheetLine& line)
+{
+    return line.elements.join(QLatin1Char('|'));
+}
 
 namespace {
 
-void AppendLine(QString& out, const QString& text) { out += text + kCrLf; }
+void AppendLine(QString& out, const QString& text)
+{
+    out += text + kCrLf;
+}
 
 // The supervision letters and inspection categories, each with its name and side; nothing when
 // the database has no letter table.
@@ -229,8 +243,9 @@ void AppendControls(QString& out, const SheetLine& l)
         for (const LineControl& c : l.controls)
             if (c.kind == kind)
                 rows << kIndent + c.code + QLatin1Char(' ') +
-                            (c.name.isEmpty() ? QStringLiteral("（代碼表未收錄）")
-                                              : c.name + QStringLiteral("（") + c.side + QStringLiteral("）"));
+                            (c.name.isEmpty()
+                                 ? QStringLiteral("（代碼表未收錄）")
+                                 : c.name + QStringLiteral("（") + c.side + QStringLiteral("）"));
         if (rows.isEmpty()) {
             AppendLine(out, caption + QStringLiteral("：") + kNone);
             continue;
@@ -242,7 +257,8 @@ void AppendControls(QString& out, const SheetLine& l)
 
 void AppendOriginRates(QString& out, const SheetLine& l, const QString& origin, double usdRate)
 {
-    AppendLine(out, QStringLiteral("原產國（地區）%1適用的協定稅率：").arg(origin) + (l.originRates.empty() ? kNone : QString()));
+    AppendLine(out, QStringLiteral("原產國（地區）%1適用的協定稅率：").arg(origin) +
+                        (l.originRates.empty() ? kNone : QString()));
     for (const AgreementRate& a : l.originRates)
         AppendLine(out, kIndent + a.label + QStringLiteral("：") + a.describe(usdRate) + a.note);
     AppendLine(out, QStringLiteral("最低從價稅率：") + Percent(LowestOriginRate(l)));
@@ -274,8 +290,8 @@ void AppendSheetLine(QString& out, const SheetLine& l, bool sheetTablesMissing, 
                                         : QString()));
     if (const std::optional<ExciseRule>& e = l.excise) {
         const bool none = e->levy == QLatin1String("retail") || e->levy == QLatin1String("suspended");
-        AppendLine(out, QStringLiteral("進口環節消費稅：") + (none ? QStringLiteral("不徵，") : QString()) + e->rule +
-                            QStringLiteral("；依據：") + e->source);
+        AppendLine(out, QStringLiteral("進口環節消費稅：") + (none ? QStringLiteral("不徵，") : QString()) +
+                            e->rule + QStringLiteral("；依據：") + e->source);
     }
     AppendLine(out, QStringLiteral("出口關稅率：") + Percent(l.exportRate));
     if (sheetTablesMissing) {
@@ -301,10 +317,11 @@ void AppendSheetLine(QString& out, const SheetLine& l, bool sheetTablesMissing, 
         }
         // Named in full when few; the list above names them all.
         const QStringList lowest = l.lowestPartners();
-        const QString who = lowest.size() <= 3 ? lowest.join(QStringLiteral("、"))
-                                               : QStringLiteral("%1等%2個夥伴").arg(lowest.first()).arg(lowest.size());
-        AppendLine(out, QStringLiteral("最低協定稅率：") + Percent(*l.lowestAgreementRate()) + QStringLiteral("（") +
-                            who + QStringLiteral("）"));
+        const QString who = lowest.size() <= 3
+                                ? lowest.join(QStringLiteral("、"))
+                                : QStringLiteral("%1等%2個夥伴").arg(lowest.first()).arg(lowest.size());
+        AppendLine(out, QStringLiteral("最低協定稅率：") + Percent(*l.lowestAgreementRate()) +
+                            QStringLiteral("（") + who + QStringLiteral("）"));
     }
     if (!l.agreementTexts.empty()) {
         AppendLine(out, QStringLiteral("非從價協定稅率："));
@@ -322,7 +339,10 @@ void AppendSheetLine(QString& out, const SheetLine& l, bool sheetTablesMissing, 
     AppendControls(out, l);
 }
 
-QJsonValue JsonNumber(const std::optional<double>& v) { return v ? QJsonValue(*v) : QJsonValue(); }
+QJsonValue JsonNumber(const std::optional<double>& v)
+{
+    return v ? QJsonValue(*v) : QJsonValue();
+}
 
 QJsonObject ExciseJson(const std::optional<ExciseRule>& e)
 {
@@ -343,11 +363,9 @@ QString CommoditySheetText(const CommoditySheet& sheet)
     if (sheet.lines.size() > 1)
         AppendLine(out, QStringLiteral("商品編碼%1共%2個稅號").arg(sheet.code).arg(sheet.lines.size()));
     for (std::size_t i = 0; i < sheet.lines.size(); ++i) {
-        if (sheet.lines.size() > 1)
-            AppendLine(out, QStringLiteral("━━━━━━━━━━━━━━━━━━━━"));
+        if (sheet.lines.size() > 1) AppendLine(out, QStringLiteral("━━━━━━━━━━━━━━━━━━━━"));
         AppendSheetLine(out, sheet.lines[i], sheet.sheetTablesMissing, sheet.usdRate);
-        if (!sheet.origin.isEmpty())
-            AppendOriginRates(out, sheet.lines[i], sheet.origin, sheet.usdRate);
+        if (!sheet.origin.isEmpty()) AppendOriginRates(out, sheet.lines[i], sheet.origin, sheet.usdRate);
     }
     return out;
 }
@@ -358,10 +376,12 @@ QJsonObject CommoditySheetJson(const CommoditySheet& sheet)
     for (const SheetLine& l : sheet.lines) {
         QJsonArray agreements;
         for (const PartnerRate& a : l.agreements)
-            agreements.append(QJsonObject{{QStringLiteral("partner"), a.partner}, {QStringLiteral("rate"), a.rate}});
+            agreements.append(
+                QJsonObject{{QStringLiteral("partner"), a.partner}, {QStringLiteral("rate"), a.rate}});
         QJsonArray texts;
         for (const PartnerText& t : l.agreementTexts)
-            texts.append(QJsonObject{{QStringLiteral("partner"), t.partner}, {QStringLiteral("text"), t.text}});
+            texts.append(
+                QJsonObject{{QStringLiteral("partner"), t.partner}, {QStringLiteral("text"), t.text}});
         QJsonValue specific, compound;
         if (const auto& s = l.specificDuty)
             specific = QJsonObject{{QStringLiteral("mfn"), s->mfn}, {QStringLiteral("general"), s->general}};

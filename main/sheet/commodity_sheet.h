@@ -5,8 +5,8 @@
 
 #include "core/desktop.h"
 #include "core/tariff_db.h"
-#include "tax/excise.h"
 #include "tax/agreement_rates.h"
+#include "tax/excise.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -98,7 +98,8 @@ public:
     // another length, a code without lines and a database error show their message and
     // give nullopt.
     // With an origin, each line also lists the agreement rates that apply from it.
-    std::optional<CommoditySheet> ReadCommoditySheet(const QString& codeText, const QString& origin = QString());
+    std::optional<CommoditySheet> ReadCommoditySheet(const QString& codeText,
+                                                     const QString& origin = QString());
 
 private:
     SheetLine ReadLine(const QueryCursor& zyRow, bool sheetTables);

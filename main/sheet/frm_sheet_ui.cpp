@@ -33,8 +33,8 @@ QString MenuCaption(const QString& code)
 }  // namespace
 
 FrmSheet::FrmSheet(AppContext& app, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowMaximizeButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint),
       app_(app)
 {
     setObjectName(QStringLiteral("frmSheet"));
@@ -69,8 +69,7 @@ FrmSheet::FrmSheet(AppContext& app, QWidget* parent)
     cmdClose_ = new QPushButton(QStringLiteral("關 閉(&X)"), this);
     cmdClose_->setObjectName(QStringLiteral("CmdClose"));
     // Enter belongs to the code box; no button takes it.
-    for (QPushButton* b : {cmdShow_, cmdCopy_, cmdPrint_, cmdSave_, cmdClose_})
-        b->setAutoDefault(false);
+    for (QPushButton* b : {cmdShow_, cmdCopy_, cmdPrint_, cmdSave_, cmdClose_}) b->setAutoDefault(false);
     hint_ = new QLabel(this);
     hint_->setObjectName(QStringLiteral("Hint"));
     hint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -106,10 +105,11 @@ FrmSheet::FrmSheet(AppContext& app, QWidget* parent)
     connect(cmdSave_, &QPushButton::clicked, this, [this] { reportHooks.save(ReportText(txtSheet_)); });
     connect(cmdClose_, &QPushButton::clicked, this, &QDialog::reject);
     txtSheet_->viewport()->installEventFilter(this);
-    new KeyPreview(this, [this](QKeyEvent* e) { return HandleReportKey(e, ReportText(txtSheet_), reportHooks); });
-    const QList<QWidget*> order{txtCode_, cmdShow_, cmbLine_, txtSheet_, cmdCopy_, cmdPrint_, cmdSave_, cmdClose_};
-    for (int i = 1; i < order.size(); ++i)
-        setTabOrder(order.at(i - 1), order.at(i));
+    new KeyPreview(this,
+                   [this](QKeyEvent* e) { return HandleReportKey(e, ReportText(txtSheet_), reportHooks); });
+    const QList<QWidget*> order{txtCode_, cmdShow_,  cmbLine_, txtSheet_,
+                                cmdCopy_, cmdPrint_, cmdSave_, cmdClose_};
+    for (int i = 1; i < order.size(); ++i) setTabOrder(order.at(i - 1), order.at(i));
 }
 
 void FrmSheet::open(AppContext& app, const QString& code, QWidget* parent)
@@ -118,8 +118,7 @@ void FrmSheet::open(AppContext& app, const QString& code, QWidget* parent)
     dialog.load();
     // The sheet is read once the dialog shows, so that a message stands over it.
     QTimer::singleShot(0, &dialog, [&dialog, code] {
-        if (!code.trimmed().isEmpty())
-            dialog.showSheet(code);
+        if (!code.trimmed().isEmpty()) dialog.showSheet(code);
     });
     dialog.exec();
 }
@@ -135,7 +134,8 @@ void FrmSheet::load()
     // Wide enough for a sheet line at the report font, within the screen; centred.
     const QSize screen = app_.desktop->screenSize();
     const QFontMetrics fm(txtSheet_->font());
-    const int width = std::min(std::max(fm.horizontalAdvance(QString(44, QChar(0x570B))), 640), screen.width() * 9 / 10);
+    const int width =
+        std::min(std::max(fm.horizontalAdvance(QString(44, QChar(0x570B))), 640), screen.width() * 9 / 10);
     const int height = std::min(fm.height() * 34 + 120, screen.height() * 85 / 100);
     resize(width, height);
     move((screen.width() - width) / 2, (screen.height() - height) / 2);
@@ -157,8 +157,7 @@ bool FrmSheet::showSheet(const QString& code)
         return false;
     }
     txtCode_->setText(sheet_->code);
-    for (const SheetLine& l : sheet_->lines)
-        cmbLine_->addItem(l.code + QLatin1Char(' ') + l.name);
+    for (const SheetLine& l : sheet_->lines) cmbLine_->addItem(l.code + QLatin1Char(' ') + l.name);
     cmbLine_->setEnabled(sheet_->lines.size() > 1);
     ShowReport(txtSheet_, CommoditySheetText(*sheet_), app_.records.displaySettings.text.color);
     lineChosen(0);
@@ -171,8 +170,7 @@ bool FrmSheet::showSheet(const QString& code)
 const SheetLine* FrmSheet::chosenLine() const
 {
     const int i = cmbLine_->currentIndex();
-    if (!sheet_ || i < 0 || i >= static_cast<int>(sheet_->lines.size()))
-        return nullptr;
+    if (!sheet_ || i < 0 || i >= static_cast<int>(sheet_->lines.size())) return nullptr;
     return &sheet_->lines[static_cast<std::size_t>(i)];
 }
 
@@ -181,8 +179,7 @@ void FrmSheet::lineChosen(int index)
     cmbLine_->setCurrentIndex(index);
     const SheetLine* line = chosenLine();
     cmdCopy_->setEnabled(line && !line->elements.isEmpty());
-    if (!line)
-        return;
+    if (!line) return;
     // Bring the chosen line's part of the sheet to the top.
     const QTextBlock block = txtSheet_->document()->find(QStringLiteral("商品編碼：") + line->code).block();
     if (block.isValid() && sheet_->lines.size() > 1) {
@@ -196,8 +193,7 @@ void FrmSheet::lineChosen(int index)
 void FrmSheet::copyElements()
 {
     const SheetLine* line = chosenLine();
-    if (!line || line->elements.isEmpty())
-        return;
+    if (!line || line->elements.isEmpty()) return;
     const QString form = DeclarationTemplate(*line);
     app_.desktop->setClipboardText(form);
     hint_->setText(QStringLiteral("已複製%1的申報要素：").arg(line->code) + form);
@@ -213,8 +209,7 @@ bool FrmSheet::eventFilter(QObject* watched, QEvent* event)
 QString SheetCodeFrom(const QString& codeBoxText, const QAbstractItemView* list)
 {
     const QString code = codeBoxText.trimmed();
-    if (!code.isEmpty() || !list)
-        return code;
+    if (!code.isEmpty() || !list) return code;
     return list->currentIndex().data().toString();
 }
 
@@ -224,13 +219,10 @@ QString CodeAt(const QString& text, int position)
         const QChar c = text.at(i);
         return c.isDigit() || c == QLatin1Char('.');
     };
-    if (position < 0 || position > text.size())
-        return {};
+    if (position < 0 || position > text.size()) return {};
     int from = position, to = position;
-    while (from > 0 && inCode(from - 1))
-        --from;
-    while (to < text.size() && inCode(to))
-        ++to;
+    while (from > 0 && inCode(from - 1)) --from;
+    while (to < text.size() && inCode(to)) ++to;
     const QString code = RemoveChars(text.mid(from, to - from), QStringLiteral("."));
     return code.size() == 8 || code.size() == 10 ? code : QString();
 }
@@ -238,41 +230,43 @@ QString CodeAt(const QString& text, int position)
 void AddSheetContextMenu(QPlainTextEdit* box, AppContext& app, std::function<QString()> fallbackCode)
 {
     box->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(box, &QWidget::customContextMenuRequested, box, [box, &app, fallbackCode](const QPoint& pos) {
-        const QTextCursor at = box->cursorForPosition(pos);
-        QString code = CodeAt(at.block().text(), at.positionInBlock());
-        if (code.isEmpty())
-            code = CleanCode(fallbackCode());
-        QMenu* menu = box->createStandardContextMenu(pos);
-        menu->addSeparator();
-        QAction* sheet = menu->addAction(MenuCaption(code));
-        sheet->setObjectName(QStringLiteral("sheet"));
-        sheet->setEnabled(!code.isEmpty());
-        QWidget* window = box->window();
-        QObject::connect(sheet, &QAction::triggered, box, [&app, code, window] { FrmSheet::open(app, code, window); });
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(box->viewport()->mapToGlobal(pos));
-    });
+    QObject::connect(box, &QWidget::customContextMenuRequested, box,
+                     [box, &app, fallbackCode](const QPoint& pos) {
+                         const QTextCursor at = box->cursorForPosition(pos);
+                         QString code = CodeAt(at.block().text(), at.positionInBlock());
+                         if (code.isEmpty()) code = CleanCode(fallbackCode());
+                         QMenu* menu = box->createStandardContextMenu(pos);
+                         menu->addSeparator();
+                         QAction* sheet = menu->addAction(MenuCaption(code));
+                         sheet->setObjectName(QStringLiteral("sheet"));
+                         sheet->setEnabled(!code.isEmpty());
+                         QWidget* window = box->window();
+                         QObject::connect(sheet, &QAction::triggered, box,
+                                          [&app, code, window] { FrmSheet::open(app, code, window); });
+                         menu->setAttribute(Qt::WA_DeleteOnClose);
+                         menu->popup(box->viewport()->mapToGlobal(pos));
+                     });
 }
 
 void AddSheetContextMenu(QTableView* grid, AppContext& app, std::function<QString(int row)> codeOfRow)
 {
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(grid, &QWidget::customContextMenuRequested, grid, [grid, &app, codeOfRow](const QPoint& pos) {
-        const QModelIndex index = grid->indexAt(pos);
-        if (!index.isValid())
-            return;
-        grid->selectRow(index.row());
-        const QString code = CleanCode(codeOfRow(index.row()));
-        auto* menu = new QMenu(grid);
-        QAction* sheet = menu->addAction(MenuCaption(code));
-        sheet->setObjectName(QStringLiteral("sheet"));
-        sheet->setEnabled(!code.isEmpty());
-        QWidget* window = grid->window();
-        QObject::connect(sheet, &QAction::triggered, grid, [&app, code, window] { FrmSheet::open(app, code, window); });
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(grid->viewport()->mapToGlobal(pos));
-    });
+    QObject::connect(grid, &QWidget::customContextMenuRequested, grid,
+                     [grid, &app, codeOfRow](const QPoint& pos) {
+                         const QModelIndex index = grid->indexAt(pos);
+                         if (!index.isValid()) return;
+                         grid->selectRow(index.row());
+                         const QString code = CleanCode(codeOfRow(index.row()));
+                         auto* menu = new QMenu(grid);
+                         QAction* sheet = menu->addAction(MenuCaption(code));
+                         sheet->setObjectName(QStringLiteral("sheet"));
+                         sheet->setEnabled(!code.isEmpty());
+                         QWidget* window = grid->window();
+                         QObject::connect(sheet, &QAction::triggered, grid,
+                                          [&app, code, window] { FrmSheet::open(app, code, window); });
+                         menu->setAttribute(Qt::WA_DeleteOnClose);
+                         menu->popup(grid->viewport()->mapToGlobal(pos));
+                     });
 }
 
 }  // namespace zy

@@ -10,22 +10,27 @@ namespace {
 
 const QString kCheckLatest = QStringLiteral("請核對稅則委員會最新公告");
 
-QString Percent(double rate) { return FormatNumber(rate) + QLatin1Char('%'); }
+QString Percent(double rate)
+{
+    return FormatNumber(rate) + QLatin1Char('%');
+}
 
 }  // namespace
 
 std::optional<std::pair<double, double>> AgreementRate::duty(double unitValue, double usdRate) const
 {
     switch (kind) {
-    case Kind::AdValorem: return std::make_pair(rate, 0.0);
-    case Kind::Specific: return std::make_pair(0.0, amount);
-    case Kind::Compound:
-        // The schedule takes the lower case up to and including the threshold.
-        if (unitValue / usdRate <= price)
+        case Kind::AdValorem:
             return std::make_pair(rate, 0.0);
-        return std::make_pair(overRate, amount);
-    case Kind::Quota:
-    case Kind::NotBundled: break;
+        case Kind::Specific:
+            return std::make_pair(0.0, amount);
+        case Kind::Compound:
+            // The schedule takes the lower case up to and including the threshold.
+            if (unitValue / usdRate <= price) return std::make_pair(rate, 0.0);
+            return std::make_pair(overRate, amount);
+        case Kind::Quota:
+        case Kind::NotBundled:
+            break;
     }
     return std::nullopt;
 }
@@ -33,22 +38,27 @@ std::optional<std::pair<double, double>> AgreementRate::duty(double unitValue, d
 QString AgreementRate::describe(double usdRate) const
 {
     switch (kind) {
-    case Kind::AdValorem: return Percent(rate);
-    case Kind::Specific: return QStringLiteral("每%1 %2元").arg(unit, FormatNumber(amount));
-    case Kind::Compound:
-        return QStringLiteral("單位完稅價格不高於%1美元（約%2元）時%3；高於時%4加每%5 %6元")
-            .arg(FormatNumber(price), FormatNumber(RoundHalfEven(price * usdRate, 2)), Percent(rate),
-                 Percent(overRate), unit, FormatNumber(amount));
-    case Kind::Quota: return QStringLiteral("關稅配額內%1（僅配額內適用，不計入）").arg(Percent(rate));
-    case Kind::NotBundled: return QStringLiteral("未收錄，不按協定稅率計稅");
+        case Kind::AdValorem:
+            return Percent(rate);
+        case Kind::Specific:
+            return QStringLiteral("每%1 %2元").arg(unit, FormatNumber(amount));
+        case Kind::Compound:
+            return QStringLiteral("單位完稅價格不高於%1美元（約%2元）時%3；高於時%4加每%5 %6元")
+                .arg(FormatNumber(price), FormatNumber(RoundHalfEven(price * usdRate, 2)), Percent(rate),
+                     Percent(overRate), unit, FormatNumber(amount));
+        case Kind::Quota:
+            return QStringLiteral("關稅配額內%1（僅配額內適用，不計入）").arg(Percent(rate));
+        case Kind::NotBundled:
+            return QStringLiteral("未收錄，不按協定稅率計稅");
     }
     return QString();
 }
 
 bool AgreementRates::hasTable(const char* name)
 {
-    return !db_.query(QStringLiteral("select name from sqlite_master where type = 'table' and lower(name) = ?"),
-                      {QString::fromLatin1(name)})
+    return !db_.query(
+                   QStringLiteral("select name from sqlite_master where type = 'table' and lower(name) = ?"),
+                   {QString::fromLatin1(name)})
                 .atEnd();
 }
 
@@ -63,8 +73,7 @@ bool AgreementRates::available()
 std::vector<AgreementRate> AgreementRates::forLine(const QString& code10, const QString& origin)
 {
     std::vector<AgreementRate> out;
-    if (!available())
-        return out;
+    if (!available()) return out;
     // One row per agreement of the origin; the rate columns are empty where the line has none.
     QueryCursor c = db_.query(
         QStringLiteral(
@@ -116,45 +125,44 @@ double AgreementRates::usdRate()
     if (!usdRate_) {
         usdRate_ = kFixedUsdConversion;
         if (hasTable("refrate")) {
-            const QueryCursor c =
-                db_.query(QStringLiteral("select rate from refrate where currency = 'USD' order by rowid limit 1"));
-            if (!c.atEnd())
-                usdRate_ = c.number(QStringLiteral("rate"));
+            const QueryCursor c = db_.query(
+                QStringLiteral("select rate from refrate where currency = 'USD' order by rowid limit 1"));
+            if (!c.atEnd()) usdRate_ = c.number(QStringLiteral("rate"));
         }
     }
     return *usdRate_;
 }
 
-std::vector<ExtraDuty> AgreementRates::extraDuties(const QString& code10, const QString& origin, const QDate& today)
+std::vector<ExtraDuty> AgreementRates::extraDuties(const QString& code10, const QString& origin,
+                                                   const QDate& today)
 {
     std::vector<ExtraDuty> out;
     if (!extraDutyOrigins_) {
         extraDutyOrigins_ = QStringList();
         if (hasTable("extraduty"))
-            for (QueryCursor c = db_.query(QStringLiteral("select distinct origin from extraduty")); !c.atEnd(); c.next())
+            for (QueryCursor c = db_.query(QStringLiteral("select distinct origin from extraduty"));
+                 !c.atEnd(); c.next())
                 *extraDutyOrigins_ << c.text(QStringLiteral("origin"));
     }
-    if (!extraDutyOrigins_->contains(origin))
-        return out;
+    if (!extraDutyOrigins_->contains(origin)) return out;
     const QString day = today.toString(Qt::ISODate);
-    for (QueryCursor c = db_.query(QStringLiteral("select * from extraduty where origin = ? order by rowid"), {origin});
+    for (QueryCursor c =
+             db_.query(QStringLiteral("select * from extraduty where origin = ? order by rowid"), {origin});
          !c.atEnd(); c.next()) {
         const QString start = c.text(QStringLiteral("start"));
         const QString end = c.text(QStringLiteral("end"));
-        if (day < start)
-            continue;
+        if (day < start) continue;
         // After the last day the record settles, the measure is over or must be checked.
         bool check = false;
         if (!end.isEmpty() && day >= end) {
-            if (c.text(QStringLiteral("after")) != QLatin1String("check"))
-                continue;
+            if (c.text(QStringLiteral("after")) != QLatin1String("check")) continue;
             check = true;
         }
         const QString codes = c.text(QStringLiteral("codes"));
         if (codes != QLatin1String("*")) {
             const QStringList prefixes = codes.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (!prefixes.isEmpty() &&
-                std::none_of(prefixes.begin(), prefixes.end(), [&](const QString& p) { return code10.startsWith(p); }))
+            if (!prefixes.isEmpty() && std::none_of(prefixes.begin(), prefixes.end(),
+                                                    [&](const QString& p) { return code10.startsWith(p); }))
                 continue;
             check = check || prefixes.isEmpty();  // its list of lines is not in the data
         }
@@ -170,8 +178,7 @@ std::vector<ExtraDuty> AgreementRates::extraDuties(const QString& code10, const 
 
 QString ExtraDutyRemark(const ExtraDuty& d)
 {
-    if (d.check)
-        return d.name + QStringLiteral("：") + kCheckLatest;
+    if (d.check) return d.name + QStringLiteral("：") + kCheckLatest;
     return QStringLiteral("加徵關稅%1（%2）").arg(Percent(d.rate), d.announcement);
 }
 

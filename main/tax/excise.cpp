@@ -11,21 +11,20 @@ namespace {
 
 double Finite(double value)
 {
-    if (!std::isfinite(value))
-        throw TaxError(QStringLiteral("溢位"));
+    if (!std::isfinite(value)) throw TaxError(QStringLiteral("溢位"));
     return value;
 }
 
 std::optional<double> OptionalNumber(const QueryCursor& c, const QString& column)
 {
-    if (c.isNull(column))
-        return std::nullopt;
+    if (c.isNull(column)) return std::nullopt;
     return c.number(column);
 }
 
 QString SecondUnit(const ExciseRule& rule)
 {
-    return rule.unit2.isEmpty() ? QStringLiteral("第二數量") : QStringLiteral("第二數量（%1）").arg(rule.unit2);
+    return rule.unit2.isEmpty() ? QStringLiteral("第二數量")
+                                : QStringLiteral("第二數量（%1）").arg(rule.unit2);
 }
 
 }  // namespace
@@ -34,8 +33,7 @@ std::optional<ExciseRule> LookupExcise(TariffConnection& db, const QString& code
 {
     const QueryCursor c =
         db.query(QStringLiteral("select * from excise where code = ? order by rowid limit 1"), {code10});
-    if (c.atEnd())
-        return std::nullopt;
+    if (c.atEnd()) return std::nullopt;
     ExciseRule r;
     r.rate = c.numberOr(QStringLiteral("rate"), 0);
     r.amount = c.numberOr(QStringLiteral("amount"), 0);
@@ -105,10 +103,9 @@ ExciseOutcome ComputeExcise(const std::optional<ExciseRule>& rule, const ExciseI
         }
     }
     const double divisor = 1 - rate / 100;
-    if (divisor == 0)
-        throw TaxError(QStringLiteral("除數為零"));
-    out.excise = Finite(RoundHalfEven(
-        Finite((in.customsValue + in.duty + specific) / divisor) * rate / 100 + specific, 2));
+    if (divisor == 0) throw TaxError(QStringLiteral("除數為零"));
+    out.excise = Finite(
+        RoundHalfEven(Finite((in.customsValue + in.duty + specific) / divisor) * rate / 100 + specific, 2));
     return out;
 }
 

@@ -10,17 +10,17 @@
 namespace zy {
 
 struct ExciseRule {
-    double rate = 0;                 // percent, at or above the threshold
-    double amount = 0;               // yuan per `unit`; 0 when none
-    QString unit;                    // the unit the law states the amount in
-    std::optional<double> factor;    // units of `unit` in one legal unit of the line
-    std::optional<double> factor2;   // units of `unit` in one second legal unit
-    QString unit2;                   // the line's second legal unit
-    std::optional<double> threshold; // yuan of customs value
+    double rate = 0;                  // percent, at or above the threshold
+    double amount = 0;                // yuan per `unit`; 0 when none
+    QString unit;                     // the unit the law states the amount in
+    std::optional<double> factor;     // units of `unit` in one legal unit of the line
+    std::optional<double> factor2;    // units of `unit` in one second legal unit
+    QString unit2;                    // the line's second legal unit
+    std::optional<double> threshold;  // yuan of customs value
     bool thresholdPerSecondUnit = false;
     double lowRate = 0;
     double lowAmount = 0;
-    QString levy;                    // "import", "retail", "suspended"
+    QString levy;  // "import", "retail", "suspended"
     QString rule;
     QString source;
 };
@@ -29,18 +29,18 @@ struct ExciseRule {
 std::optional<ExciseRule> LookupExcise(TariffConnection& db, const QString& code10);
 
 struct ExciseInput {
-    double customsValue = 0;  // whole yuan
-    double duty = 0;          // before the 50-yuan waiver
-    double quantity = 0;      // in the line's legal unit
+    double customsValue = 0;          // whole yuan
+    double duty = 0;                  // before the 50-yuan waiver
+    double quantity = 0;              // in the line's legal unit
     std::optional<double> quantity2;  // in the line's second legal unit, when given
-    double unitValue = 0;     // customs value of one legal unit
-    double rate = 0;          // the ad valorem rate settled so far (percent)
+    double unitValue = 0;             // customs value of one legal unit
+    double rate = 0;                  // the ad valorem rate settled so far (percent)
 };
 
 struct ExciseOutcome {
     double excise = 0;
-    double rate = 0;          // the ad valorem rate applied
-    QString remark;           // for the notes; empty when there is nothing to say
+    double rate = 0;  // the ad valorem rate applied
+    QString remark;   // for the notes; empty when there is nothing to say
     // Set when a part could not be computed for want of the second quantity: what the
     // total says after the amount, so that a missing part never reads as a 0.
     QString totalNote;

@@ -314,7 +314,8 @@ void FrmTax::load()
     label7_->setText(QStringLiteral("保險費："));
     label2_->setText(QStringLiteral("數  量："));
     label20_->setText(QStringLiteral("第二數量："));
-    txtnumber2_->setToolTip(QStringLiteral("法定第二單位的數量（如捲菸的千支、成品油的升），消費稅從量計徵時使用；可空白"));
+    txtnumber2_->setToolTip(
+        QStringLiteral("法定第二單位的數量（如捲菸的千支、成品油的升），消費稅從量計徵時使用；可空白"));
     label8_->setText(QStringLiteral("幣  制："));
     label9_->setText(QStringLiteral("匯 率："));
     label3_->setText(QStringLiteral("單  價："));

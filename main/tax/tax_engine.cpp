@@ -29,15 +29,13 @@ const QString kDutyWaived = QStringLiteral("關稅額小於50元,免關稅");
 // arithmetic did, so the caller reports them instead of computing on with inf or NaN.
 double Checked(double value)
 {
-    if (!std::isfinite(value))
-        throw TaxError(QStringLiteral("溢位"));
+    if (!std::isfinite(value)) throw TaxError(QStringLiteral("溢位"));
     return value;
 }
 
 double Divide(double dividend, double divisor)
 {
-    if (divisor == 0)
-        throw TaxError(QStringLiteral("除數為零"));
+    if (divisor == 0) throw TaxError(QStringLiteral("除數為零"));
     return Checked(dividend / divisor);
 }
 
@@ -47,7 +45,10 @@ bool MostFavoured(const QString& countryMark)
     return !countryMark.isEmpty() && countryMark != QLatin1String("H");
 }
 
-bool MarkIsL(const QString& countryMark) { return countryMark == QLatin1String("L"); }
+bool MarkIsL(const QString& countryMark)
+{
+    return countryMark == QLatin1String("L");
+}
 
 enum class PriceField { Price, Quantity, Freight, Insurance, Exchange };
 
@@ -63,8 +64,8 @@ struct TermsRow {
 };
 
 constexpr TermsRow kTermsRows[] = {
-    {true, "CIF", true, 0, 0},    {true, "FOB", false, 1, 1},     {true, "C&F", false, 0, 1},
-    {true, "C&I", false, 1, 0},   {false, "FOB", true, 0, 0},     {false, "CIF", false, -1, -1},
+    {true, "CIF", true, 0, 0},    {true, "FOB", false, 1, 1},   {true, "C&F", false, 0, 1},
+    {true, "C&I", false, 1, 0},   {false, "FOB", true, 0, 0},   {false, "CIF", false, -1, -1},
     {false, "C&I", false, 0, -1}, {false, "C&F", false, -1, 0},
 };
 
@@ -72,18 +73,15 @@ constexpr TermsRow kTermsRows[] = {
 double TermsUnitValue(bool importing, const QString& terms, const std::function<double(PriceField)>& read)
 {
     for (const TermsRow& row : kTermsRows) {
-        if (row.importing != importing || terms != QLatin1String(row.terms))
-            continue;
+        if (row.importing != importing || terms != QLatin1String(row.terms)) continue;
         if (row.direct) {
             const double price = read(PriceField::Price);
             return Checked(price * read(PriceField::Exchange));
         }
         const double quantity = read(PriceField::Quantity);
         double value = quantity * read(PriceField::Price);
-        if (row.freight != 0)
-            value = value + row.freight * read(PriceField::Freight);
-        if (row.insurance != 0)
-            value = value + row.insurance * read(PriceField::Insurance);
+        if (row.freight != 0) value = value + row.freight * read(PriceField::Freight);
+        if (row.insurance != 0) value = value + row.insurance * read(PriceField::Insurance);
         value = value * read(PriceField::Exchange);
         return Divide(value, quantity);
     }
@@ -92,8 +90,7 @@ double TermsUnitValue(bool importing, const QString& terms, const std::function<
 
 double ReadField(const QString& text)
 {
-    if (const std::optional<double> v = FieldNumber(text))
-        return *v;
+    if (const std::optional<double> v = FieldNumber(text)) return *v;
     throw TaxError(QStringLiteral("類型不符：「%1」不是數字").arg(text));
 }
 
@@ -103,8 +100,7 @@ std::optional<double> FieldNumber(const QString& text)
 {
     bool ok = false;
     const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
+    if (!ok || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 
@@ -113,11 +109,16 @@ double UnitValueFromTerms(bool importing, const QString& terms, double price, do
 {
     return TermsUnitValue(importing, terms, [&](PriceField f) {
         switch (f) {
-        case PriceField::Price: return price;
-        case PriceField::Quantity: return quantity;
-        case PriceField::Freight: return freight;
-        case PriceField::Insurance: return insurance;
-        case PriceField::Exchange: break;
+            case PriceField::Price:
+                return price;
+            case PriceField::Quantity:
+                return quantity;
+            case PriceField::Freight:
+                return freight;
+            case PriceField::Insurance:
+                return insurance;
+            case PriceField::Exchange:
+                break;
         }
         return exchange;
     });
@@ -157,8 +158,9 @@ struct TaxWork {
     double familyRate = -1;  // negative: no family rate yet
     double specificDuty = 0;
     double usdRate = UsdConversion;
-    QStringList consultedTables;                     // of the families that gave a rate
-    std::vector<std::pair<double, double>> options;  // non-ad-valorem agreement duties: (percent, yuan per unit)
+    QStringList consultedTables;  // of the families that gave a rate
+    std::vector<std::pair<double, double>>
+        options;  // non-ad-valorem agreement duties: (percent, yuan per unit)
 };
 
 namespace {
@@ -194,11 +196,13 @@ const TaxFamily kImportFamilies[] = {
 };
 
 // The only family of an export.
-const TaxFamily kExportTemporary = {'w', Kind::Rate, nullptr, "temptax", "codehs", true, "outtax", "出口暫定稅率"};
+const TaxFamily kExportTemporary = {'w',      Kind::Rate, nullptr,  "temptax",
+                                    "codehs", true,       "outtax", "出口暫定稅率"};
 
 // The first row in table order of a family's table for the code: a prefix match, or the
 // agreement match (the first 10 characters exactly when the code is longer than 8).
-QueryCursor FamilyRows(TariffConnection& db, const char* table, const char* key, bool prefix, const QString& code)
+QueryCursor FamilyRows(TariffConnection& db, const char* table, const char* key, bool prefix,
+                       const QString& code)
 {
     if (!prefix && code.size() > 8)
         return db.query(QStringLiteral("select * from %1 where %2 = ? order by rowid limit 1")
@@ -215,7 +219,7 @@ QString TaxEngine::LookupCountryMark(const QString& origin)
 {
     const QueryCursor c =
         db_.lookup(QStringLiteral("select high from country1 where namech like ? order by rowid limit 1"),
-                  {QString(QLatin1Char('%') + origin + QLatin1Char('%'))});
+                   {QString(QLatin1Char('%') + origin + QLatin1Char('%'))});
     if (c.atEnd()) {
         records_.documentLists.notesText += kOriginWrong;
         return QString();
@@ -225,17 +229,13 @@ QString TaxEngine::LookupCountryMark(const QString& origin)
 
 bool TaxEngine::ConsultFamily(const TaxFamily& f, TaxWork& w)
 {
-    if (!w.addmark.contains(QLatin1Char(f.flag)))
-        return true;
-    if (f.origin && w.origin != QString::fromUtf8(f.origin))
-        return true;
-    if (f.kind == Kind::Temporary && !MarkIsL(w.countryMark))
-        return true;
+    if (!w.addmark.contains(QLatin1Char(f.flag))) return true;
+    if (f.origin && w.origin != QString::fromUtf8(f.origin)) return true;
+    if (f.kind == Kind::Temporary && !MarkIsL(w.countryMark)) return true;
 
     QString& notes = records_.documentLists.notesText;
     QueryCursor c = FamilyRows(db_, f.table, f.key, f.prefix, w.code);
-    if (c.atEnd() && f.kind == Kind::Bangladesh)
-        c = FamilyRows(db_, "bankonTax", f.key, f.prefix, w.code);
+    if (c.atEnd() && f.kind == Kind::Bangladesh) c = FamilyRows(db_, "bankonTax", f.key, f.prefix, w.code);
     if (c.atEnd()) {
         notes += kCodeWrong;
         return f.kind == Kind::Bangladesh;
@@ -243,30 +243,31 @@ bool TaxEngine::ConsultFamily(const TaxFamily& f, TaxWork& w)
 
     TaxResult& r = records_.taxResult;
     switch (f.kind) {
-    case Kind::Temporary:
-        w.familyRate = c.number(QLatin1String(f.column));
-        r.vatRate = c.number(QStringLiteral("addtax"));
-        r.exciseRate = c.numberOr(QStringLiteral("xf"), 0);
-        break;
-    case Kind::Specific:
-        w.specificDuty = c.number(MostFavoured(w.countryMark) ? QStringLiteral("lowtax") : QStringLiteral("hightax"));
-        w.familyRate = 0;
-        break;
-    case Kind::Compound: {
-        const double dollars = w.unitValue / w.usdRate;
-        const bool low = MarkIsL(w.countryMark);
-        if (dollars < c.number(QStringLiteral("price"))) {
-            w.familyRate = c.number(low ? QStringLiteral("lowrate") : QStringLiteral("highrate"));
-        } else {
-            w.familyRate = c.number(low ? QStringLiteral("lowoverrate") : QStringLiteral("highoverrate"));
-            w.specificDuty = c.number(low ? QStringLiteral("lowtax") : QStringLiteral("hightax"));
+        case Kind::Temporary:
+            w.familyRate = c.number(QLatin1String(f.column));
+            r.vatRate = c.number(QStringLiteral("addtax"));
+            r.exciseRate = c.numberOr(QStringLiteral("xf"), 0);
+            break;
+        case Kind::Specific:
+            w.specificDuty =
+                c.number(MostFavoured(w.countryMark) ? QStringLiteral("lowtax") : QStringLiteral("hightax"));
+            w.familyRate = 0;
+            break;
+        case Kind::Compound: {
+            const double dollars = w.unitValue / w.usdRate;
+            const bool low = MarkIsL(w.countryMark);
+            if (dollars < c.number(QStringLiteral("price"))) {
+                w.familyRate = c.number(low ? QStringLiteral("lowrate") : QStringLiteral("highrate"));
+            } else {
+                w.familyRate = c.number(low ? QStringLiteral("lowoverrate") : QStringLiteral("highoverrate"));
+                w.specificDuty = c.number(low ? QStringLiteral("lowtax") : QStringLiteral("hightax"));
+            }
+            break;
         }
-        break;
-    }
-    case Kind::Bangladesh:
-    case Kind::Rate:
-        w.familyRate = c.number(QLatin1String(f.column));
-        break;
+        case Kind::Bangladesh:
+        case Kind::Rate:
+            w.familyRate = c.number(QLatin1String(f.column));
+            break;
     }
     notes += QString::fromUtf8(f.label);
     w.consultedTables << QString::fromLatin1(f.table);
@@ -294,12 +295,10 @@ void TaxEngine::ConsultAgreements(TaxWork& w)
             notes += QStringLiteral("（關稅配額內%1%，僅配額內適用，未計入）").arg(FormatNumber(a.rate));
         notes += a.note;
         const std::optional<std::pair<double, double>> duty = a.duty(w.unitValue, w.usdRate);
-        if (!duty)
-            continue;
+        if (!duty) continue;
         if (duty->second == 0) {
             w.familyRate = duty->first;
-            if (w.familyRate < w.baseRate)
-                w.baseRate = w.familyRate;
+            if (w.familyRate < w.baseRate) w.baseRate = w.familyRate;
         } else {
             w.options.push_back(*duty);
         }
@@ -311,7 +310,9 @@ void TaxEngine::SettleAgreementDuties(TaxWork& w)
 {
     TaxResult& r = records_.taxResult;
     const double customsValue = RoundHalfEven(w.quantity * w.unitValue, 0);
-    const auto amount = [&](double rate, double perUnit) { return customsValue * rate / 100 + w.quantity * perUnit; };
+    const auto amount = [&](double rate, double perUnit) {
+        return customsValue * rate / 100 + w.quantity * perUnit;
+    };
     for (const auto& [rate, perUnit] : w.options) {
         if (amount(rate, perUnit) < amount(r.dutyRate, w.specificDuty)) {
             r.dutyRate = rate;
@@ -325,8 +326,7 @@ void TaxEngine::AddExtraDuties(TaxWork& w)
     const QDate today = today_.isValid() ? today_ : QDate::currentDate();
     for (const ExtraDuty& d : agreements_.extraDuties(w.line, w.origin, today)) {
         records_.documentLists.notesText += ExtraDutyRemark(d);
-        if (!d.check)
-            records_.taxResult.dutyRate += d.rate;
+        if (!d.check) records_.taxResult.dutyRate += d.rate;
     }
 }
 
@@ -353,8 +353,9 @@ void TaxEngine::ComputeTax(const QString& codeText, double quantity, double unit
         w.countryMark = LookupCountryMark(w.origin);
         w.usdRate = agreements_.usdRate();
         {
-            static const QString columns = QStringLiteral("select codehs, code_s, LOW_RATE, high_rate, tax_rate, reg_rate, addmark, "
-                                                          "out_rate from zy where ");
+            static const QString columns = QStringLiteral(
+                "select codehs, code_s, LOW_RATE, high_rate, tax_rate, reg_rate, addmark, "
+                "out_rate from zy where ");
             const QueryCursor row =
                 w.code.size() == 8
                     ? db_.query(columns + QStringLiteral("codehs like ? order by rowid limit 2"),
@@ -365,10 +366,10 @@ void TaxEngine::ComputeTax(const QString& codeText, double quantity, double unit
                 notes += kCodeWrong;
                 return;
             }
-            if (row.rowCount() > 1)
-                notes += kManyLines;
+            if (row.rowCount() > 1) notes += kManyLines;
             w.line = row.text(QStringLiteral("codehs")) + row.text(QStringLiteral("code_s"));
-            w.baseRate = row.number(MostFavoured(w.countryMark) ? QStringLiteral("LOW_RATE") : QStringLiteral("high_rate"));
+            w.baseRate = row.number(MostFavoured(w.countryMark) ? QStringLiteral("LOW_RATE")
+                                                                : QStringLiteral("high_rate"));
             r.vatRate = row.number(QStringLiteral("tax_rate"));
             r.exciseRate = row.numberOr(QStringLiteral("reg_rate"), 0);
             w.addmark = row.text(QStringLiteral("addmark"));
@@ -381,23 +382,19 @@ void TaxEngine::ComputeTax(const QString& codeText, double quantity, double unit
         w.familyRate = -1;
         w.specificDuty = 0;
         const auto consult = [&](const TaxFamily& f) {
-            if (!ConsultFamily(f, w))
-                return false;
-            if (w.familyRate >= 0 && w.familyRate < w.baseRate)
-                w.baseRate = w.familyRate;
+            if (!ConsultFamily(f, w)) return false;
+            if (w.familyRate >= 0 && w.familyRate < w.baseRate) w.baseRate = w.familyRate;
             return true;
         };
         if (importing) {
             for (const TaxFamily& f : kImportFamilies)
-                if (!consult(f))
-                    return;
+                if (!consult(f)) return;
             ConsultAgreements(w);
         } else if (!consult(kExportTemporary)) {
             return;
         }
 
-        if (importing && w.addmark.contains(QLatin1Char('8')))
-            notes += kAntiDumping;
+        if (importing && w.addmark.contains(QLatin1Char('8'))) notes += kAntiDumping;
         r.dutyRate = w.familyRate < 0 ? w.baseRate : std::min(w.familyRate, w.baseRate);
         if (importing) {
             SettleAgreementDuties(w);
@@ -440,11 +437,16 @@ TaxCalcOutcome TaxEngine::CalculateTax(const TaxCalcInput& in)
     try {
         const double unitValue = TermsUnitValue(in.importing, in.terms, [&](PriceField f) {
             switch (f) {
-            case PriceField::Price: return ReadField(in.price);
-            case PriceField::Quantity: return ReadField(in.quantity);
-            case PriceField::Freight: return ReadField(in.freight);
-            case PriceField::Insurance: return ReadField(in.insurance);
-            case PriceField::Exchange: break;
+                case PriceField::Price:
+                    return ReadField(in.price);
+                case PriceField::Quantity:
+                    return ReadField(in.quantity);
+                case PriceField::Freight:
+                    return ReadField(in.freight);
+                case PriceField::Insurance:
+                    return ReadField(in.insurance);
+                case PriceField::Exchange:
+                    break;
             }
             return ReadField(in.exchange);
         });

@@ -5,8 +5,8 @@
 #include "core/desktop.h"
 #include "core/records.h"
 #include "core/tariff_db.h"
-#include "tax/excise.h"
 #include "tax/agreement_rates.h"
+#include "tax/excise.h"
 
 #include <QDate>
 
@@ -57,7 +57,9 @@ struct TaxCalcOutcome {
 class TaxEngine {
 public:
     TaxEngine(TariffConnection& db, Records& records, Desktop& desktop)
-        : db_(db), records_(records), desktop_(desktop) {}
+        : db_(db), records_(records), desktop_(desktop)
+    {
+    }
 
     // Leaves records.taxResult and records.documentLists.notesText. quantity2 is the
     // quantity in the line's second legal unit, where the consumption tax needs it.

@@ -32,7 +32,8 @@ QFont Face(const QStringList& families, double points)
 
 QFont MingFont(double points)
 {
-    return Face({QStringLiteral("新細明體"), QStringLiteral("PMingLiU"), QStringLiteral("Noto Sans CJK TC")}, points);
+    return Face({QStringLiteral("新細明體"), QStringLiteral("PMingLiU"), QStringLiteral("Noto Sans CJK TC")},
+                points);
 }
 
 }  // namespace
@@ -61,9 +62,9 @@ FrmAbout::FrmAbout(AppContext& app, QWidget* parent)
         l->setPalette(p);
         l->setCursor(Qt::PointingHandCursor);
     };
-    label4_ = make("Label4", Face({QStringLiteral("標楷體"), QStringLiteral("DFKai-SB"), QStringLiteral("BiauKai"),
-                                   QStringLiteral("AR PL UKai TW"), QStringLiteral("Noto Serif CJK TC"),
-                                   QStringLiteral("Noto Sans CJK TC")},
+    label4_ = make("Label4", Face({QStringLiteral("標楷體"), QStringLiteral("DFKai-SB"),
+                                   QStringLiteral("BiauKai"), QStringLiteral("AR PL UKai TW"),
+                                   QStringLiteral("Noto Serif CJK TC"), QStringLiteral("Noto Sans CJK TC")},
                                   24));
     label4_->setAlignment(Qt::AlignCenter);
     blueLink(label4_);
@@ -96,7 +97,10 @@ FrmAbout::FrmAbout(AppContext& app, QWidget* parent)
     setFixedSize(px(kWidth), px(kHeight));
 }
 
-int FrmAbout::px(double twips) const { return TwipsToPixels(twips, app_.desktop->logicalDpi()); }
+int FrmAbout::px(double twips) const
+{
+    return TwipsToPixels(twips, app_.desktop->logicalDpi());
+}
 
 void FrmAbout::showModal(AppContext& app, QWidget* parent)
 {
@@ -109,11 +113,12 @@ void FrmAbout::load()
 {
     const QSize screen = app_.desktop->screenSize();
     move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
-    lVer_->setText(QStringLiteral("版本:%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
-    lblDescription_->setText(
-        QStringLiteral("本軟體集進出口稅則、外貿政策法、海關監管要求、出入境檢驗檢疫局監管要求、外商投資政策法規、"
-                       "出口退稅於一體。志在幫助企業和外貿業務人員、報關人員方便、準確、快捷地通過商品編碼查詢,"
-                       "進出口相關產品所需的證明、批件注意事項等，以減少進出口時間和費用!"));
+    lVer_->setText(
+        QStringLiteral("版本:%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
+    lblDescription_->setText(QStringLiteral(
+        "本軟體集進出口稅則、外貿政策法、海關監管要求、出入境檢驗檢疫局監管要求、外商投資政策法規、"
+        "出口退稅於一體。志在幫助企業和外貿業務人員、報關人員方便、準確、快捷地通過商品編碼查詢,"
+        "進出口相關產品所需的證明、批件注意事項等，以減少進出口時間和費用!"));
     label4_->setText(QStringLiteral(" 稅 則 通 查 助 理 工 具"));
     lblDisclaimer_->setText(app_.deployment.notice);
     label5_->setText(app_.deployment.makerName);
@@ -145,22 +150,22 @@ bool FrmAbout::eventFilter(QObject* watched, QEvent* event)
 {
     // Labels keep their clicks: only the bare background closes the box.
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        return true;
-    case QEvent::MouseButtonRelease: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        auto* label = qobject_cast<QLabel*>(watched);
-        if (label && e->button() == Qt::LeftButton && label->rect().contains(e->position().toPoint())) {
-            if (label == label4_ || label == label2_)
-                openWebSite();
-            else if (label == label3_)
-                openSupportMail();
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        case QEvent::MouseButtonRelease: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            auto* label = qobject_cast<QLabel*>(watched);
+            if (label && e->button() == Qt::LeftButton && label->rect().contains(e->position().toPoint())) {
+                if (label == label4_ || label == label2_)
+                    openWebSite();
+                else if (label == label3_)
+                    openSupportMail();
+            }
+            return true;
         }
-        return true;
-    }
-    default:
-        return QDialog::eventFilter(watched, event);
+        default:
+            return QDialog::eventFilter(watched, event);
     }
 }
 
@@ -181,8 +186,7 @@ void FrmAbout::mouseReleaseEvent(QMouseEvent* event)
                        rect().contains(event->position().toPoint());
     pressedOnBackground_ = false;
     event->accept();
-    if (click)
-        accept();
+    if (click) accept();
 }
 
 void FrmAbout::paintEvent(QPaintEvent* event)

@@ -20,7 +20,8 @@ constexpr int kHeight = 3285;
 QFont MingFont(double points)
 {
     QFont f(QStringLiteral("新細明體"));
-    f.setFamilies({QStringLiteral("新細明體"), QStringLiteral("PMingLiU"), QStringLiteral("Noto Sans CJK TC")});
+    f.setFamilies(
+        {QStringLiteral("新細明體"), QStringLiteral("PMingLiU"), QStringLiteral("Noto Sans CJK TC")});
     f.setPointSizeF(points);
     return f;
 }
@@ -81,8 +82,8 @@ private:
 }  // namespace
 
 FrmTip::FrmTip(AppContext& app, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       app_(app)
 {
     setObjectName(QStringLiteral("frmTip"));
@@ -126,7 +127,10 @@ FrmTip::FrmTip(AppContext& app, QWidget* parent)
 
 FrmTip::~FrmTip() = default;
 
-int FrmTip::px(double twips) const { return TwipsToPixels(twips, app_.desktop->logicalDpi()); }
+int FrmTip::px(double twips) const
+{
+    return TwipsToPixels(twips, app_.desktop->logicalDpi());
+}
 
 void FrmTip::showModal(AppContext& app, QWidget* parent)
 {
@@ -176,8 +180,7 @@ void FrmTip::nextTip()
 
 void FrmTip::displayCurrentTip()
 {
-    if (auto text = tips_->currentText())
-        lblTipText_->setText(*text);
+    if (auto text = tips_->currentText()) lblTipText_->setText(*text);
 }
 
 }  // namespace zy

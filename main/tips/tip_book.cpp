@@ -9,25 +9,27 @@
 
 namespace zy {
 
-QString TipFilePath(const QString& programFolder) { return QDir(programFolder).filePath(kTipFileName); }
+QString TipFilePath(const QString& programFolder)
+{
+    return QDir(programFolder).filePath(kTipFileName);
+}
 
 QString MissingTipFileText()
 {
-    return QStringLiteral("文件 ") + kTipFileName + QStringLiteral(" 沒有被找到嗎? ") + QStringLiteral("\r\n\r\n") +
-           QStringLiteral("創建文字檔案名為 ") + kTipFileName + QStringLiteral(" 使用記事本每行寫一條提示。 ") +
+    return QStringLiteral("文件 ") + kTipFileName + QStringLiteral(" 沒有被找到嗎? ") +
+           QStringLiteral("\r\n\r\n") + QStringLiteral("創建文字檔案名為 ") + kTipFileName +
+           QStringLiteral(" 使用記事本每行寫一條提示。 ") +
            QStringLiteral("然後將它存放在應用程式所在的目錄 ");
 }
 
 QStringList DecodeTipLines(const QByteArray& bytes)
 {
     const QString text = DecodeLegacyText(bytes);
-    if (text.isEmpty())
-        return {};
+    if (text.isEmpty()) return {};
     // CR LF as written on the old desktops; a bare LF or CR from other editors ends a line too.
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
     QStringList lines = text.split(lineEnd);
-    if (lines.last().isEmpty())
-        lines.removeLast();  // the break after the last line
+    if (lines.last().isEmpty()) lines.removeLast();  // the break after the last line
     return lines;
 }
 
@@ -46,12 +48,10 @@ bool ShowTipsAtStartup(const UserSettings& user)
 
 bool TipBook::LoadTips(const QString& path)
 {
-    if (path.isEmpty() || !FileExists(path))
-        return false;
+    if (path.isEmpty() || !FileExists(path)) return false;
     tipList_.clear();
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        tipList_ = DecodeTipLines(file.readAll());
+    if (file.open(QIODevice::ReadOnly)) tipList_ = DecodeTipLines(file.readAll());
     ChooseRandomTip();
     return true;
 }
@@ -62,12 +62,14 @@ double TipBook::NextRandom()
     return static_cast<double>(random_() >> 11) * 0x1.0p-53;
 }
 
-void TipBook::ChooseRandomTip() { currentTip_ = RandomTipNumber(NextRandom(), static_cast<int>(tipList_.size())); }
+void TipBook::ChooseRandomTip()
+{
+    currentTip_ = RandomTipNumber(NextRandom(), static_cast<int>(tipList_.size()));
+}
 
 std::optional<QString> TipBook::currentText() const
 {
-    if (tipList_.isEmpty() || currentTip_ < 1 || currentTip_ > tipList_.size())
-        return std::nullopt;
+    if (tipList_.isEmpty() || currentTip_ < 1 || currentTip_ > tipList_.size()) return std::nullopt;
     return tipList_.at(currentTip_ - 1);
 }
 

@@ -15,8 +15,9 @@ namespace zy {
 
 namespace {
 
-QGroupBox* Frame(QWidget* parent, const char* name, const QString& tooltip, QRadioButton*& a, const QString& textA,
-                 const char* nameA, QRadioButton*& b, const QString& textB, const char* nameB)
+QGroupBox* Frame(QWidget* parent, const char* name, const QString& tooltip, QRadioButton*& a,
+                 const QString& textA, const char* nameA, QRadioButton*& b, const QString& textB,
+                 const char* nameB)
 {
     auto* frame = new QGroupBox(parent);
     frame->setObjectName(QLatin1String(name));
@@ -57,8 +58,7 @@ ChoiceBox::ChoiceBox(QWidget* parent) : QComboBox(parent)
     // The list reports text that matches an item as chosen when the box loses the focus;
     // that is no choice.
     connect(this, &QComboBox::activated, this, [this](int index) {
-        if (!leaving_)
-            emit chosen(index);
+        if (!leaving_) emit chosen(index);
     });
 }
 
@@ -100,8 +100,8 @@ void ChoiceBox::wheelEvent(QWheelEvent* event)
 
 AuditChoiceControls::AuditChoiceControls(QWidget* parent)
 {
-    frame2 = Frame(parent, "Frame2", QStringLiteral("方向"), importing, QStringLiteral("進口"), "Import", exporting,
-                   QStringLiteral("出口"), "Export");
+    frame2 = Frame(parent, "Frame2", QStringLiteral("方向"), importing, QStringLiteral("進口"), "Import",
+                   exporting, QStringLiteral("出口"), "Export");
     frame1 = Frame(parent, "Frame1", QStringLiteral("新舊狀態"), newstatus, QStringLiteral("新"), "Newstatus",
                    oldstatus, QStringLiteral("舊"), "Oldstatus");
     frame3 = Frame(parent, "Frame3", QStringLiteral("國內地區"), tqarea, QStringLiteral("經濟特區"), "Tqarea",
@@ -119,8 +119,7 @@ void AuditChoiceControls::Fill(QComboBox* box, const QStringList& items)
     // The drop-down shows the longest item whole even when the box is narrow.
     const QFontMetrics fm(box->font());
     int widest = 0;
-    for (const QString& s : items)
-        widest = std::max(widest, fm.horizontalAdvance(s));
+    for (const QString& s : items) widest = std::max(widest, fm.horizontalAdvance(s));
     box->view()->setMinimumWidth(widest + 40);
 }
 
@@ -147,14 +146,12 @@ void AuditChoiceControls::onOptionClicks(AuditChoices& choices, std::function<vo
 
 void AuditChoiceControls::chainTabOrder(QWidget* first, QWidget* next) const
 {
-    QWidget* order[] = {first,     importing, exporting, newstatus, oldstatus, tqarea,
-                        otherarea, txtTrade,  txtOrigal, next};
+    QWidget* order[] = {first,  importing, exporting, newstatus, oldstatus,
+                        tqarea, otherarea, txtTrade,  txtOrigal, next};
     QWidget* previous = nullptr;
     for (QWidget* w : order) {
-        if (!w)
-            continue;
-        if (previous)
-            QWidget::setTabOrder(previous, w);
+        if (!w) continue;
+        if (previous) QWidget::setTabOrder(previous, w);
         previous = w;
     }
 }

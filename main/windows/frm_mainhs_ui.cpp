@@ -28,8 +28,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QShortcut>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStringListModel>
 #include <QTimer>
@@ -84,8 +84,14 @@ const QString kButtonNames[4] = {QStringLiteral("成批審核"), QStringLiteral(
 
 }  // namespace
 
-int WidgetTwipsWidth(const QWidget* w, double dpi) { return PixelsToTwips(w->width(), dpi); }
-int WidgetTwipsHeight(const QWidget* w, double dpi) { return PixelsToTwips(w->height(), dpi); }
+int WidgetTwipsWidth(const QWidget* w, double dpi)
+{
+    return PixelsToTwips(w->width(), dpi);
+}
+int WidgetTwipsHeight(const QWidget* w, double dpi)
+{
+    return PixelsToTwips(w->height(), dpi);
+}
 
 void HandOverWindow(QWidget* from, QWidget* to, WindowGeometry& geometry, double dpi)
 {
@@ -109,8 +115,7 @@ void HandOverWindow(QWidget* from, QWidget* to, WindowGeometry& geometry, double
         // the frame's size; placing the frame itself keeps it where the other one was.
         const QPoint place = from->pos();
         to->move(place);
-        if (QWindow* handle = to->windowHandle())
-            handle->setFramePosition(place);
+        if (QWindow* handle = to->windowHandle()) handle->setFramePosition(place);
     }
     to->show();
     from->hide();
@@ -149,8 +154,9 @@ FrmMainhs::FrmMainhs(AppContext& app, QWidget* parent)
     txtView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtView_->viewport()->setMouseTracking(true);
 
-    const QString labelTexts[5] = {QStringLiteral("輸入"), QStringLiteral("國內地區"), QStringLiteral("貿易方式"),
-                                   QStringLiteral("新舊狀態"), QStringLiteral("方向")};
+    const QString labelTexts[5] = {QStringLiteral("輸入"), QStringLiteral("國內地區"),
+                                   QStringLiteral("貿易方式"), QStringLiteral("新舊狀態"),
+                                   QStringLiteral("方向")};
     for (int i = 0; i < 5; ++i) {
         labels_[i] = new QLabel(labelTexts[i], central_);
         labels_[i]->setObjectName(QStringLiteral("Label1(%1)").arg(i));
@@ -183,8 +189,7 @@ FrmMainhs::FrmMainhs(AppContext& app, QWidget* parent)
     connect(list1_, &QListView::doubleClicked, this,
             [this](const QModelIndex& index) { setCodeAndAudit(index.data().toString()); });
     choices_.onOptionClicks(app_.records.auditChoices, [this] {
-        if (!txtInput_->text().isEmpty())
-            audit();
+        if (!txtInput_->text().isEmpty()) audit();
     });
     connect(choices_.txtTrade, &ChoiceBox::chosen, this, &FrmMainhs::tradeChosen);
     connect(choices_.txtOrigal, &ChoiceBox::chosen, this, &FrmMainhs::originChosen);
@@ -206,9 +211,15 @@ FrmMainhs::FrmMainhs(AppContext& app, QWidget* parent)
 
 FrmMainhs::~FrmMainhs() = default;
 
-QSystemTrayIcon* FrmMainhs::trayIcon() const { return tray_->icon(); }
+QSystemTrayIcon* FrmMainhs::trayIcon() const
+{
+    return tray_->icon();
+}
 
-int FrmMainhs::px(double twips) const { return TwipsToPixels(twips, app_.desktop->logicalDpi()); }
+int FrmMainhs::px(double twips) const
+{
+    return TwipsToPixels(twips, app_.desktop->logicalDpi());
+}
 
 void FrmMainhs::buildPictureButtons(QWidget* central)
 {
@@ -222,8 +233,7 @@ void FrmMainhs::buildPictureButtons(QWidget* central)
         buttons_[i]->setToolTip(kButtonNames[i]);
         connect(buttons_[i], &PictureButton::hovered, this, [this, i](bool pressed) {
             for (int j = 0; j < 4; ++j)
-                if (j != i)
-                    frames_[j]->clear();
+                if (j != i) frames_[j]->clear();
             if (pressed)
                 frames_[i]->showSunken();
             else
@@ -247,8 +257,7 @@ void FrmMainhs::buildMenu()
         QAction* a = menu_->addAction(caption);
         a->setObjectName(QLatin1String(name));
         a->setEnabled(enabled && slot);
-        if (slot)
-            connect(a, &QAction::triggered, this, slot);
+        if (slot) connect(a, &QAction::triggered, this, slot);
         return a;
     };
     add("cpsh", QStringLiteral("成批審核"), [this] { BatchCommands::Of(app_, this).run(); });
@@ -309,7 +318,8 @@ void FrmMainhs::relayout()
     const int h = WidgetTwipsHeight(this, dpi);
     const int listHeight = h > kListMargin ? px(h - kListMargin) : 0;
     list1_->setGeometry(px(kListLeft), px(kListTop), px(kListWidth), listHeight);
-    txtView_->setGeometry(px(kReportLeft), px(kListTop), w > kReportMargin ? px(w - kReportMargin) : 0, listHeight);
+    txtView_->setGeometry(px(kReportLeft), px(kListTop), w > kReportMargin ? px(w - kReportMargin) : 0,
+                          listHeight);
     menuUp_->setGeometry(px(w - kMenuFromRight), px(kMenuTop), px(kMenuWidth), px(kMenuHeight));
 }
 
@@ -332,8 +342,7 @@ void FrmMainhs::load()
         codeItems_ = LoadCodeList(app_.db);
         codes_->setStringList(codeItems_);
         AuditChoiceControls::Fill(choices_.txtTrade, LoadTradeModes(app_.db, TradeOrder::ByInd));
-        if (app_.splashStatus)
-            app_.splashStatus(QStringLiteral("正在初始化資料庫..."));
+        if (app_.splashStatus) app_.splashStatus(QStringLiteral("正在初始化資料庫..."));
         AuditChoiceControls::Fill(choices_.txtOrigal, LoadCountries(app_.db));
 
         // The remembered choices (read from the settings file by start-up).
@@ -345,8 +354,7 @@ void FrmMainhs::load()
         c.isNew = choices_.newstatus->isChecked();
         c.importing = choices_.importing->isChecked();
         c.specialZone = choices_.tqarea->isChecked();
-        if (!remembered.origin.isEmpty())
-            choices_.txtOrigal->setEditText(remembered.origin);
+        if (!remembered.origin.isEmpty()) choices_.txtOrigal->setEditText(remembered.origin);
     } catch (const DbError& e) {
         app_.desktop->message(kAppTitle, e.description(), MessageIcon::Critical);
     }
@@ -384,8 +392,7 @@ void FrmMainhs::codeChanged(const QString& text)
     } else {
         list1_->selectionModel()->clear();
     }
-    if (!settingCode_ && text.trimmed().size() > 9)
-        audit();
+    if (!settingCode_ && text.trimmed().size() > 9) audit();
 }
 
 void FrmMainhs::setCodeAndAudit(const QString& code)
@@ -401,8 +408,7 @@ void FrmMainhs::tradeChosen()
 {
     const QString text = choices_.txtTrade->currentText();
     app_.records.auditChoices.tradeMode = text;
-    if (text.size() > 3 && !txtInput_->text().isEmpty())
-        audit();
+    if (text.size() > 3 && !txtInput_->text().isEmpty()) audit();
     panels_[1]->setText(text);
 }
 
@@ -410,8 +416,7 @@ void FrmMainhs::originChosen()
 {
     const QString text = choices_.txtOrigal->currentText();
     app_.records.auditChoices.origin = text;
-    if (!txtInput_->text().isEmpty())
-        audit();
+    if (!txtInput_->text().isEmpty()) audit();
     panels_[1]->setText(text);
 }
 
@@ -419,13 +424,15 @@ bool FrmMainhs::previewKey(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         // The key travels up through the window's widgets; open the menu once.
-        if (!menu_->isVisible())
-            showPopupMenu();
+        if (!menu_->isVisible()) showPopupMenu();
     }
     return HandleReportKey(event, ReportText(txtView_), reportHooks);
 }
 
-void FrmMainhs::showPopupMenu() { menu_->popup(QCursor::pos()); }
+void FrmMainhs::showPopupMenu()
+{
+    menu_->popup(QCursor::pos());
+}
 
 bool FrmMainhs::eventFilter(QObject* watched, QEvent* event)
 {
@@ -465,23 +472,22 @@ bool FrmMainhs::eventFilter(QObject* watched, QEvent* event)
             frames_[1]->clear();
             return true;
         }
-        if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (type == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             showPopupMenu();
             return true;
         }
     } else if (watched == central_ && type == QEvent::MouseMove) {
         // Moves that a control passed on to the window do not count as the background.
         const QWidget* under = central_->childAt(static_cast<QMouseEvent*>(event)->position().toPoint());
-        if (!under || under->objectName().startsWith(QLatin1String("Line")))
-            clearHover();
+        if (!under || under->objectName().startsWith(QLatin1String("Line"))) clearHover();
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void FrmMainhs::clearHover()
 {
-    for (auto& f : frames_)
-        f->clear();
+    for (auto& f : frames_) f->clear();
     setMenuLinkHot(false);
 }
 
@@ -509,8 +515,7 @@ void ShowFromAudit(Window* window, QWidget* audit, WindowGeometry& geometry, dou
 
 void FrmMainhs::switchToCodeQuery()
 {
-    if (app_.mainn)
-        ShowFromAudit(app_.mainn, this, app_.records.windowGeometry, app_.desktop->logicalDpi());
+    if (app_.mainn) ShowFromAudit(app_.mainn, this, app_.records.windowGeometry, app_.desktop->logicalDpi());
 }
 
 void FrmMainhs::showFromCodeQuery()
@@ -530,8 +535,10 @@ void FrmMainhs::exportRebateQuery()
 
 void FrmMainhs::feedbackMail()
 {
-    const QString subject = QStringLiteral("意見反饋(用戶：") + app_.desktop->userName() + QStringLiteral(")");
-    app_.desktop->openUrl(QStringLiteral("mailto:") + app_.deployment.supportMail + QStringLiteral("?subject=") +
+    const QString subject =
+        QStringLiteral("意見反饋(用戶：") + app_.desktop->userName() + QStringLiteral(")");
+    app_.desktop->openUrl(QStringLiteral("mailto:") + app_.deployment.supportMail +
+                          QStringLiteral("?subject=") +
                           QString::fromLatin1(QUrl::toPercentEncoding(subject)));
 }
 
@@ -539,16 +546,21 @@ void FrmMainhs::recommendationMail()
 {
     const QString subject = QStringLiteral("好消息：2004年新版通查助理工具免費下載");
     const QString body =
-        QStringLiteral("你好！我發現了一個好工具——稅則通查助理工具，集進出口稅則、外貿政策法、海關監管要求、"
-                       "出入境檢驗檢疫局監管要求、外商投資政策法規、出口退稅於一體。可以幫助我們方便、準確、"
-                       "快捷地通過商品編碼查詢進出口相關產品所需的證明、批件注意事項等！價格也不貴，才200元。"
-                       "普通的通查助理工具都要240元。這軟體我已試用過，我覺得挺好的！你不妨試一下！你可以到") +
+        QStringLiteral(
+            "你好！我發現了一個好工具——稅則通查助理工具，集進出口稅則、外貿政策法、海關監管要求、"
+            "出入境檢驗檢疫局監管要求、外商投資政策法規、出口退稅於一體。可以幫助我們方便、準確、"
+            "快捷地通過商品編碼查詢進出口相關產品所需的證明、批件注意事項等！價格也不貴，才200元。"
+            "普通的通查助理工具都要240元。這軟體我已試用過，我覺得挺好的！你不妨試一下！你可以到") +
         app_.deployment.webSite + QStringLiteral("網上去下載試用，或瞭解更多資訊！");
-    app_.desktop->openUrl(QStringLiteral("mailto:?subject=") + QString::fromLatin1(QUrl::toPercentEncoding(subject)) +
-                          QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(body)));
+    app_.desktop->openUrl(QStringLiteral("mailto:?subject=") +
+                          QString::fromLatin1(QUrl::toPercentEncoding(subject)) + QStringLiteral("&body=") +
+                          QString::fromLatin1(QUrl::toPercentEncoding(body)));
 }
 
-void FrmMainhs::openHelp() { app_.desktop->openUrl(app_.programFolder + QStringLiteral("zy.html")); }  // the help, as an HTML page
+void FrmMainhs::openHelp()
+{
+    app_.desktop->openUrl(app_.programFolder + QStringLiteral("zy.html"));
+}  // the help, as an HTML page
 
 void FrmMainhs::closeEvent(QCloseEvent* event)
 {
@@ -573,8 +585,7 @@ void FrmMainhs::closeEvent(QCloseEvent* event)
                                KeepTwips(g.width, width(), dpi), KeepTwips(g.height, height(), dpi)))
         app_.desktop->message(QString(), *error, MessageIcon::Critical);
     event->accept();
-    if (app_.endProgram)
-        app_.endProgram();
+    if (app_.endProgram) app_.endProgram();
 }
 
 }  // namespace zy

@@ -26,9 +26,10 @@ constexpr int kHeight = 6420;
 }  // namespace
 
 Frmresult::Frmresult(AppContext& app, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
-      app_(app), choices_(this)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      app_(app),
+      choices_(this)
 {
     setObjectName(QStringLiteral("Frmresult"));
     reportHooks = OutputRoutines(app_, this);
@@ -85,10 +86,14 @@ Frmresult::Frmresult(AppContext& app, QWidget* parent)
     setTabOrder(cmdOK1_, cmdOK_);
     txtResult_->viewport()->installEventFilter(this);
     AddSheetContextMenu(txtResult_, app_, [this] { return app_.records.codeToAudit; });
-    new KeyPreview(this, [this](QKeyEvent* e) { return HandleReportKey(e, ReportText(txtResult_), reportHooks); });
+    new KeyPreview(this,
+                   [this](QKeyEvent* e) { return HandleReportKey(e, ReportText(txtResult_), reportHooks); });
 }
 
-int Frmresult::px(double twips) const { return TwipsToPixels(twips, app_.desktop->logicalDpi()); }
+int Frmresult::px(double twips) const
+{
+    return TwipsToPixels(twips, app_.desktop->logicalDpi());
+}
 
 void Frmresult::showFor(AppContext& app, QWidget* parent)
 {
@@ -125,11 +130,9 @@ void Frmresult::load()
 
     // 4. The shared choices.
     const AuditChoices& c = app_.records.auditChoices;
-    if (!c.tradeMode.isEmpty())
-        choices_.txtTrade->setEditText(c.tradeMode);
+    if (!c.tradeMode.isEmpty()) choices_.txtTrade->setEditText(c.tradeMode);
     choices_.select(c);
-    if (!c.origin.isEmpty())
-        choices_.txtOrigal->setEditText(c.origin);
+    if (!c.origin.isEmpty()) choices_.txtOrigal->setEditText(c.origin);
 
     // 5, 6.
     reaudit();
@@ -161,13 +164,14 @@ void Frmresult::originChosen()
 
 void Frmresult::setHintPanels(const QString& text)
 {
-    if (app_.mainn)
-        app_.mainn->statusPanel(1)->setText(text);
-    if (app_.mainhs)
-        app_.mainhs->statusPanel(1)->setText(text);
+    if (app_.mainn) app_.mainn->statusPanel(1)->setText(text);
+    if (app_.mainhs) app_.mainhs->statusPanel(1)->setText(text);
 }
 
-void Frmresult::save() { reportHooks.save(ReportText(txtResult_)); }
+void Frmresult::save()
+{
+    reportHooks.save(ReportText(txtResult_));
+}
 
 void Frmresult::changeEvent(QEvent* event)
 {
@@ -183,8 +187,7 @@ void Frmresult::changeEvent(QEvent* event)
 
 bool Frmresult::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txtResult_->viewport() && event->type() == QEvent::MouseButtonDblClick)
-        save();
+    if (watched == txtResult_->viewport() && event->type() == QEvent::MouseButtonDblClick) save();
     return QDialog::eventFilter(watched, event);
 }
 

@@ -26,8 +26,7 @@ void DrawCodeQuery(QPainter& p)
 {
     // A magnifying glass over lines of a list.
     p.setPen(QPen(QColor(120, 120, 120), 1.5));
-    for (int y = 7; y <= 25; y += 6)
-        p.drawLine(QPointF(4, y), QPointF(16, y));
+    for (int y = 7; y <= 25; y += 6) p.drawLine(QPointF(4, y), QPointF(16, y));
     p.setPen(QPen(QColor(30, 70, 160), 3));
     p.setBrush(QColor(200, 225, 255, 180));
     p.drawEllipse(QPointF(18, 14), 8, 8);
@@ -71,7 +70,8 @@ void DrawExportRebate(QPainter& p)
 // sheet with its rate lines and the checker's seal.
 void DrawProgram(QPainter& p)
 {
-    const QColor navy(0x1d, 0x4e, 0x73), blue(0x24, 0x60, 0x8c), paper(0xfb, 0xfa, 0xf5), red(0xb2, 0x3a, 0x2e);
+    const QColor navy(0x1d, 0x4e, 0x73), blue(0x24, 0x60, 0x8c), paper(0xfb, 0xfa, 0xf5),
+        red(0xb2, 0x3a, 0x2e);
     p.setPen(Qt::NoPen);
     p.setBrush(navy);
     p.drawRoundedRect(QRectF(1, 1, 30, 30), 5.5, 5.5);
@@ -124,11 +124,21 @@ QPixmap DrawPicture(PictureKind kind, int size, qreal devicePixelRatio)
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 32.0, size / 32.0);
     switch (kind) {
-    case PictureKind::Batch: DrawBatch(p); break;
-    case PictureKind::CodeQuery: DrawCodeQuery(p); break;
-    case PictureKind::TaxCalculator: DrawTaxCalculator(p); break;
-    case PictureKind::ExportRebate: DrawExportRebate(p); break;
-    case PictureKind::Program: DrawProgram(p); break;
+        case PictureKind::Batch:
+            DrawBatch(p);
+            break;
+        case PictureKind::CodeQuery:
+            DrawCodeQuery(p);
+            break;
+        case PictureKind::TaxCalculator:
+            DrawTaxCalculator(p);
+            break;
+        case PictureKind::ExportRebate:
+            DrawExportRebate(p);
+            break;
+        case PictureKind::Program:
+            DrawProgram(p);
+            break;
     }
     return pm;
 }
@@ -136,8 +146,7 @@ QPixmap DrawPicture(PictureKind kind, int size, qreal devicePixelRatio)
 QIcon ProgramIcon()
 {
     QIcon icon;
-    for (int s : {16, 24, 32, 48, 64})
-        icon.addPixmap(DrawPicture(PictureKind::Program, s));
+    for (int s : {16, 24, 32, 48, 64}) icon.addPixmap(DrawPicture(PictureKind::Program, s));
     return icon;
 }
 
@@ -178,12 +187,12 @@ void PictureButton::mousePressEvent(QMouseEvent* event)
 
 void PictureButton::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click =
+        pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     pressed_ = false;
     update();
     emit hovered(false);
-    if (click)
-        emit clicked();
+    if (click) emit clicked();
 }
 
 HoverFrame::HoverFrame(QWidget* parent, int firstNumber)
@@ -225,8 +234,7 @@ void HoverFrame::paint(QPalette::ColorRole topLeft, QPalette::ColorRole bottomRi
 void HoverFrame::clear()
 {
     const QColor bg = lines_[0]->parentWidget()->palette().color(QPalette::Window);
-    for (QWidget* l : lines_)
-        setColor(l, bg);
+    for (QWidget* l : lines_) setColor(l, bg);
 }
 
 }  // namespace zy

@@ -18,10 +18,8 @@ QColor ColorFromValue(std::uint32_t value)
 void ApplyFontSetting(QWidget* w, const FontSetting& s, int sizeDelta)
 {
     QFont f = w->font();
-    if (!s.face.isEmpty())
-        f.setFamilies({s.face});
-    if (s.size + sizeDelta > 0)
-        f.setPointSize(s.size + sizeDelta);
+    if (!s.face.isEmpty()) f.setFamilies({s.face});
+    if (s.size + sizeDelta > 0) f.setPointSize(s.size + sizeDelta);
     f.setBold(s.bold != 0);
     f.setItalic(s.italic != 0);
     w->setFont(f);
@@ -56,16 +54,13 @@ ReportHooks OutputRoutines(AppContext& app, QWidget* parent)
 
 bool HandleReportKey(const QKeyEvent* event, const QString& report, const ReportHooks& hooks)
 {
-    if (!(event->modifiers() & Qt::ControlModifier) || report.trimmed().isEmpty())
-        return false;
+    if (!(event->modifiers() & Qt::ControlModifier) || report.trimmed().isEmpty()) return false;
     if (event->key() == Qt::Key_P) {
-        if (hooks.print)
-            hooks.print(report);
+        if (hooks.print) hooks.print(report);
         return true;
     }
     if (event->key() == Qt::Key_W) {
-        if (hooks.toWord)
-            hooks.toWord(report);
+        if (hooks.toWord) hooks.toWord(report);
         return true;
     }
     return false;
@@ -75,17 +70,14 @@ KeyPreview::KeyPreview(QWidget* window, std::function<bool(QKeyEvent*)> handler)
     : QObject(window), window_(window), handler_(std::move(handler))
 {
     window->installEventFilter(this);
-    for (QWidget* w : window->findChildren<QWidget*>())
-        w->installEventFilter(this);
+    for (QWidget* w : window->findChildren<QWidget*>()) w->installEventFilter(this);
 }
 
 bool KeyPreview::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return false;
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     // Pop-ups of the window's controls (an open drop-down list) keep their keys.
-    if (static_cast<QWidget*>(watched)->window() != window_)
-        return false;
+    if (static_cast<QWidget*>(watched)->window() != window_) return false;
     return handler_(static_cast<QKeyEvent*>(event));
 }
 

@@ -24,21 +24,18 @@ bool WindowTray::eventFilter(QObject* watched, QEvent* event)
 
 void WindowTray::toTray()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return;
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
     if (!icon_) {
         icon_ = new QSystemTrayIcon(ProgramIcon(), this);
         icon_->setToolTip(tip_);
         connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-                restore();
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) restore();
         });
     }
     icon_->show();
     // Hiding inside the state change confuses some window managers: after it.
     QTimer::singleShot(0, window_, [w = window_] {
-        if (w->isMinimized())
-            w->hide();
+        if (w->isMinimized()) w->hide();
     });
 }
 
@@ -53,8 +50,7 @@ void WindowTray::restore()
 
 void WindowTray::remove()
 {
-    if (icon_)
-        icon_->hide();
+    if (icon_) icon_->hide();
 }
 
 }  // namespace zy

@@ -1,8 +1,8 @@
+#include "tax/agreement_rates.h"
 #include "core/recording_desktop.h"
 #include "core/tariff_db.h"
 #include "sheet/commodity_sheet.h"
 #include "support/test_support.h"
-#include "tax/agreement_rates.h"
 #include "tax/tax_engine.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,10 @@ using namespace zy;
 
 namespace {
 
-QString U(const char* text) { return QString::fromUtf8(text); }
+QString U(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 const char* const kWaived = "關稅額小於50元,免關稅";
 
@@ -55,7 +58,8 @@ TEST(AgreementRatesTest, DutyRateAndLabelByOrigin)
         {"0101000000", "埃塞俄比亞", 10, 1000, 0, 0, U("最不發達國家特惠稅率") + U(kWaived)},
         {"0101000000", "孟加拉國", 10, 1000, 0, 0,
          U("曼谷稅率特惠稅率孟加拉國畢業日已到，請核對稅則委員會最新公告") + U(kWaived)},
-        {"0101000000", "柬埔寨", 10, 1000, 0, 0, U("特惠稅率東盟早期收穫稅率中國—柬埔寨自貿協定稅率") + U(kWaived)},
+        {"0101000000", "柬埔寨", 10, 1000, 0, 0,
+         U("特惠稅率東盟早期收穫稅率中國—柬埔寨自貿協定稅率") + U(kWaived)},
         // Out of quota: no special preference; an in-quota agreement rate is named, not computed.
         {"0102000090", "埃塞俄比亞", 10, 1000, 50, 5000, U("")},
         {"0102000090", "毛里求斯", 10, 1000, 50, 5000,
@@ -71,7 +75,8 @@ TEST(AgreementRatesTest, DutyRateAndLabelByOrigin)
         {"0101000000", "日本", 10, 1000, 10, 1000, U("RCEP協定稅率未收錄，不按協定稅率計稅")},
         // Additional duties: inside the dates, after a confirmed end, after an unsettled end, before.
         {"0101000000", "美國", 10, 1000, 20, 2000,
-         U("加徵關稅10%（測試公告第1號）測試加徵措施乙") + check + U("測試加徵措施丙") + check, QDate(2026, 6, 1)},
+         U("加徵關稅10%（測試公告第1號）測試加徵措施乙") + check + U("測試加徵措施丙") + check,
+         QDate(2026, 6, 1)},
         {"0101000000", "美國", 10, 1000, 10, 1000, U("測試加徵措施乙") + check + U("測試加徵措施丙") + check,
          QDate(2027, 1, 15)},
         {"0101000000", "美國", 10, 1000, 10, 1000, U(""), QDate(2025, 12, 1)},
@@ -94,7 +99,8 @@ TEST(AgreementRatesTest, DutyRateAndLabelByOrigin)
     ASSERT_TRUE(sheet);
     EXPECT_EQ(LowestOriginRate(sheet->lines.front()), 3);
     const QString text = CommoditySheetText(*sheet);
-    EXPECT_TRUE(text.contains(U("原產國（地區）智利適用的協定稅率：\r\n    中國—智利自貿協定稅率：3%\r\n最低從價稅率：3%")))
+    EXPECT_TRUE(text.contains(
+        U("原產國（地區）智利適用的協定稅率：\r\n    中國—智利自貿協定稅率：3%\r\n最低從價稅率：3%")))
         << text.toStdString();
     const auto japan = SheetEngine(db, desktop).ReadCommoditySheet(U("0101000000"), U("日本"));
     ASSERT_TRUE(japan);
@@ -116,21 +122,24 @@ TEST(AgreementRatesTest, TheCalculatorAndTheSheetAgreeOnEveryLineAndPartner)
     // Every partner the sheet names: a bilateral partner is its own origin, a group is one member
     // the older families never named; and the members those families do name, whose rates
     // must not be counted twice.
-    QStringList origins = {U("菲律賓"), U("蒙古"), U("埃塞俄比亞"), U("泰國"), U("孟加拉國"), U("緬甸"), U("老撾")};
-    for (QueryCursor c = db.query(U("select partner from agreement a where exists "
-                                    "(select 1 from agreemember m where m.partner = a.partner and m.country = a.partner)"));
+    QStringList origins = {U("菲律賓"),   U("蒙古"), U("埃塞俄比亞"), U("泰國"),
+                           U("孟加拉國"), U("緬甸"), U("老撾")};
+    for (QueryCursor c = db.query(
+             U("select partner from agreement a where exists "
+               "(select 1 from agreemember m where m.partner = a.partner and m.country = a.partner)"));
          !c.atEnd(); c.next())
         origins << c.text(U("partner"));
     ASSERT_GE(origins.size(), 25);
 
     std::set<QString> nonAdValorem;
-    for (QueryCursor c = db.query(U("select code from agreeduty where kind <> 'quota'")); !c.atEnd(); c.next())
+    for (QueryCursor c = db.query(U("select code from agreeduty where kind <> 'quota'")); !c.atEnd();
+         c.next())
         nonAdValorem.insert(c.text(U("code")));
 
     AgreementRates agreements(db);
     int compared = 0;
-    for (QueryCursor z = db.query(U("select codehs, code_s, addmark from zy order by codehs, code_s")); !z.atEnd();
-         z.next()) {
+    for (QueryCursor z = db.query(U("select codehs, code_s, addmark from zy order by codehs, code_s"));
+         !z.atEnd(); z.next()) {
         const QString code = z.text(U("codehs")) + z.text(U("code_s"));
         const QString marks = z.text(U("addmark"));
         if (marks.contains(QLatin1Char('V')) || marks.contains(QLatin1Char('v')) || nonAdValorem.count(code))

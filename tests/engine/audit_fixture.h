@@ -27,7 +27,10 @@ inline QString BuiltFixtureFolder(const QString& name)
     return folder->path();
 }
 
-inline QString AuditFixtureFolder() { return BuiltFixtureFolder(QStringLiteral("audit")); }
+inline QString AuditFixtureFolder()
+{
+    return BuiltFixtureFolder(QStringLiteral("audit"));
+}
 
 class AuditTest : public ::testing::Test {
 protected:

@@ -1,17 +1,17 @@
 // Backup and restore of the data files, and the settings routines of the settings dialog.
 
+#include "settings/backup_restore.h"
 #include "core/recording_desktop.h"
 #include "core/settings_file.h"
 #include "core/tariff_db.h"
-#include "settings/backup_restore.h"
 #include "settings/display_settings.h"
 #include "support/test_support.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 using namespace zy;
 using zytest::ReadBytes;
@@ -45,7 +45,10 @@ void MakeBackup(const QString& folder, const QByteArray& tag)
     WriteBytes(QDir(folder).filePath(QStringLiteral("zy2004.bak")), "[TXTfont]\r\nFontname=" + tag + "\r\n");
 }
 
-QString Slash(const QString& folder) { return folder + QLatin1Char('/'); }
+QString Slash(const QString& folder)
+{
+    return folder + QLatin1Char('/');
+}
 
 QStringList SafetyFolders(const QString& programFolder)
 {
@@ -84,7 +87,8 @@ struct RestoreFixture {
         run.desktop = &desktop;
         run.saveState = [this]() -> std::optional<QString> {
             ++saves;
-            WriteSetting(program.path(), QStringLiteral("Form"), QStringLiteral("left"), QStringLiteral("300"));
+            WriteSetting(program.path(), QStringLiteral("Form"), QStringLiteral("left"),
+                         QStringLiteral("300"));
             return std::nullopt;
         };
         run.endProgram = [this] { ended = true; };
@@ -105,7 +109,8 @@ TEST(Backup, CopiesTheFiveFilesUnderTheirBackupNames)
     EXPECT_EQ(desktop.messages[0].title, kTitle);
     EXPECT_EQ(desktop.messages[0].text, QStringLiteral("備份成功!"));
     const QMap<QString, QByteArray> files = Snapshot(target.path());
-    EXPECT_EQ(files.keys().join(' ').toStdString(), "COMFITESS.BAK input.bak output.bak outpute.bak zy2004.bak");
+    EXPECT_EQ(files.keys().join(' ').toStdString(),
+              "COMFITESS.BAK input.bak output.bak outpute.bak zy2004.bak");
     EXPECT_EQ(files["COMFITESS.BAK"], ReadBytes(program.file(QStringLiteral("Ftzy41.zyt"))));
     EXPECT_EQ(files["input.bak"], "input old");
     EXPECT_EQ(files["output.bak"], "output old");
@@ -128,8 +133,7 @@ TEST(Backup, IntoTheProgramFolderItselfAndWithoutSettingsFile)
     EXPECT_EQ(after["input.bak"], before["input.dat"]);
     EXPECT_EQ(after["outpute.bak"], before["outputE.dat"]);
     EXPECT_EQ(after["zy2004.bak"], QByteArray());  // the defaults
-    for (const QString& name : before.keys())
-        EXPECT_EQ(after[name], before[name]) << name.toStdString();
+    for (const QString& name : before.keys()) EXPECT_EQ(after[name], before[name]) << name.toStdString();
 }
 
 TEST(Backup, FirstFailingCopyShowsItsErrorAndKeepsWhatWasCopied)
@@ -157,7 +161,8 @@ TEST(CopyFileSafely, AFailedCopyLeavesTheTargetAsItWas)
     EXPECT_TRUE(CopyFileSafely(dir.file(QStringLiteral("missing")), target));
     EXPECT_TRUE(CopyFileSafely(target, dir.file(QStringLiteral("no such folder/x.bak"))));
     EXPECT_EQ(ReadBytes(target), "keep me");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"target.bak"}));  // no temporary files left
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              QStringList({"target.bak"}));  // no temporary files left
 
     const QByteArray big(3 * 1024 * 1024 + 17, 'z');
     WriteBytes(dir.file(QStringLiteral("big")), big);
@@ -167,7 +172,10 @@ TEST(CopyFileSafely, AFailedCopyLeavesTheTargetAsItWas)
 
 TEST(SafetyFolderName, SecondsSinceMidnightAsASinglePrecisionNumber)
 {
-    struct Case { QTime time; const char* name; };
+    struct Case {
+        QTime time;
+        const char* name;
+    };
     const Case cases[] = {
         {QTime(0, 0), "back0"},
         {QTime(0, 0, 1, 250), "back1.25"},
@@ -175,8 +183,7 @@ TEST(SafetyFolderName, SecondsSinceMidnightAsASinglePrecisionNumber)
         {QTime(9, 36, 7, 890), "back34567.89"},
         {QTime(23, 59, 59, 990), "back86399.99"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(SafetyFolderName(c.time).toStdString(), c.name);
+    for (const Case& c : cases) EXPECT_EQ(SafetyFolderName(c.time).toStdString(), c.name);
 }
 
 TEST(Restore, FromAGoodBackupKeepsTheOldFilesAndRestarts)
@@ -193,7 +200,8 @@ TEST(Restore, FromAGoodBackupKeepsTheOldFilesAndRestarts)
     const QString safety = f.program.file(QStringLiteral("back34200"));
     EXPECT_EQ(SafetyFolders(f.program.path()).join(' ').toStdString(), "back34200");
     const QMap<QString, QByteArray> kept = Snapshot(safety);
-    EXPECT_EQ(kept.keys().join(' ').toStdString(), "comfitess.bak input.bak output.bak outpute.bak zy2004.bak");
+    EXPECT_EQ(kept.keys().join(' ').toStdString(),
+              "comfitess.bak input.bak output.bak outpute.bak zy2004.bak");
     EXPECT_EQ(kept["comfitess.bak"], oldDatabase);
     EXPECT_EQ(kept["input.bak"], "input old");
     EXPECT_EQ(kept["outpute.bak"], "outputE old");
@@ -210,9 +218,9 @@ TEST(Restore, FromAGoodBackupKeepsTheOldFilesAndRestarts)
 
     ASSERT_EQ(f.desktop.messages.size(), 1);
     EXPECT_EQ(f.desktop.messages[0].title, kTitle);
-    EXPECT_EQ(f.desktop.messages[0].text,
-              QStringLiteral("資料庫恢復成功！原文件已備份到") + QDir::toNativeSeparators(safety) +
-                  QStringLiteral("目錄，\r\n系統將重新運行稅則通查助理工具2004"));
+    EXPECT_EQ(f.desktop.messages[0].text, QStringLiteral("資料庫恢復成功！原文件已備份到") +
+                                              QDir::toNativeSeparators(safety) +
+                                              QStringLiteral("目錄，\r\n系統將重新運行稅則通查助理工具2004"));
     EXPECT_EQ(f.desktop.startedPrograms, QStringList({"rezy"}));
     EXPECT_TRUE(f.ended);
 }
@@ -235,7 +243,8 @@ TEST(Restore, RefusedBackupsChangeNothing)
          QStringLiteral("備份不完整：找不到")},
         {"no zy2004.bak", [](const QString& d) { QFile::remove(QDir(d).filePath("zy2004.bak")); },
          QStringLiteral("備份不完整：找不到")},
-        {"garbage database", [](const QString& d) { WriteBytes(QDir(d).filePath("comfitess.bak"), "not a database"); },
+        {"garbage database",
+         [](const QString& d) { WriteBytes(QDir(d).filePath("comfitess.bak"), "not a database"); },
          QStringLiteral("備份的資料庫")},
         {"truncated database",
          [](const QString& d) {
@@ -249,7 +258,8 @@ TEST(Restore, RefusedBackupsChangeNothing)
          [](const QString& d) {
              const QString db = QDir(d).filePath("comfitess.bak");
              QFile::remove(db);
-             SQLite::Database other(QFile::encodeName(db).toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+             SQLite::Database other(QFile::encodeName(db).toStdString(),
+                                    SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
              other.exec("create table notes (t text)");
          },
          QStringLiteral("備份的資料庫")},
@@ -262,7 +272,8 @@ TEST(Restore, RefusedBackupsChangeNothing)
         EXPECT_EQ(f.restore(Slash(f.backup.path())), RestoreOutcome::Refused);
         ASSERT_EQ(f.desktop.messages.size(), 1);
         EXPECT_EQ(f.desktop.messages[0].title, kTitle);
-        EXPECT_TRUE(f.desktop.messages[0].text.startsWith(c.message)) << f.desktop.messages[0].text.toStdString();
+        EXPECT_TRUE(f.desktop.messages[0].text.startsWith(c.message))
+            << f.desktop.messages[0].text.toStdString();
         EXPECT_EQ(Snapshot(f.program.path()), before);
         EXPECT_TRUE(SafetyFolders(f.program.path()).isEmpty());
         EXPECT_EQ(f.saves, 0);
@@ -342,15 +353,16 @@ TEST(DisplaySettingsFile, ReloadWithDefaultsAndKeptFields)
         EXPECT_EQ(f->italic, 0);
         EXPECT_EQ(f->color, 0u);
     }
-    WriteBytes(dir.file(QStringLiteral("zy2004.ini")),
-               "[hfont]\r\nFontname=Arial\r\nFontsize=big\r\nFontbold=yes\r\nFontitalic=1\r\nhcolor=16711680\r\n"
-               "[TXTfont]\r\nFontsize=14\r\ntxtcolor=red\r\n");
+    WriteBytes(
+        dir.file(QStringLiteral("zy2004.ini")),
+        "[hfont]\r\nFontname=Arial\r\nFontsize=big\r\nFontbold=yes\r\nFontitalic=1\r\nhcolor=16711680\r\n"
+        "[TXTfont]\r\nFontsize=14\r\ntxtcolor=red\r\n");
     d.list = {QStringLiteral("x"), 13, 1, 0, 5};
     d.text.color = 99;
     ReloadDisplaySettings(dir.path(), d);
     EXPECT_EQ(d.list.face, QStringLiteral("Arial"));
-    EXPECT_EQ(d.list.size, 13);    // no number: kept
-    EXPECT_EQ(d.list.bold, 1);     // kept
+    EXPECT_EQ(d.list.size, 13);  // no number: kept
+    EXPECT_EQ(d.list.bold, 1);   // kept
     EXPECT_EQ(d.list.italic, 1);
     EXPECT_EQ(d.list.color, 0xFF0000u);
     EXPECT_EQ(d.text.size, 14);
@@ -365,10 +377,12 @@ TEST(DisplaySettingsFile, WritesTheGroupsInOrderAndStopsAtTheFirstRefusal)
     d.table = {QString(), 9, 0, 0, 0};  // no face: not written
     d.list = {QStringLiteral("Arial"), 11, 0, 5, 0xFF0000};
     EXPECT_FALSE(WriteDisplaySettings(dir.path(), d));
-    EXPECT_EQ(ReadBytes(dir.file(QStringLiteral("zy2004.ini"))),
-              QByteArray("[TXTfont]\r\nFontname=新細明體\r\nFontsize=14\r\nFontbold=1\r\nFontitalic=0\r\ntxtcolor=255\r\n"
-                         "[hfont]\r\nFontname=Arial\r\nFontsize=11\r\nFontbold=0\r\nFontitalic=1\r\n"
-                         "hcolor=16711680\r\n"));
+    EXPECT_EQ(
+        ReadBytes(dir.file(QStringLiteral("zy2004.ini"))),
+        QByteArray(
+            "[TXTfont]\r\nFontname=新細明體\r\nFontsize=14\r\nFontbold=1\r\nFontitalic=0\r\ntxtcolor=255\r\n"
+            "[hfont]\r\nFontname=Arial\r\nFontsize=11\r\nFontbold=0\r\nFontitalic=1\r\n"
+            "hcolor=16711680\r\n"));
 
     TempFolder blocked;
     QDir(blocked.path()).mkdir(QStringLiteral("zy2004.ini"));  // a folder where the file should be
@@ -379,11 +393,14 @@ TEST(DisplaySettingsFile, WritesTheGroupsInOrderAndStopsAtTheFirstRefusal)
 
 TEST(DisplaySettingsFile, SizesDefaultsAndWindowPlace)
 {
-    struct SizeCase { const char* text; std::optional<int> size; };
-    const SizeCase sizes[] = {{"12", 12}, {" 14 ", 14}, {"12.5", 12}, {"13.5", 14}, {"abc", std::nullopt},
-                              {"", std::nullopt}, {"0", std::nullopt}, {"-3", std::nullopt}, {"1e9", std::nullopt}};
-    for (const SizeCase& c : sizes)
-        EXPECT_EQ(ParseFontSize(QLatin1String(c.text)), c.size) << c.text;
+    struct SizeCase {
+        const char* text;
+        std::optional<int> size;
+    };
+    const SizeCase sizes[] = {{"12", 12},          {" 14 ", 14},          {"12.5", 12},
+                              {"13.5", 14},        {"abc", std::nullopt}, {"", std::nullopt},
+                              {"0", std::nullopt}, {"-3", std::nullopt},  {"1e9", std::nullopt}};
+    for (const SizeCase& c : sizes) EXPECT_EQ(ParseFontSize(QLatin1String(c.text)), c.size) << c.text;
 
     const DisplaySettings d = DefaultDisplaySettings();
     EXPECT_EQ(d.text.size, 12);
@@ -395,9 +412,12 @@ TEST(DisplaySettingsFile, SizesDefaultsAndWindowPlace)
         EXPECT_EQ(f->color, 0u);
     }
 
-    struct PlaceCase { QSize screen; int left, top; };
+    struct PlaceCase {
+        QSize screen;
+        int left, top;
+    };
     const PlaceCase places[] = {
-        {QSize(9600, 7200), 0, 0},        // narrower than the window; exactly as tall: 0, not centred
+        {QSize(9600, 7200), 0, 0},  // narrower than the window; exactly as tall: 0, not centred
         {QSize(12000, 9000), 1000, 900},
         {QSize(28800, 16200), 9400, 4500},
         {QSize(10000, 7202), 0, 1},

@@ -28,11 +28,23 @@ using zytest::TempFolder;
 
 namespace {
 
-WorkbookCell T(const char* s) { return WorkbookCell::fromText(QString::fromUtf8(s)); }
-WorkbookCell N(double v) { return WorkbookCell::fromNumber(v); }
-WorkbookCell E() { return {}; }
+WorkbookCell T(const char* s)
+{
+    return WorkbookCell::fromText(QString::fromUtf8(s));
+}
+WorkbookCell N(double v)
+{
+    return WorkbookCell::fromNumber(v);
+}
+WorkbookCell E()
+{
+    return {};
+}
 // A text as the workbook keeps it: an empty text is an empty cell.
-WorkbookCell Txt(const QString& s) { return s.isEmpty() ? E() : WorkbookCell::fromText(s); }
+WorkbookCell Txt(const QString& s)
+{
+    return s.isEmpty() ? E() : WorkbookCell::fromText(s);
+}
 
 const QString kRunning = QStringLiteral("正在成批審核，請稍候... ");
 const QString kNote1Start = QStringLiteral("#1提示：");
@@ -46,8 +58,7 @@ public:
     void processEvents() override
     {
         RecordingDesktop::processEvents();
-        if (onEvents)
-            onEvents();
+        if (onEvents) onEvents();
     }
 };
 
@@ -94,8 +105,8 @@ struct Batch {
     QString output() const { return dir.file(QStringLiteral("output.xls")); }
     QString notice() const
     {
-        return QStringLiteral("成批審核完成！結果存放在") + QDir::toNativeSeparators(dir.path() + QLatin1Char('/')) +
-               QStringLiteral("OUTPUT.XLS文件中");
+        return QStringLiteral("成批審核完成！結果存放在") +
+               QDir::toNativeSeparators(dir.path() + QLatin1Char('/')) + QStringLiteral("OUTPUT.XLS文件中");
     }
 };
 
@@ -121,35 +132,35 @@ Cells Expected(Batch& b, const std::vector<Used>& rows, const BatchOptions& o, A
     AuditEngine audit(b.db, rec, quiet, b.categoryList);
     TaxEngine tax(b.db, rec, quiet);
     QStringList columns = BatchOutputColumns();
-    if (!o.simulateTax)
-        columns = columns.mid(0, kBatchOutputColumnsWithoutTax);
+    if (!o.simulateTax) columns = columns.mid(0, kBatchOutputColumnsWithoutTax);
     Cells grid;
     std::vector<WorkbookCell> header;
-    for (const QString& c : columns)
-        header.push_back(WorkbookCell::fromText(c));
+    for (const QString& c : columns) header.push_back(WorkbookCell::fromText(c));
     grid.push_back(header);
     for (const Used& u : rows) {
         const QString code = QString::fromUtf8(u.code);
         const QString origin = QString::fromUtf8(u.origin);
         rec.documentLists.notesText.clear();
-        if (o.simulateTax)
-            tax.ComputeTax(code, u.quantity, u.price, origin, o.importing);
-        const QString gist = audit.AuditBatchRow(code, o.tradeMode, u.isNew, o.importing, o.specialZone, origin);
-        std::vector<WorkbookCell> row = {
-            Txt(QString::fromUtf8(u.no)),         Txt(code),
-            Txt(rec.batchRowResult.description),  Txt(gist),
-            Txt(origin),                          Txt(u.isNew ? QStringLiteral("新") : QStringLiteral("舊")),
-            Txt(rec.batchRowResult.unit),         Txt(rec.documentLists.notesText)};
+        if (o.simulateTax) tax.ComputeTax(code, u.quantity, u.price, origin, o.importing);
+        const QString gist =
+            audit.AuditBatchRow(code, o.tradeMode, u.isNew, o.importing, o.specialZone, origin);
+        std::vector<WorkbookCell> row = {Txt(QString::fromUtf8(u.no)),
+                                         Txt(code),
+                                         Txt(rec.batchRowResult.description),
+                                         Txt(gist),
+                                         Txt(origin),
+                                         Txt(u.isNew ? QStringLiteral("新") : QStringLiteral("舊")),
+                                         Txt(rec.batchRowResult.unit),
+                                         Txt(rec.documentLists.notesText)};
         if (o.simulateTax) {
             const TaxResult& t = rec.taxResult;
-            for (double v : {RoundHalfEven(u.quantity * u.price, 0), t.dutyRate, t.vatRate, t.exciseRate, t.duty, t.vat,
-                             t.excise})
+            for (double v : {RoundHalfEven(u.quantity * u.price, 0), t.dutyRate, t.vatRate, t.exciseRate,
+                             t.duty, t.vat, t.excise})
                 row.push_back(N(v));
         }
         grid.push_back(row);
     }
-    if (after)
-        *after = rec.auditResult;
+    if (after) *after = rec.auditResult;
     EXPECT_TRUE(quiet.messages.isEmpty());
     return grid;
 }
@@ -178,7 +189,8 @@ Cells FreeXlCells(const QString& path)
 void WriteInput(const QString& path, const QStringList& columns, const Cells& rows)
 {
     QString error;
-    ASSERT_TRUE(WriteWorkbook(path, {{QStringLiteral("input"), columns, rows}}, &error)) << error.toStdString();
+    ASSERT_TRUE(WriteWorkbook(path, {{QStringLiteral("input"), columns, rows}}, &error))
+        << error.toStdString();
 }
 
 // Columns in an order of their own, and one the run does not read.
@@ -207,16 +219,11 @@ Cells MixedRows()
 
 // The same rows in order of No: empty, 1.5, 2, 3, 9, 10, 11, 13, "a-0", "A-1".
 const std::vector<Used> kMixedUsed = {
-    {" ", "8471301", "日本", false, 0, 0},
-    {"1.5", "0101210010", "中國香港", false, 2, 1000},
-    {"2", "6403.9900 90", "美國", true, 3, 0.5},
-    {"3", "3208901091", "德國", false, 12, 250},
-    {"9", "2204210000", "法國", true, 5, 0.5},
-    {"10", "8471301000", "美國", true, 10, 3500},
-    {"11", "4011100000", "韓國", false, 4, 800},
-    {"13", "8471301000", "美國", false, 1, 3000},
-    {"a-0", "9999999999", "美國", false, 1, 1},
-    {"A-1", "01012100", "美國", false, 1, 100},
+    {" ", "8471301", "日本", false, 0, 0},       {"1.5", "0101210010", "中國香港", false, 2, 1000},
+    {"2", "6403.9900 90", "美國", true, 3, 0.5}, {"3", "3208901091", "德國", false, 12, 250},
+    {"9", "2204210000", "法國", true, 5, 0.5},   {"10", "8471301000", "美國", true, 10, 3500},
+    {"11", "4011100000", "韓國", false, 4, 800}, {"13", "8471301000", "美國", false, 1, 3000},
+    {"a-0", "9999999999", "美國", false, 1, 1},  {"A-1", "01012100", "美國", false, 1, 100},
 };
 
 TEST(BatchRun, RowsInNoOrderReadBackByFreeXlXlrdAndLibreOffice)
@@ -234,22 +241,21 @@ TEST(BatchRun, RowsInNoOrderReadBackByFreeXlXlrdAndLibreOffice)
 
     // The cases the rules name, spelled out.
     const Cells& out = expected;
-    EXPECT_EQ(out[1][0], T(" "));                       // empty No
+    EXPECT_EQ(out[1][0], T(" "));  // empty No
     EXPECT_EQ(out[1][3], WorkbookCell::fromText(kShortCode));
-    EXPECT_EQ(out[1][2], E());                          // Describe
-    EXPECT_EQ(out[1][6], E());                          // Unit
-    EXPECT_EQ(out[1][7], T("編碼不準確,無法計稅!"));    // Memo: the tax remark
-    EXPECT_EQ(out[1][8], N(0));                         // empty Number and Unitprice
-    EXPECT_EQ(out[3][4], T("美國"));                    // empty origin
-    EXPECT_EQ(out[3][8], N(2));                         // 3 x 0.5
-    EXPECT_EQ(out[5][8], N(2));                         // 5 x 0.5
-    EXPECT_EQ(out[5][1], T("2204210000"));              // trimmed
-    EXPECT_EQ(out[4][8], N(3000));                      // a Number typed as text
+    EXPECT_EQ(out[1][2], E());                        // Describe
+    EXPECT_EQ(out[1][6], E());                        // Unit
+    EXPECT_EQ(out[1][7], T("編碼不準確,無法計稅!"));  // Memo: the tax remark
+    EXPECT_EQ(out[1][8], N(0));                       // empty Number and Unitprice
+    EXPECT_EQ(out[3][4], T("美國"));                  // empty origin
+    EXPECT_EQ(out[3][8], N(2));                       // 3 x 0.5
+    EXPECT_EQ(out[5][8], N(2));                       // 5 x 0.5
+    EXPECT_EQ(out[5][1], T("2204210000"));            // trimmed
+    EXPECT_EQ(out[4][8], N(3000));                    // a Number typed as text
     EXPECT_EQ(out[10][3], T("請輸入準確的商品編碼（包括子碼）"));
     EXPECT_TRUE(out[9][7].text.endsWith(QStringLiteral("編碼有誤")));
     QStringList statuses;
-    for (size_t r = 1; r < out.size(); ++r)
-        statuses << out[r][5].text;
+    for (size_t r = 1; r < out.size(); ++r) statuses << out[r][5].text;
     EXPECT_EQ(statuses.join(QString()), QStringLiteral("舊舊新舊新新舊舊舊舊"));
 
     // The notes once each, after the notice of the last row with a whole code.
@@ -270,7 +276,8 @@ TEST(BatchRun, RowsInNoOrderReadBackByFreeXlXlrdAndLibreOffice)
     EXPECT_TRUE(b.desktop.openedSpreadsheets.isEmpty());
 
     // What a user opening the file in LibreOffice sees: the same texts and numbers.
-    const std::vector<std::vector<QString>> csv = zytest::LibreOfficeCsv(b.output(), b.dir.file(QStringLiteral("lo")));
+    const std::vector<std::vector<QString>> csv =
+        zytest::LibreOfficeCsv(b.output(), b.dir.file(QStringLiteral("lo")));
     ASSERT_EQ(csv.size(), expected.size());
     for (size_t r = 0; r < expected.size(); ++r)
         for (size_t c = 0; c < expected[r].size(); ++c) {
@@ -295,12 +302,12 @@ TEST(BatchRun, XlsxInputGivesTheSameOutputAsXls)
 
     Cells sheet;
     std::vector<WorkbookCell> header;
-    for (const QString& c : kInputColumns)
-        header.push_back(WorkbookCell::fromText(c));
+    for (const QString& c : kInputColumns) header.push_back(WorkbookCell::fromText(c));
     sheet.push_back(header);
     sheet.insert(sheet.end(), rows.begin(), rows.end());
     b.options.inputFile = b.dir.file(QStringLiteral("in.xlsx"));
-    zytest::WriteXlsx(b.options.inputFile, {{QStringLiteral("Other"), {{T("x")}}, {}}, {QStringLiteral("INPUT"), sheet, {}}});
+    zytest::WriteXlsx(b.options.inputFile,
+                      {{QStringLiteral("Other"), {{T("x")}}, {}}, {QStringLiteral("INPUT"), sheet, {}}});
     b.run.RunBatchAudit();
     ASSERT_TRUE(b.desktop.messages.isEmpty()) << b.desktop.messages.first().text.toStdString();
     ExpectSameCells(fromXls, FreeXlCells(b.output()), "from .xlsx");
@@ -318,14 +325,14 @@ TEST(BatchRun, WithoutTaxTheShortTemplateAndItsColumnsOnly)
                 {T("舊"), T("0101210010"), E(), N(2), N(1000), T("越南"), N(2)}});
     b.run.RunBatchAudit();
     ASSERT_TRUE(b.desktop.messages.isEmpty()) << b.desktop.messages.first().text.toStdString();
-    const Cells expected = Expected(b,
-                                    {{"1", "8471301000", "美國", true, 10, 3500},
-                                     {"2", "0101210010", "越南", false, 2, 1000}},
-                                    b.options);
+    const Cells expected = Expected(
+        b, {{"1", "8471301000", "美國", true, 10, 3500}, {"2", "0101210010", "越南", false, 2, 1000}},
+        b.options);
     ASSERT_EQ(expected[0].size(), size_t(kBatchOutputColumnsWithoutTax));
     ExpectSameCells(expected, FreeXlCells(b.output()), "FreeXL");
     ExpectSameCells(expected, zytest::XlrdCells(b.output()), "xlrd");
-    EXPECT_TRUE(b.records.auditResult.reportText.contains(QStringLiteral("您要以：自定方式 貿易方式 出口 ！")));
+    EXPECT_TRUE(
+        b.records.auditResult.reportText.contains(QStringLiteral("您要以：自定方式 貿易方式 出口 ！")));
 }
 
 TEST(BatchRun, InputWithoutRowsGivesAFreshTemplateAndTheNotice)
@@ -369,12 +376,14 @@ TEST(BatchRun, EachBadInputGivesOneMessageAndKeepsWhatWasWritten)
     const Case cases[] = {
         {"missing input", [](Batch&) {},
          [&](Batch& b) { return QStringLiteral("找不到檔案 '%1'。").arg(shown(b.options.inputFile)); }, 0},
-        {"a folder",
-         [](Batch& b) { QDir().mkdir(b.options.inputFile); },
+        {"a folder", [](Batch& b) { QDir().mkdir(b.options.inputFile); },
          [&](Batch& b) { return QStringLiteral("找不到檔案 '%1'。").arg(shown(b.options.inputFile)); }, 0},
         {"a text file named .xls",
          [](Batch& b) { zytest::WriteBytes(b.options.inputFile, "No,HsCode\r\n1,8471301000\r\n"); },
-         [&](Batch& b) { return QStringLiteral("'%1' 不是 Excel 活頁簿（.xls 或 .xlsx）。").arg(shown(b.options.inputFile)); },
+         [&](Batch& b) {
+             return QStringLiteral("'%1' 不是 Excel 活頁簿（.xls 或 .xlsx）。")
+                 .arg(shown(b.options.inputFile));
+         },
          0},
         {"an .xlsx without the input sheet",
          [](Batch& b) {
@@ -382,12 +391,14 @@ TEST(BatchRun, EachBadInputGivesOneMessageAndKeepsWhatWasWritten)
              zytest::WriteXlsx(b.options.inputFile, {{QStringLiteral("Sheet1"), {{T("No")}}, {}}});
          },
          [&](Batch& b) {
-             return QStringLiteral("活頁簿 '%1' 中沒有名為 'input' 的工作表。").arg(shown(b.options.inputFile));
+             return QStringLiteral("活頁簿 '%1' 中沒有名為 'input' 的工作表。")
+                 .arg(shown(b.options.inputFile));
          },
          0},
         {"a missing column",
          [&](Batch& b) {
-             WriteInput(b.options.inputFile, kInputColumns.mid(1), {{T("8471301000"), E(), N(1), N(3500), E(), N(10)}});
+             WriteInput(b.options.inputFile, kInputColumns.mid(1),
+                        {{T("8471301000"), E(), N(1), N(3500), E(), N(10)}});
          },
          [](Batch&) { return QStringLiteral("工作表 'input' 中沒有名為 'Status' 的欄。"); }, 0},
         {"a Number cell holding text",
@@ -398,7 +409,8 @@ TEST(BatchRun, EachBadInputGivesOneMessageAndKeepsWhatWasWritten)
                          {T("新"), T("6403990090"), E(), N(3), N(85.5), E(), T("三雙")}});
          },
          [&](Batch& b) {
-             return QStringLiteral("活頁簿 '%1' 第 4 列的 Number 欄不是數字：'三雙'。").arg(shown(b.options.inputFile));
+             return QStringLiteral("活頁簿 '%1' 第 4 列的 Number 欄不是數字：'三雙'。")
+                 .arg(shown(b.options.inputFile));
          },
          2},
         {"output.xls cannot be written",
@@ -417,7 +429,10 @@ TEST(BatchRun, EachBadInputGivesOneMessageAndKeepsWhatWasWritten)
              WriteInput(b.options.inputFile, kInputColumns, good);
              QFile::remove(b.dir.file(QStringLiteral("output.dat")));
          },
-         [&](Batch& b) { return QStringLiteral("找不到範本檔案 '%1'。").arg(shown(b.dir.file(QStringLiteral("output.dat")))); },
+         [&](Batch& b) {
+             return QStringLiteral("找不到範本檔案 '%1'。")
+                 .arg(shown(b.dir.file(QStringLiteral("output.dat"))));
+         },
          -1},
         {"a template without Memo",
          [&](Batch& b) {
@@ -425,7 +440,8 @@ TEST(BatchRun, EachBadInputGivesOneMessageAndKeepsWhatWasWritten)
              QStringList columns = BatchOutputColumns();
              columns.removeAll(QStringLiteral("Memo"));
              QString error;
-             ASSERT_TRUE(WriteWorkbook(b.dir.file(QStringLiteral("output.dat")), {{QStringLiteral("output"), columns, {}}}, &error));
+             ASSERT_TRUE(WriteWorkbook(b.dir.file(QStringLiteral("output.dat")),
+                                       {{QStringLiteral("output"), columns, {}}}, &error));
          },
          [](Batch&) { return QStringLiteral("工作表 'output' 中沒有名為 'Memo' 的欄。"); }, 0},
     };
@@ -487,7 +503,8 @@ TEST(BatchRun, SecondQuantityColumnReachesTheExcise)
     EXPECT_EQ(out[3][excise], N(2128));  // 1400 litres at 1.52
 
     Batch bad;
-    WriteInput(bad.options.inputFile, columns, {{T("新"), T("2402200000"), E(), N(1), N(500), E(), N(100), N(-5)}});
+    WriteInput(bad.options.inputFile, columns,
+               {{T("新"), T("2402200000"), E(), N(1), N(500), E(), N(100), N(-5)}});
     bad.run.RunBatchAudit();
     ASSERT_EQ(bad.desktop.messages.size(), 1);
     EXPECT_TRUE(bad.desktop.messages[0].text.contains(QStringLiteral("Quantity2 欄不可為負數：'-5'")))
@@ -532,7 +549,8 @@ TEST(BatchRun, OpenInExcel)
     OpenInExcel(missing, file);
     ASSERT_EQ(missing.messages.size(), 1);
     EXPECT_EQ(missing.messages[0].title, QString());  // the default title
-    EXPECT_EQ(missing.messages[0].text, QStringLiteral("找不到檔案 '%1'。").arg(QDir::toNativeSeparators(file)));
+    EXPECT_EQ(missing.messages[0].text,
+              QStringLiteral("找不到檔案 '%1'。").arg(QDir::toNativeSeparators(file)));
     EXPECT_TRUE(missing.openedSpreadsheets.isEmpty());
 
     zytest::WriteBytes(file, "x");
@@ -546,9 +564,10 @@ TEST(BatchRun, OpenInExcel)
     OpenInExcel(none, file);
     ASSERT_EQ(none.messages.size(), 1);
     EXPECT_EQ(none.messages[0].title, kAppTitle);
-    EXPECT_EQ(none.messages[0].text, QStringLiteral("無法開啟 '%1'。\r\n請檢查是否正確安裝試算表程式（例如 LibreOffice "
-                                                    "Calc 或 Microsoft Excel）")
-                                         .arg(QDir::toNativeSeparators(file)));
+    EXPECT_EQ(none.messages[0].text,
+              QStringLiteral("無法開啟 '%1'。\r\n請檢查是否正確安裝試算表程式（例如 LibreOffice "
+                             "Calc 或 Microsoft Excel）")
+                  .arg(QDir::toNativeSeparators(file)));
 }
 
 struct ToolRun {
@@ -561,7 +580,8 @@ ToolRun Zytool(const QStringList& args)
     QProcess p;
     p.start(QStringLiteral(ZYTOOL_PATH), args);
     EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 TEST(ZytoolBatch, RunsIntoTheFoldersOutputAndPrintsTheNotice)
@@ -570,25 +590,27 @@ TEST(ZytoolBatch, RunsIntoTheFoldersOutputAndPrintsTheNotice)
     WriteInput(b.options.inputFile, kInputColumns,
                {{T("新"), T("8471301000"), E(), N(2), N(3500), E(), N(10)},
                 {T("舊"), T("0101210010"), E(), N(1), N(1000), T("越南"), N(2)}});
-    const QStringList global = {QStringLiteral("--folder"), b.dir.path(), QStringLiteral("--db"), zytest::BundledDatabase()};
-    const ToolRun r = Zytool(global + QStringList{QStringLiteral("batch"), QStringLiteral("--input"), b.options.inputFile,
-                                                  QStringLiteral("--special-zone")});
+    const QStringList global = {QStringLiteral("--folder"), b.dir.path(), QStringLiteral("--db"),
+                                zytest::BundledDatabase()};
+    const ToolRun r = Zytool(global + QStringList{QStringLiteral("batch"), QStringLiteral("--input"),
+                                                  b.options.inputFile, QStringLiteral("--special-zone")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-    EXPECT_TRUE(r.out.endsWith(QStringLiteral("\r\n") + b.notice() + QStringLiteral("\r\n"))) << r.out.toStdString();
-    EXPECT_TRUE(r.out.startsWith(QStringLiteral("您好！\r\n您此次操作是成批審核！您要以：0110一般貿易 貿易方式 進口 ！")));
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("\r\n") + b.notice() + QStringLiteral("\r\n")))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith(
+        QStringLiteral("您好！\r\n您此次操作是成批審核！您要以：0110一般貿易 貿易方式 進口 ！")));
 
     b.options.specialZone = true;
-    const Cells expected = Expected(b,
-                                    {{"1", "0101210010", "越南", false, 2, 1000},
-                                     {"2", "8471301000", "美國", true, 10, 3500}},
-                                    b.options);
+    const Cells expected = Expected(
+        b, {{"1", "0101210010", "越南", false, 2, 1000}, {"2", "8471301000", "美國", true, 10, 3500}},
+        b.options);
     ExpectSameCells(expected, FreeXlCells(b.output()), "zytool batch");
 
-    const ToolRun noTax = Zytool(global + QStringList{QStringLiteral("batch"), QStringLiteral("--input"),
-                                                      b.options.inputFile, QStringLiteral("--no-tax"),
-                                                      QStringLiteral("--export"), QStringLiteral("--trade"),
-                                                      QStringLiteral("0200料件放棄")});
+    const ToolRun noTax =
+        Zytool(global + QStringList{QStringLiteral("batch"), QStringLiteral("--input"), b.options.inputFile,
+                                    QStringLiteral("--no-tax"), QStringLiteral("--export"),
+                                    QStringLiteral("--trade"), QStringLiteral("0200料件放棄")});
     EXPECT_EQ(noTax.exitCode, 0);
     EXPECT_TRUE(noTax.out.contains(QStringLiteral("您要以：0200料件放棄 貿易方式 出口 ！")));
     EXPECT_EQ(FreeXlCells(b.output())[0].size(), size_t(kBatchOutputColumnsWithoutTax));
@@ -602,8 +624,8 @@ TEST(ZytoolBatch, RunsIntoTheFoldersOutputAndPrintsTheNotice)
 
     for (const QStringList& bad : {QStringList{QStringLiteral("batch")},
                                    QStringList{QStringLiteral("batch"), QStringLiteral("--input")},
-                                   QStringList{QStringLiteral("batch"), QStringLiteral("--input"), QStringLiteral("a.xls"),
-                                               QStringLiteral("extra")}}) {
+                                   QStringList{QStringLiteral("batch"), QStringLiteral("--input"),
+                                               QStringLiteral("a.xls"), QStringLiteral("extra")}}) {
         const ToolRun r2 = Zytool(global + bad);
         EXPECT_EQ(r2.exitCode, 2) << bad.join(' ').toStdString();
         EXPECT_TRUE(r2.err.contains(QStringLiteral("usage: batch --input FILE"))) << r2.err.toStdString();

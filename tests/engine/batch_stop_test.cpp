@@ -10,23 +10,24 @@
 #include "support/test_support.h"
 #include "support/workbook_support.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QProcess>
-#include <gtest/gtest.h>
 
 using namespace zy;
 using zytest::TempFolder;
 
 namespace {
 
-const QStringList kColumns{QStringLiteral("No"), QStringLiteral("HsCode"), QStringLiteral("Country_of_Origin"),
-                           QStringLiteral("Status"), QStringLiteral("Number"), QStringLiteral("Unitprice")};
+const QStringList kColumns{
+    QStringLiteral("No"),     QStringLiteral("HsCode"), QStringLiteral("Country_of_Origin"),
+    QStringLiteral("Status"), QStringLiteral("Number"), QStringLiteral("Unitprice")};
 
 std::vector<WorkbookCell> Row(int no, const QString& origin = QStringLiteral("美國"))
 {
-    return {WorkbookCell::fromNumber(no), WorkbookCell::fromText(QStringLiteral("8471301000")),
+    return {WorkbookCell::fromNumber(no),   WorkbookCell::fromText(QStringLiteral("8471301000")),
             WorkbookCell::fromText(origin), WorkbookCell::fromText(QStringLiteral("新")),
-            WorkbookCell::fromNumber(2), WorkbookCell::fromNumber(100)};
+            WorkbookCell::fromNumber(2),    WorkbookCell::fromNumber(100)};
 }
 
 // A run over the sheet `input` (handed over without a child process) in a folder of its own.
@@ -50,7 +51,9 @@ struct StopRun {
         records.batchOptions.tradeMode = QStringLiteral("0110一般貿易");
         records.batchOptions.importing = true;
         records.batchOptions.simulateTax = true;
-        run.hooks.readInput = [this](const QString&, const QString&, QString*) { return std::optional(input); };
+        run.hooks.readInput = [this](const QString&, const QString&, QString*) {
+            return std::optional(input);
+        };
         run.hooks.progress = [this](int done, int) { rowsAudited = std::max(rowsAudited, done); };
     }
     QString output() const { return dir.file(QStringLiteral("output.xls")); }
@@ -62,12 +65,12 @@ struct StopRun {
 TEST(BatchStop, AnInputLongerThanASheetIsRefusedBeforeAnyRow)
 {
     StopRun r;
-    for (int i = 1; i <= 70000; ++i)
-        r.input.rows.push_back(Row(i));
+    for (int i = 1; i <= 70000; ++i) r.input.rows.push_back(Row(i));
     EXPECT_FALSE(r.run.RunBatchAudit());
     ASSERT_EQ(r.desktop.messages.size(), 1);
     EXPECT_EQ(r.desktop.messages[0].text,
-              QStringLiteral("活頁簿 '%1' 有 70000 列資料，超過輸出工作表能存的 65535 列；請分成幾個檔案再成批審核。")
+              QStringLiteral(
+                  "活頁簿 '%1' 有 70000 列資料，超過輸出工作表能存的 65535 列；請分成幾個檔案再成批審核。")
                   .arg(r.shown(r.records.batchOptions.inputFile)));
     EXPECT_EQ(r.rowsAudited, 0);
     QString error;
@@ -79,8 +82,7 @@ TEST(BatchStop, AnInputLongerThanASheetIsRefusedBeforeAnyRow)
 TEST(BatchStop, ACellTheWorkbookCannotHoldKeepsTheRowsBeforeItAndNamesTheInputCell)
 {
     StopRun r;
-    for (int i = 1; i <= 200; ++i)
-        r.input.rows.push_back(Row(i));
+    for (int i = 1; i <= 200; ++i) r.input.rows.push_back(Row(i));
     r.input.rows.push_back(Row(201, QString(9000, QChar(u'國'))));
     r.input.rows.push_back(Row(202));
     EXPECT_FALSE(r.run.RunBatchAudit());
@@ -97,8 +99,7 @@ TEST(BatchStop, ACellTheWorkbookCannotHoldKeepsTheRowsBeforeItAndNamesTheInputCe
     for (const zytest::Cells& cells : {zytest::Grid(*sheet), zytest::XlrdCells(r.output())}) {
         ASSERT_EQ(cells.size(), 201u);
         EXPECT_EQ(cells[0][0].text, QStringLiteral("No"));
-        for (int i = 1; i <= 200; ++i)
-            EXPECT_EQ(cells[size_t(i)][0].text, QString::number(i));
+        for (int i = 1; i <= 200; ++i) EXPECT_EQ(cells[size_t(i)][0].text, QString::number(i));
     }
 }
 
@@ -113,7 +114,8 @@ TEST(BatchStop, OutputOpenInASpreadsheetProgramIsLeftAlone)
         EXPECT_FALSE(r.run.RunBatchAudit());
         ASSERT_EQ(r.desktop.messages.size(), 1);
         EXPECT_EQ(r.desktop.messages[0].text,
-                  QStringLiteral("輸出檔案 '%1' 已被其他程式鎖定（正在開啟中），請先關閉它再成批審核。").arg(r.shown(r.output())));
+                  QStringLiteral("輸出檔案 '%1' 已被其他程式鎖定（正在開啟中），請先關閉它再成批審核。")
+                      .arg(r.shown(r.output())));
         EXPECT_EQ(zytest::ReadBytes(r.output()), "the user's workbook");
         EXPECT_EQ(r.rowsAudited, 0);
     }
@@ -122,7 +124,8 @@ TEST(BatchStop, OutputOpenInASpreadsheetProgramIsLeftAlone)
 TEST(BatchStop, ZytoolExitsWithOneWhenTheRunDidNotComplete)
 {
     StopRun r;
-    const QStringList global = {QStringLiteral("--folder"), r.dir.path(), QStringLiteral("--db"), zytest::BundledDatabase()};
+    const QStringList global = {QStringLiteral("--folder"), r.dir.path(), QStringLiteral("--db"),
+                                zytest::BundledDatabase()};
     struct Case {
         const char* what;
         std::function<void()> prepare;
@@ -130,11 +133,14 @@ TEST(BatchStop, ZytoolExitsWithOneWhenTheRunDidNotComplete)
     };
     const Case cases[] = {
         {"missing input", [] {}, 1},
-        {"output locked", [&] {
+        {"output locked",
+         [&] {
              QString error;
-             ASSERT_TRUE(WriteWorkbook(r.records.batchOptions.inputFile, {{QStringLiteral("input"), kColumns, {Row(1)}}}, &error));
+             ASSERT_TRUE(WriteWorkbook(r.records.batchOptions.inputFile,
+                                       {{QStringLiteral("input"), kColumns, {Row(1)}}}, &error));
              zytest::WriteBytes(r.dir.file(QStringLiteral(".~lock.output.xls#")), "locked");
-         }, 1},
+         },
+         1},
         {"completed", [&] { QFile::remove(r.dir.file(QStringLiteral(".~lock.output.xls#"))); }, 0},
     };
     for (const Case& c : cases) {
@@ -142,7 +148,8 @@ TEST(BatchStop, ZytoolExitsWithOneWhenTheRunDidNotComplete)
         c.prepare();
         QProcess p;
         p.start(QStringLiteral(ZYTOOL_PATH),
-                global + QStringList{QStringLiteral("batch"), QStringLiteral("--input"), r.records.batchOptions.inputFile});
+                global + QStringList{QStringLiteral("batch"), QStringLiteral("--input"),
+                                     r.records.batchOptions.inputFile});
         ASSERT_TRUE(p.waitForFinished(120000));
         EXPECT_EQ(p.exitCode(), c.exitCode) << p.readAllStandardError().toStdString();
     }

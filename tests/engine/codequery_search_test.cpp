@@ -3,8 +3,8 @@
 #include "core/settings_file.h"
 #include "support/test_support.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
+#include <QProcess>
 
 using namespace zy;
 
@@ -32,13 +32,16 @@ const char* kZyCaptions = "商品編碼\t子碼\t稅則條目\t優惠關稅\t普
 
 TEST(BuildSearchStatement, CleansTheTextAndCutsTheCodePattern)
 {
-    struct Case { const char* text; std::optional<std::pair<const char*, const char*>> patterns; };
+    struct Case {
+        const char* text;
+        std::optional<std::pair<const char*, const char*>> patterns;
+    };
     const Case cases[] = {
         {"0101", std::pair{"0101%", "%0101%"}},
         {"0101210010", std::pair{"01012100%", "%0101210010%"}},  // 8 for the code, 10 for the name
         {"  0'1'01 ", std::pair{"0101%", "%0101%"}},             // apostrophes out, blanks trimmed
         {"馬'", std::pair{"馬%", "%馬%"}},
-        {"0101 2100", std::pair{"0101 210%", "%0101 2100%"}},   // inner blanks stay
+        {"0101 2100", std::pair{"0101 210%", "%0101 2100%"}},  // inner blanks stay
         {"'''", std::nullopt},
         {" ' ", std::nullopt},
         {"", std::nullopt},
@@ -56,7 +59,11 @@ TEST(BuildSearchStatement, CleansTheTextAndCutsTheCodePattern)
 
 TEST_F(CodeSearchTest, CodePrefixOrNameFragmentOrderedByCode)
 {
-    struct Case { const char* text; SearchTable table; const char* rows; };
+    struct Case {
+        const char* text;
+        SearchTable table;
+        const char* rows;
+    };
     const Case cases[] = {
         // Ten digits: every sub-code of the 8-digit line, and names holding all ten digits
         // (not 02011000's neighbour whose name holds only the eight).
@@ -95,7 +102,8 @@ TEST_F(CodeSearchTest, ApostrophesOnlyRunNoQuery)
     ASSERT_EQ(SearchCodes(grid, desktop, QStringLiteral("牛肉"), SearchTable::Zy), SearchOutcome::Done);
     const QString before = Rows();
     desktop.statusTexts.clear();
-    EXPECT_EQ(SearchCodes(grid, desktop, QStringLiteral(" ''' "), SearchTable::Zy), SearchOutcome::NothingToSearch);
+    EXPECT_EQ(SearchCodes(grid, desktop, QStringLiteral(" ''' "), SearchTable::Zy),
+              SearchOutcome::NothingToSearch);
     EXPECT_EQ(queries, 1);
     EXPECT_EQ(Rows(), before);
     EXPECT_EQ(desktop.statusTexts, QStringList{QStringLiteral("正在查找，請稍候...")});
@@ -131,10 +139,18 @@ TEST_F(CodeSearchTest, DatabaseErrorIsShownAndTheSearchEnds)
 
 TEST_F(CodeSearchTest, RowCodeAndRatesForTheResultWindow)
 {
-    struct Case { const char* text; SearchTable table; int row; const char* code; const char* rates; };
+    struct Case {
+        const char* text;
+        SearchTable table;
+        int row;
+        const char* code;
+        const char* rates;
+    };
     const Case cases[] = {
-        {"01012900", SearchTable::Zy, 0, "0101290000", "優惠關稅:10\r\n普通關稅30\r\n增值稅9\r\n消費稅0\r\n出口關稅0"},
-        {"01019000", SearchTable::Zy, 0, "01019000", "優惠關稅:10\r\n普通關稅30\r\n增值稅9\r\n消費稅\r\n出口關稅"},
+        {"01012900", SearchTable::Zy, 0, "0101290000",
+         "優惠關稅:10\r\n普通關稅30\r\n增值稅9\r\n消費稅0\r\n出口關稅0"},
+        {"01019000", SearchTable::Zy, 0, "01019000",
+         "優惠關稅:10\r\n普通關稅30\r\n增值稅9\r\n消費稅\r\n出口關稅"},
         {"02011000", SearchTable::Class1, 0, "02011000", ""},
     };
     for (const Case& c : cases) {
@@ -150,16 +166,28 @@ TEST_F(CodeSearchTest, RowCodeAndRatesForTheResultWindow)
 
 TEST_F(CodeSearchTest, ZytoolPrintsTheGridRows)
 {
-    struct Case { QStringList args; int exit; const char* out; const char* err; };
+    struct Case {
+        QStringList args;
+        int exit;
+        const char* out;
+        const char* err;
+    };
     const Case cases[] = {
-        {{"search", "0101210010"}, 0,
+        {{"search", "0101210010"},
+         0,
          "商品編碼\t子碼\t稅則條目\t優惠關稅\t普通關稅\t增值稅\t消費稅\t出口關稅\t監管代碼\n"
          "01012100\t10\t改良種用瀕危野馬\t0\t0\t9\t0\t0\tAFEB\n"
          "01012100\t90\t改良種用馬（瀕危野馬除外）\t0\t0\t9\t0\t0\tAB\n"
          "02011000\t00\t整頭及半頭牛肉（不含0101210010所列）\t20\t70\t9\t0\t0\tAB\n",
          ""},
-        {{"search", "馬", "--class"}, 0, "商品編碼\t子碼\t稅則條目\n01012100\t10\t改良種用瀕危野馬\n01019000\t\t其他馬\n", ""},
-        {{"search", "9999", "--class"}, 0, "商品編碼\t子碼\t稅則條目\n", "稅則通查助理工具2004: 沒有找到符合條件的條目！\n"},
+        {{"search", "馬", "--class"},
+         0,
+         "商品編碼\t子碼\t稅則條目\n01012100\t10\t改良種用瀕危野馬\n01019000\t\t其他馬\n",
+         ""},
+        {{"search", "9999", "--class"},
+         0,
+         "商品編碼\t子碼\t稅則條目\n",
+         "稅則通查助理工具2004: 沒有找到符合條件的條目！\n"},
         {{"search", "''"}, 0, "", ""},
         {{"search"}, 2, "", nullptr},
     };
@@ -168,7 +196,8 @@ TEST_F(CodeSearchTest, ZytoolPrintsTheGridRows)
         p.start(QStringLiteral(ZYTOOL_PATH), QStringList{QStringLiteral("--folder"), dir.path()} + c.args);
         ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitCode(), c.exit) << c.args.join(' ').toStdString();
-        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).toStdString(), c.out) << c.args.join(' ').toStdString();
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).toStdString(), c.out)
+            << c.args.join(' ').toStdString();
         const QString err = QString::fromUtf8(p.readAllStandardError());
         if (c.err) {
             EXPECT_EQ(err.toStdString(), c.err) << c.args.join(' ').toStdString();
@@ -187,17 +216,32 @@ TEST(GridColumnWidths, StoredPerColumnAndSection)
     WriteSetting(dir.path(), QStringLiteral("A"), QStringLiteral("colwid2"), QStringLiteral("1234.6"));
     WriteSetting(dir.path(), QStringLiteral("ckts"), QStringLiteral("COLWID1"), QStringLiteral("wide"));
     // Nothing stored or nothing usable: nullopt, and the grid fits the column.
-    struct Case { const char* section; int column; std::optional<int> twips; };
+    struct Case {
+        const char* section;
+        int column;
+        std::optional<int> twips;
+    };
     const Case cases[] = {
-        {"B", 1, 2400}, {"A", 1, std::nullopt}, {"A", 8, 555}, {"B", 8, std::nullopt},
-        {"A", 0, std::nullopt}, {"A", 2, 1235}, {"B", 0, std::nullopt},
-        {"CKTS", 8, 2250}, {"CKTS", 1, std::nullopt}, {"CKTS", 0, std::nullopt},
+        {"B", 1, 2400},
+        {"A", 1, std::nullopt},
+        {"A", 8, 555},
+        {"B", 8, std::nullopt},
+        {"A", 0, std::nullopt},
+        {"A", 2, 1235},
+        {"B", 0, std::nullopt},
+        {"CKTS", 8, 2250},
+        {"CKTS", 1, std::nullopt},
+        {"CKTS", 0, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadGridColumnWidth(dir.path(), QString::fromUtf8(c.section), c.column), c.twips)
             << c.section << c.column;
-    EXPECT_EQ(ReadSetting(dir.path(), QStringLiteral("B"), QStringLiteral("colwid1"), QString()).toStdString(), "2400");
-    EXPECT_EQ(ReadSetting(dir.path(), QStringLiteral("CKTS"), QStringLiteral("colwid8"), QString()).toStdString(), "2250");
+    EXPECT_EQ(
+        ReadSetting(dir.path(), QStringLiteral("B"), QStringLiteral("colwid1"), QString()).toStdString(),
+        "2400");
+    EXPECT_EQ(
+        ReadSetting(dir.path(), QStringLiteral("CKTS"), QStringLiteral("colwid8"), QString()).toStdString(),
+        "2250");
     EXPECT_EQ(GridWidthSection(3).toStdString(), "B");
     EXPECT_EQ(GridWidthSection(9).toStdString(), "A");
 }

@@ -2,8 +2,8 @@
 #include "codequery/classification_rules.h"
 #include "support/test_support.h"
 
-#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <QRegularExpression>
 
 using namespace zy;
 
@@ -11,7 +11,10 @@ namespace {
 
 class CatalogTreeTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(db.openFile(zytest::BuildFixture(QStringLiteral("codequery"), dir.path()))); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.openFile(zytest::BuildFixture(QStringLiteral("codequery"), dir.path())));
+    }
     zytest::TempFolder dir;
     TariffConnection db;
 };
@@ -21,7 +24,8 @@ QString Dump(const CatalogTree& tree)
 {
     QString out;
     for (const CatalogNode& n : tree.nodes)
-        out += (n.parent < 0 ? QString() : QStringLiteral("  ") + tree.nodes.at(n.parent).key + QStringLiteral(" > ")) +
+        out += (n.parent < 0 ? QString()
+                             : QStringLiteral("  ") + tree.nodes.at(n.parent).key + QStringLiteral(" > ")) +
                n.key + QLatin1Char(' ') + n.text + QLatin1Char('\n');
     return out;
 }
@@ -49,8 +53,13 @@ TEST_F(CatalogTreeTest, SectionsAndChaptersInNumberOrderHeadingsInTableOrder)
 TEST_F(CatalogTreeTest, KeyKindsAreCaseSensitive)
 {
     // A chapter and a heading can share their digits ("a0101" and "A0101").
-    struct Case { const char* key; bool entry; bool heading; };
-    const Case cases[] = {{"a0101", true, false}, {"A0101", false, true}, {"", false, false}, {"b0101", false, false}};
+    struct Case {
+        const char* key;
+        bool entry;
+        bool heading;
+    };
+    const Case cases[] = {
+        {"a0101", true, false}, {"A0101", false, true}, {"", false, false}, {"b0101", false, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(IsCatalogEntryKey(QString::fromUtf8(c.key)), c.entry) << c.key;
         EXPECT_EQ(IsHeadingKey(QString::fromUtf8(c.key)), c.heading) << c.key;
@@ -60,10 +69,15 @@ TEST_F(CatalogTreeTest, KeyKindsAreCaseSensitive)
 
 TEST_F(CatalogTreeTest, NotesOfSectionsAndChapters)
 {
-    struct Case { const char* key; std::optional<const char*> note; };
+    struct Case {
+        const char* key;
+        std::optional<const char*> note;
+    };
     const Case cases[] = {
         {"a0100", "第一類注釋：\n一、本類所稱的各屬種動物，除條文另有規定的以外，均包括其幼仔在內。"},
-        {"a0101", "第一章注釋：\n本章包括所有活動物，但下列各項除外：\n（一）品目03.01、03.06或03.07的魚、甲殼動物及軟體動物；"},
+        {"a0101",
+         "第一章注釋：\n本章包括所有活動物，但下列各項除外：\n（一）品目03.01、03.06或03."
+         "07的魚、甲殼動物及軟體動物；"},
         {"a0102", std::nullopt},  // no row
         {"a0206", std::nullopt},  // a row whose note is Null
     };
@@ -89,15 +103,19 @@ TEST(CatalogTree, ErrorKeepsWhatWasRead)
 // the program's own fixed lines stand for themselves.
 QString Kind(const QString& line)
 {
-    static const QStringList fixed = {"貨品在本稅則目錄上的歸類，應遵循以下原則：", "規則１", "規則２", "規則３", "規則４",
-                                      "規則５", "規則６", "規則。", "注 釋 ："};
+    static const QStringList fixed = {"貨品在本稅則目錄上的歸類，應遵循以下原則：",
+                                      "規則１",
+                                      "規則２",
+                                      "規則３",
+                                      "規則４",
+                                      "規則５",
+                                      "規則６",
+                                      "規則。",
+                                      "注 釋 ："};
     static const QRegularExpression paragraph(QStringLiteral("^    (?!\\s)(（[一二１２３]）)?"));
-    if (line.isEmpty() || fixed.contains(line))
-        return line;
-    if (line == QString(26, QLatin1Char(' ')) + QStringLiteral("商品歸類總規則"))
-        return QStringLiteral("T");
-    if (const auto m = paragraph.match(line); m.hasMatch())
-        return QStringLiteral("P") + m.captured(1);
+    if (line.isEmpty() || fixed.contains(line)) return line;
+    if (line == QString(26, QLatin1Char(' ')) + QStringLiteral("商品歸類總規則")) return QStringLiteral("T");
+    if (const auto m = paragraph.match(line); m.hasMatch()) return QStringLiteral("P") + m.captured(1);
     return line.at(0).isSpace() ? QStringLiteral("?") + line : QStringLiteral("C");
 }
 
@@ -108,17 +126,22 @@ TEST(ClassificationRules, LaidOutLineByLine)
     EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[^\r]\n|\r[^\n]"))));  // CR LF only
     QStringList kinds;
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    for (const QString& line : lines)
-        kinds << Kind(line);
+    for (const QString& line : lines) kinds << Kind(line);
     const QStringList expected = {
-        "", "T", "", "貨品在本稅則目錄上的歸類，應遵循以下原則：", "",
-        "規則１", "", "P", "C",
-        "", "規則２", "", "P（一）", "C", "C", "P（二）", "C", "C",
-        "", "規則３", "", "P", "", "P（１）", "C", "C", "", "P（２）", "C", "", "P（３）",
-        "", "規則４", "", "P",
-        "", "規則５", "", "P", "P（１）", "C", "C", "P（２）", "C",
-        "", "規則６", "", "P", "C", "規則。",
-        "", "注 釋 ：", "P",
+        "",        "T",      "",        "貨品在本稅則目錄上的歸類，應遵循以下原則：",
+        "",        "規則１", "",        "P",
+        "C",       "",       "規則２",  "",
+        "P（一）", "C",      "C",       "P（二）",
+        "C",       "C",      "",        "規則３",
+        "",        "P",      "",        "P（１）",
+        "C",       "C",      "",        "P（２）",
+        "C",       "",       "P（３）", "",
+        "規則４",  "",       "P",       "",
+        "規則５",  "",       "P",       "P（１）",
+        "C",       "C",      "P（２）", "C",
+        "",        "規則６", "",        "P",
+        "C",       "規則。", "",        "注 釋 ：",
+        "P",
     };
     EXPECT_EQ(kinds.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
     EXPECT_EQ(lines.last().toStdString(),

@@ -53,18 +53,55 @@ TEST_F(ExciseTest, SpecificCompoundThresholdRetailAndMissingSecondQuantity)
         {"gasoline per kg", "2710121000", 1000, {}, 6, 300, 2109.76, 1093.27, 0, "", false},
         {"gasoline litres given", "2710121000", 1000, 1400, 6, 300, 2128, 1095.64, 0, "", false},
         // 10,000 yuan a piece: below it nothing, with the reason; VAT still on the duty before the waiver.
-        {"watch below", "9102110000", 1, {}, 100, 0, 0, 14.04, 0,
-         std::string("完稅價格未達消費稅起徵點，不徵消費稅：完稅價格每隻10000元及以上徵收20%。") + kDutyWaived, false},
+        {"watch below",
+         "9102110000",
+         1,
+         {},
+         100,
+         0,
+         0,
+         14.04,
+         0,
+         std::string("完稅價格未達消費稅起徵點，不徵消費稅：完稅價格每隻10000元及以上徵收20%。") +
+             kDutyWaived,
+         false},
         {"watch above", "9102110000", 1, {}, 20000, 1600, 5400, 3510, 20, "", false},
-        {"gold jewellery", "7113191100", 10, {}, 500, 400, 0, 702, 0,
-         "進口環節不徵消費稅：金銀、鉑金、鑽石首飾及鑽石在零售環節徵收消費稅。", false},
+        {"gold jewellery",
+         "7113191100",
+         10,
+         {},
+         500,
+         400,
+         0,
+         702,
+         0,
+         "進口環節不徵消費稅：金銀、鉑金、鑽石首飾及鑽石在零售環節徵收消費稅。",
+         false},
         // Per cigarette: without the thousands of sticks only the ad valorem part, and it says so.
-        {"cigarettes without sticks", "2402200000", 100, {}, 500, 12500, 79545.45, 18465.91, 56,
-         "未輸入第二數量（千支），消費稅從量部分未計算。", true},
+        {"cigarettes without sticks",
+         "2402200000",
+         100,
+         {},
+         500,
+         12500,
+         79545.45,
+         18465.91,
+         56,
+         "未輸入第二數量（千支），消費稅從量部分未計算。",
+         true},
         {"cigarettes 200 thousand", "2402200000", 100, 200, 500, 12500, 80909.09, 18643.18, 56, "", false},
         // Priced per piece: the threshold cannot be tested without the pieces.
-        {"sheet cosmetics without pieces", "3304990041", 1, {}, 3000, 150, 0, 409.5, 0,
-         "未輸入第二數量（件），無法判斷消費稅起徵點（完稅價格每件15元及以上徵收15%），消費稅未計算。", true},
+        {"sheet cosmetics without pieces",
+         "3304990041",
+         1,
+         {},
+         3000,
+         150,
+         0,
+         409.5,
+         0,
+         "未輸入第二數量（件），無法判斷消費稅起徵點（完稅價格每件15元及以上徵收15%），消費稅未計算。",
+         true},
         {"sheet cosmetics 30 a piece", "3304990041", 1, 100, 3000, 150, 555.88, 481.76, 15, "", false},
     };
     for (const Case& c : cases) {
@@ -96,7 +133,8 @@ TEST_F(ExciseTest, ReportTotalAndExport)
     in.origin = QStringLiteral("美國");
     TaxCalcOutcome out = engine.CalculateTax(in);
     ASSERT_TRUE(out.ok()) << out.error.toStdString();
-    EXPECT_EQ(out.reportText.split(QStringLiteral("\r\n")).value(8).toStdString(), "    消費稅:79545.45（未含從量部分）");
+    EXPECT_EQ(out.reportText.split(QStringLiteral("\r\n")).value(8).toStdString(),
+              "    消費稅:79545.45（未含從量部分）");
 
     in.quantity2 = QStringLiteral("200");
     out = engine.CalculateTax(in);

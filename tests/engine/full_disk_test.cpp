@@ -4,12 +4,12 @@
 
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QProcess>
-#include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 
 using zytest::TempFolder;
 
@@ -32,8 +32,7 @@ ChildResult RunLimited(const QStringList& args)
         setrlimit(RLIMIT_FSIZE, &limit);
     });
     p.start(QStringLiteral(ZY_TEST_HELPER), args);
-    if (!p.waitForFinished(60000))
-        return {};
+    if (!p.waitForFinished(60000)) return {};
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput())};
 }
@@ -53,11 +52,27 @@ TEST(FullDisk, EveryWriterFailsAndKeepsTheOldFile)
 {
     const QString big(6000, QChar(u'稅'));  // about 18 KB in UTF-8, far past the limit
     const QList<WriterCase> cases = {
-        {"settings file", "zy2004.ini", {QStringLiteral("write-setting"), QStringLiteral("%1"), QStringLiteral("RESult"), QStringLiteral("o"), big}, false},
-        {"backup copy", "comfitess.bak", {QStringLiteral("copy-file"), QStringLiteral("%1/source.zyt"), QStringLiteral("%1/comfitess.bak")}, false},
-        {"saved report", "report.txt", {QStringLiteral("save-report"), QStringLiteral("%1/report.txt"), big}, true},
-        {"titled report", "titled.txt", {QStringLiteral("write-titled"), QStringLiteral("%1/titled"), big}, false},
-        {"output workbook", "output.xls", {QStringLiteral("write-workbook"), QStringLiteral("%1/output.xls"), QStringLiteral("2000")}, false},
+        {"settings file",
+         "zy2004.ini",
+         {QStringLiteral("write-setting"), QStringLiteral("%1"), QStringLiteral("RESult"),
+          QStringLiteral("o"), big},
+         false},
+        {"backup copy",
+         "comfitess.bak",
+         {QStringLiteral("copy-file"), QStringLiteral("%1/source.zyt"), QStringLiteral("%1/comfitess.bak")},
+         false},
+        {"saved report",
+         "report.txt",
+         {QStringLiteral("save-report"), QStringLiteral("%1/report.txt"), big},
+         true},
+        {"titled report",
+         "titled.txt",
+         {QStringLiteral("write-titled"), QStringLiteral("%1/titled"), big},
+         false},
+        {"output workbook",
+         "output.xls",
+         {QStringLiteral("write-workbook"), QStringLiteral("%1/output.xls"), QStringLiteral("2000")},
+         false},
     };
     for (const WriterCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,8 +84,7 @@ TEST(FullDisk, EveryWriterFailsAndKeepsTheOldFile)
         const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
 
         QStringList args;
-        for (const QString& a : c.args)
-            args << (a.contains(QLatin1String("%1")) ? a.arg(dir.path()) : a);
+        for (const QString& a : c.args) args << (a.contains(QLatin1String("%1")) ? a.arg(dir.path()) : a);
         const ChildResult r = RunLimited(args);
 
         if (c.byMessage) {

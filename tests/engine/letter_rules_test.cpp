@@ -84,7 +84,9 @@ TEST_F(LetterRulesTest, BansUsedMachineryAndBannedWaste)
         bool prohibited;
         bool usedNote;
     };
-    const QString usedDoc = U("\r\n進口舊機電產品裝運前檢驗證書（僅限列入《進口舊機電產品檢驗監管措施清單》管理措施表2的貨物）#2、");
+    const QString usedDoc =
+        U("\r\n進口舊機電產品裝運前檢驗證書（僅限列入《進口舊機電產品檢驗監管措施清單》管理措施表2的貨物）#"
+          "2、");
     const Case cases[] = {
         {"6", "", false, "84", "舊機電產品禁止進口、", "", true, false},
         {"6", "", true, "84", "", "", false, false},
@@ -96,8 +98,8 @@ TEST_F(LetterRulesTest, BansUsedMachineryAndBannedWaste)
     for (const Case& c : cases) {
         records.auditResult = AuditResult();
         records.auditResult.reportColor = kTextColor;
-        engine.ListRequiredDocuments(U(c.letters), U(c.chapter), U(kGeneral), c.isNew, true, false, U(c.addmark),
-                                     U("德國"));
+        engine.ListRequiredDocuments(U(c.letters), U(c.chapter), U(kGeneral), c.isNew, true, false,
+                                     U(c.addmark), U("德國"));
         const std::string label = std::string(c.letters) + " / " + c.addmark + " " + c.chapter;
         EXPECT_EQ(records.documentLists.customsDocs, U(c.customs)) << label;
         EXPECT_EQ(records.documentLists.inspectionDocs,
@@ -116,13 +118,14 @@ TEST_F(LetterRulesTest, SheetListsLettersAndInspectionCategoriesWithNameAndSide)
     const auto sheet = sheets.ReadCommoditySheet(QStringLiteral("0302130000"));
     ASSERT_TRUE(sheet);
     const QString text = CommoditySheetText(*sheet);
-    EXPECT_TRUE(text.endsWith(
-        U("監管證件：\r\n    A 入境檢驗檢疫（進口）\r\n    B 出境檢驗檢疫（電子底賬）（出口）\r\n"
-          "    U 合法捕撈產品通關證明（進口）\r\n    W （代碼表未收錄）\r\n"
-          "檢驗檢疫類別：\r\n    P 進境動植物、動植物產品檢疫（進口）\r\n    R 進口食品衛生監督檢驗（進口）\r\n"
-          "    Q 出境動植物、動植物產品檢疫（出口）\r\n    S 出口食品衛生監督檢驗（出口）\r\n")))
+    EXPECT_TRUE(text.endsWith(U(
+        "監管證件：\r\n    A 入境檢驗檢疫（進口）\r\n    B 出境檢驗檢疫（電子底賬）（出口）\r\n"
+        "    U 合法捕撈產品通關證明（進口）\r\n    W （代碼表未收錄）\r\n"
+        "檢驗檢疫類別：\r\n    P 進境動植物、動植物產品檢疫（進口）\r\n    R 進口食品衛生監督檢驗（進口）\r\n"
+        "    Q 出境動植物、動植物產品檢疫（出口）\r\n    S 出口食品衛生監督檢驗（出口）\r\n")))
         << text.toStdString();
-    const QJsonArray controls = CommoditySheetJson(*sheet)[QStringLiteral("lines")][0][QStringLiteral("controls")].toArray();
+    const QJsonArray controls =
+        CommoditySheetJson(*sheet)[QStringLiteral("lines")][0][QStringLiteral("controls")].toArray();
     ASSERT_EQ(controls.size(), 8);
     EXPECT_EQ(controls[2].toObject(), (QJsonObject{{QStringLiteral("kind"), QStringLiteral("supervision")},
                                                    {QStringLiteral("code"), QStringLiteral("U")},

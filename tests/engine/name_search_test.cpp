@@ -5,11 +5,11 @@
 #include "core/recording_desktop.h"
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <gtest/gtest.h>
 
 using namespace zy;
 
@@ -37,8 +37,7 @@ protected:
     QStringList PlainCodes(const QString& text)
     {
         const std::optional<SearchStatement> st = BuildSearchStatement(text, SearchTable::Zy);
-        if (!st)
-            return {};
+        if (!st) return {};
         plain.show(st->sql, st->params);
         return Codes(plain);
     }
@@ -51,7 +50,11 @@ protected:
 
 TEST_F(NameSearchTest, FirstRowByKindOfQueryAndThePlainRowsStayOneBlock)
 {
-    struct Case { const char* text; const char* first; const char* why; };
+    struct Case {
+        const char* text;
+        const char* first;
+        const char* why;
+    };
     const Case cases[] = {
         {"笔记本电脑", "8471309000", "Simplified input, an everyday goods name of class1"},
         {"硫酸镁", "2833210000", "Simplified input: the line named so before the one mentioning it"},
@@ -88,7 +91,10 @@ TEST_F(NameSearchTest, FirstRowByKindOfQueryAndThePlainRowsStayOneBlock)
 
 TEST_F(NameSearchTest, RankingAroundThePlainBlock)
 {
-    struct Case { const char* text; const char* rows; };
+    struct Case {
+        const char* text;
+        const char* rows;
+    };
     const Case cases[] = {
         // The name that is the text first, then the plain block in code order.
         {"硫酸鎂", "2833210000 2530200000 2833210000"},
@@ -110,9 +116,14 @@ TEST_F(NameSearchTest, RankingAroundThePlainBlock)
 
 TEST_F(NameSearchTest, OddInputFindsOrSaysNotFoundNeverFails)
 {
-    struct Case { QString text; SearchOutcome outcome; int rows; bool notFound; };
+    struct Case {
+        QString text;
+        SearchOutcome outcome;
+        int rows;
+        bool notFound;
+    };
     const Case cases[] = {
-        {QStringLiteral("%"), SearchOutcome::Done, 16, false},   // a wildcard, as the plain search has it
+        {QStringLiteral("%"), SearchOutcome::Done, 16, false},  // a wildcard, as the plain search has it
         {QStringLiteral("_"), SearchOutcome::Done, 16, false},
         {QStringLiteral("。，！"), SearchOutcome::Done, 0, true},
         {QStringLiteral("?*\"()"), SearchOutcome::Done, 0, true},
@@ -124,7 +135,8 @@ TEST_F(NameSearchTest, OddInputFindsOrSaysNotFoundNeverFails)
     };
     for (const Case& c : cases) {
         desktop.messages.clear();
-        EXPECT_EQ(SearchCodes(grid, desktop, c.text, SearchTable::Zy), c.outcome) << c.text.left(20).toStdString();
+        EXPECT_EQ(SearchCodes(grid, desktop, c.text, SearchTable::Zy), c.outcome)
+            << c.text.left(20).toStdString();
         if (c.outcome == SearchOutcome::Done)
             EXPECT_EQ(grid.rowCount(), c.rows) << c.text.left(20).toStdString();
         EXPECT_EQ(desktop.messages.size(), c.notFound ? 1 : 0) << c.text.left(20).toStdString();
@@ -138,14 +150,17 @@ TEST_F(NameSearchTest, ZytoolShowsTheGridsRowsInItsOrder)
     for (const char* text : {"手機", "bicycle", "茶葉", "8712"}) {
         SearchCodes(grid, desktop, QString::fromUtf8(text), SearchTable::Zy);
         QProcess p;
-        p.start(QStringLiteral(ZYTOOL_PATH), {QStringLiteral("--folder"), dir.path(), QStringLiteral("search"),
-                                              QString::fromUtf8(text)});
+        p.start(QStringLiteral(ZYTOOL_PATH),
+                {QStringLiteral("--folder"), dir.path(), QStringLiteral("search"), QString::fromUtf8(text)});
         ASSERT_TRUE(p.waitForFinished(30000));
-        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).toStdString(), grid.tabSeparated().toStdString()) << text;
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).toStdString(),
+                  grid.tabSeparated().toStdString())
+            << text;
 
         QProcess j;
-        j.start(QStringLiteral(ZYTOOL_PATH), {QStringLiteral("--folder"), dir.path(), QStringLiteral("search"),
-                                              QString::fromUtf8(text), QStringLiteral("--json")});
+        j.start(QStringLiteral(ZYTOOL_PATH),
+                {QStringLiteral("--folder"), dir.path(), QStringLiteral("search"), QString::fromUtf8(text),
+                 QStringLiteral("--json")});
         ASSERT_TRUE(j.waitForFinished(30000));
         const QJsonObject doc = QJsonDocument::fromJson(j.readAllStandardOutput()).object();
         ASSERT_EQ(doc.value(QStringLiteral("columns")).toArray().size(), 9) << text;

@@ -3,10 +3,10 @@
 
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <gtest/gtest.h>
 
 using zytest::ReadBytes;
 using zytest::TempFolder;
@@ -16,8 +16,7 @@ TEST(ReadOnlySettings, KeptWithoutAWordAtExitAndARestoreGoesOnWithTheOtherFiles)
 {
     QString whyNot;
     const std::optional<QStringList> prefix = zytest::UnprivilegedPrefix(&whyNot);
-    if (!prefix)
-        GTEST_SKIP() << whyNot.toStdString();
+    if (!prefix) GTEST_SKIP() << whyNot.toStdString();
     TempFolder tools, program, backup;
     const QString helper = tools.file(QStringLiteral("zy_test_helper"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZY_TEST_HELPER), helper));
@@ -33,8 +32,9 @@ TEST(ReadOnlySettings, KeptWithoutAWordAtExitAndARestoreGoesOnWithTheOtherFiles)
         WriteBytes(backup.file(QLatin1String(f)), QByteArray(f) + " new");
     WriteBytes(backup.file(QStringLiteral("zy2004.bak")), "[Form]\r\nleft=2\r\n");
 
-    const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup |
-                     QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                     QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                     QFile::ExeOther;
     const auto readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
     for (const QString& folder : {tools.path(), program.path(), backup.path()}) {
         QFile::setPermissions(folder, all);
@@ -55,14 +55,16 @@ TEST(ReadOnlySettings, KeptWithoutAWordAtExitAndARestoreGoesOnWithTheOtherFiles)
     EXPECT_EQ(run({QStringLiteral("save-state"), program.path()}), QString());
     EXPECT_EQ(ReadBytes(program.file(QStringLiteral("zy2004.ini"))), settings);
 
-    const QStringList messages =
-        run({QStringLiteral("restore"), program.path(), backup.path()}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(messages.size(), 3) << messages.join(QLatin1Char('|')).toStdString();  // the success message has two lines
+    const QStringList messages = run({QStringLiteral("restore"), program.path(), backup.path()})
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(messages.size(), 3)
+        << messages.join(QLatin1Char('|')).toStdString();  // the success message has two lines
     EXPECT_EQ(messages[0], QStringLiteral("設定檔%1是唯讀檔案，無法恢復；其他檔案已恢復。")
                                .arg(QDir::toNativeSeparators(program.file(QStringLiteral("zy2004.ini")))));
     EXPECT_TRUE(messages[1].startsWith(QStringLiteral("資料庫恢復成功！")));
     EXPECT_EQ(ReadBytes(program.file(QStringLiteral("zy2004.ini"))), settings);
     EXPECT_EQ(ReadBytes(program.file(QStringLiteral("input.dat"))), "input.bak new");
-    EXPECT_EQ(ReadBytes(program.file(QStringLiteral("Ftzy41.zyt"))), ReadBytes(backup.file(QStringLiteral("comfitess.bak"))));
+    EXPECT_EQ(ReadBytes(program.file(QStringLiteral("Ftzy41.zyt"))),
+              ReadBytes(backup.file(QStringLiteral("comfitess.bak"))));
     EXPECT_FALSE(QFile::exists(program.file(QStringLiteral("restore.journal"))));
 }

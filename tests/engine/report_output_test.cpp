@@ -1,14 +1,14 @@
-#include "core/recording_desktop.h"
 #include "output/report_output.h"
+#include "core/recording_desktop.h"
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
-#include <gtest/gtest.h>
 
 using namespace zy;
 using zytest::TempFolder;
@@ -17,7 +17,10 @@ namespace {
 
 const QString kReport = QStringLiteral("您好！\r\n監管代碼：  AB\r\n    入境貨物通關單、");
 
-QByteArray TimeLine(const QDateTime& when) { return OutputTimeLine(when).toUtf8(); }
+QByteArray TimeLine(const QDateTime& when)
+{
+    return OutputTimeLine(when).toUtf8();
+}
 
 TEST(SaveReportText, PlainFileLayoutAndMessage)
 {
@@ -32,8 +35,7 @@ TEST(SaveReportText, PlainFileLayoutAndMessage)
     const std::pair<QDateTime, const char*> times[] = {
         {QDateTime(QDate(2026, 12, 16), QTime(15, 4, 5)), "輸出時間：2026/12/16 15:04:05"},
         {QDateTime(QDate(2004, 6, 1), QTime(9, 30, 0)), "輸出時間：2004/6/1 09:30:00"}};
-    for (const auto& [when, line] : times)
-        EXPECT_EQ(TimeLine(when).toStdString(), line);
+    for (const auto& [when, line] : times) EXPECT_EQ(TimeLine(when).toStdString(), line);
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].title, QStringLiteral("稅則通查助理工具2004"));
     EXPECT_EQ(desktop.messages[0].text,
@@ -42,7 +44,10 @@ TEST(SaveReportText, PlainFileLayoutAndMessage)
 
 TEST(SaveReportText, NameRules)
 {
-    struct Case { const char* chosen; const char* written; };
+    struct Case {
+        const char* chosen;
+        const char* written;
+    };
     const Case cases[] = {
         {"plain", "plain.txt"},
         {"notes.log", "notes.log"},
@@ -103,18 +108,15 @@ QString RtfText(const QByteArray& rtf)
         const char c = rtf[i];
         if (c == '{') {
             ++depth;
-            if (rtf.mid(i, 10) == "{\\fonttbl{")
-                skipDepth = depth;
+            if (rtf.mid(i, 10) == "{\\fonttbl{") skipDepth = depth;
             continue;
         }
         if (c == '}') {
-            if (depth == skipDepth)
-                skipDepth = -1;
+            if (depth == skipDepth) skipDepth = -1;
             --depth;
             continue;
         }
-        if (skipDepth >= 0 || c == '\r' || c == '\n')
-            continue;
+        if (skipDepth >= 0 || c == '\r' || c == '\n') continue;
         if (c != '\\') {
             out += QLatin1Char(c);
             continue;
@@ -126,15 +128,12 @@ QString RtfText(const QByteArray& rtf)
             continue;
         }
         int j = i + 1;
-        while (j < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[j])))
-            ++j;
+        while (j < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[j]))) ++j;
         const QByteArray word = rtf.mid(i + 1, j - i - 1);
         int k = j;
-        while (k < rtf.size() && (rtf[k] == '-' || std::isdigit(static_cast<unsigned char>(rtf[k]))))
-            ++k;
+        while (k < rtf.size() && (rtf[k] == '-' || std::isdigit(static_cast<unsigned char>(rtf[k])))) ++k;
         const int number = rtf.mid(j, k - j).toInt();
-        if (k < rtf.size() && rtf[k] == ' ')
-            ++k;
+        if (k < rtf.size() && rtf[k] == ' ') ++k;
         if (word == "par")
             out += QStringLiteral("\r\n");
         else if (word == "tab")
@@ -150,11 +149,11 @@ QString RtfText(const QByteArray& rtf)
 
 TEST(WordOutput, RtfKeepsChineseLineBreaksAndSpecialCharacters)
 {
-    const QString text = QStringLiteral("稅則通查助理工具\r\n    {braces} and \\backslash\\\r\n第三行：￥100");
+    const QString text =
+        QStringLiteral("稅則通查助理工具\r\n    {braces} and \\backslash\\\r\n第三行：￥100");
     EXPECT_EQ(RtfText(ReportToRtf(text)), text + QStringLiteral("\r\n"));
     EXPECT_TRUE(ReportToRtf(text).startsWith("{\\rtf1"));
-    for (char c : ReportToRtf(text))
-        EXPECT_LT(static_cast<unsigned char>(c), 0x80);  // pure 7-bit
+    for (char c : ReportToRtf(text)) EXPECT_LT(static_cast<unsigned char>(c), 0x80);  // pure 7-bit
 }
 
 TEST(WordOutput, HandsAnRtfFileToTheWordProcessor)
@@ -210,8 +209,7 @@ TEST(WordOutput, HandOversStayInOneFolderAndOldOnesAreRemoved)
     SendReportToWord(desktop, kReport);
     ASSERT_EQ(desktop.openedDocuments.size(), 2);
     EXPECT_NE(desktop.openedDocuments[0], desktop.openedDocuments[1]);
-    for (const QString& doc : desktop.openedDocuments)
-        EXPECT_EQ(QFileInfo(doc).absolutePath(), folder);
+    for (const QString& doc : desktop.openedDocuments) EXPECT_EQ(QFileInfo(doc).absolutePath(), folder);
 
     const QDateTime now = QDateTime::currentDateTime();
     const QString old = desktop.openedDocuments[0];

@@ -2,18 +2,18 @@
 // puts the old files back; a copy that fails puts them back at once; a backup the program
 // could not use is refused before anything is touched, with one line of explanation.
 
+#include "settings/restore_journal.h"
 #include "batch/batch_templates.h"
 #include "core/recording_desktop.h"
 #include "core/tariff_db.h"
 #include "settings/backup_restore.h"
-#include "settings/restore_journal.h"
 #include "support/test_support.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 using namespace zy;
 using zytest::ReadBytes;
@@ -72,12 +72,12 @@ TEST(RestoreJournal, StoppedAfterTheFirstFileTheNextStartPutsTheOldFilesBack)
     JournalFixture f;
     const QMap<QString, QByteArray> before = Files(f.program.path());
     EXPECT_THROW(f.restore([](int restored) {
-        if (restored == 1)
-            throw Stopped{};
+        if (restored == 1) throw Stopped{};
     }),
                  Stopped);
     // Half-done: the database is the backup's, the templates the old ones, the journal there.
-    EXPECT_EQ(ReadBytes(f.program.file(QStringLiteral("Ftzy41.zyt"))), ReadBytes(f.backup.file(QStringLiteral("comfitess.bak"))));
+    EXPECT_EQ(ReadBytes(f.program.file(QStringLiteral("Ftzy41.zyt"))),
+              ReadBytes(f.backup.file(QStringLiteral("comfitess.bak"))));
     EXPECT_EQ(ReadBytes(f.program.file(QStringLiteral("input.dat"))), "input.dat old");
     EXPECT_TRUE(QFile::exists(RestoreJournalPath(f.program.path())));
 
@@ -107,7 +107,8 @@ TEST(RestoreJournal, ACopyThatFailsHalfWayPutsTheOldFilesBackAtOnce)
     }),
               RestoreOutcome::Failed);
     ASSERT_EQ(f.desktop.messages.size(), 1);
-    EXPECT_TRUE(f.desktop.messages[0].text.contains(QStringLiteral("output.bak"))) << f.desktop.messages[0].text.toStdString();
+    EXPECT_TRUE(f.desktop.messages[0].text.contains(QStringLiteral("output.bak")))
+        << f.desktop.messages[0].text.toStdString();
     EXPECT_TRUE(f.desktop.messages[0].text.endsWith(QStringLiteral("恢復不成功，原來的檔案已放回。")));
     EXPECT_EQ(Files(f.program.path()), before);
     EXPECT_TRUE(f.db.isOpen());
@@ -134,10 +135,12 @@ TEST(RestoreJournal, BackupsTheProgramCouldNotUseAreRefusedInOneLine)
              cut.resize(4096);
          },
          "input.bak"},
-        {"an empty template", [](const QString& d) { WriteBytes(QDir(d).filePath("output.bak"), ""); }, "output.bak"},
+        {"an empty template", [](const QString& d) { WriteBytes(QDir(d).filePath("output.bak"), ""); },
+         "output.bak"},
         {"a table without a column the program reads",
          [](const QString& d) {
-             SQLite::Database db(QFile::encodeName(QDir(d).filePath("comfitess.bak")).toStdString(), SQLite::OPEN_READWRITE);
+             SQLite::Database db(QFile::encodeName(QDir(d).filePath("comfitess.bak")).toStdString(),
+                                 SQLite::OPEN_READWRITE);
              db.exec("drop table zy");
              db.exec("create table zy (codehs text, code_s text, name text)");
          },

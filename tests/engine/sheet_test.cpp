@@ -5,13 +5,13 @@
 #include "sheet/commodity_sheet.h"
 #include "support/test_support.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <gtest/gtest.h>
 
@@ -21,37 +21,43 @@ using namespace zy;
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
+QString U(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
-const QString kWineText = U(
-    "商品編碼：2204210000\r\n"
-    "商品名稱：小包裝葡萄酒\r\n"
-    "法定第一單位：升\r\n"
-    "法定第二單位：千克\r\n"
-    "最惠國稅率：14%\r\n"
-    "暫定稅率：5%\r\n"
-    "普通稅率：180%\r\n"
-    "增值稅率：13%\r\n"
-    "消費稅率：10%，另每單位0.5元\r\n"
-    "出口關稅率：0%\r\n"
-    "出口暫定稅率：無\r\n"
-    "出口退稅率：9%,13%\r\n"
-    "協定稅率（由低到高）：\r\n"
-    "    0%：智利、東盟\r\n"
-    "    5.6%：塞爾維亞\r\n"
-    "    11.2%：巴基斯坦、尼加拉瓜\r\n"
-    "最低協定稅率：0%（智利、東盟）\r\n"
-    "非從價協定稅率：\r\n"
-    "    韓國：計稅價格≤2000美元/臺：12%\r\n"
-    "申報要素：\r\n"
-    "    1. 品牌類型\r\n"
-    "    2. 出口享惠情況\r\n"
-    "    3. 酒精濃度\r\n"
-    "備註：小包裝指裝入兩升及以下容器的\r\n");
+const QString kWineText =
+    U("商品編碼：2204210000\r\n"
+      "商品名稱：小包裝葡萄酒\r\n"
+      "法定第一單位：升\r\n"
+      "法定第二單位：千克\r\n"
+      "最惠國稅率：14%\r\n"
+      "暫定稅率：5%\r\n"
+      "普通稅率：180%\r\n"
+      "增值稅率：13%\r\n"
+      "消費稅率：10%，另每單位0.5元\r\n"
+      "出口關稅率：0%\r\n"
+      "出口暫定稅率：無\r\n"
+      "出口退稅率：9%,13%\r\n"
+      "協定稅率（由低到高）：\r\n"
+      "    0%：智利、東盟\r\n"
+      "    5.6%：塞爾維亞\r\n"
+      "    11.2%：巴基斯坦、尼加拉瓜\r\n"
+      "最低協定稅率：0%（智利、東盟）\r\n"
+      "非從價協定稅率：\r\n"
+      "    韓國：計稅價格≤2000美元/臺：12%\r\n"
+      "申報要素：\r\n"
+      "    1. 品牌類型\r\n"
+      "    2. 出口享惠情況\r\n"
+      "    3. 酒精濃度\r\n"
+      "備註：小包裝指裝入兩升及以下容器的\r\n");
 
 class SheetTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(db.openFile(zytest::BuildFixture(QStringLiteral("sheet"), dir.path()))); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.openFile(zytest::BuildFixture(QStringLiteral("sheet"), dir.path())));
+    }
 
     std::optional<CommoditySheet> read(const QString& code)
     {
@@ -80,10 +86,12 @@ TEST_F(SheetTest, TenDigitLineWithItsRatesSortedFromTheLowest)
     EXPECT_EQ(l.rebate, U("9%,13%"));
     // Lowest first; equal rates keep the tariff's order (智利 before 東盟, 巴基斯坦 before 尼加拉瓜).
     std::vector<std::pair<QString, double>> rates;
-    for (const PartnerRate& a : l.agreements)
-        rates.emplace_back(a.partner, a.rate);
-    EXPECT_EQ(rates, (std::vector<std::pair<QString, double>>{
-                         {U("智利"), 0}, {U("東盟"), 0}, {U("塞爾維亞"), 5.6}, {U("巴基斯坦"), 11.2}, {U("尼加拉瓜"), 11.2}}));
+    for (const PartnerRate& a : l.agreements) rates.emplace_back(a.partner, a.rate);
+    EXPECT_EQ(rates, (std::vector<std::pair<QString, double>>{{U("智利"), 0},
+                                                              {U("東盟"), 0},
+                                                              {U("塞爾維亞"), 5.6},
+                                                              {U("巴基斯坦"), 11.2},
+                                                              {U("尼加拉瓜"), 11.2}}));
     EXPECT_EQ(l.lowestAgreementRate(), 0.0);
     EXPECT_EQ(l.lowestPartners(), QStringList({U("智利"), U("東盟")}));
     ASSERT_EQ(l.agreementTexts.size(), 1u);
@@ -112,9 +120,11 @@ TEST_F(SheetTest, EightDigitsGiveEveryLineOfTheHeading)
 
     const QString text = CommoditySheetText(*sheet);
     const QString rule = U("━━━━━━━━━━━━━━━━━━━━\r\n");
-    EXPECT_TRUE(text.startsWith(U("商品編碼22042100共2個稅號\r\n") + rule + kWineText + rule + U("商品編碼：2204210090\r\n")))
+    EXPECT_TRUE(text.startsWith(U("商品編碼22042100共2個稅號\r\n") + rule + kWineText + rule +
+                                U("商品編碼：2204210090\r\n")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(U("\r\n出口暫定稅率：15%\r\n出口退稅率：無\r\n協定稅率：無\r\n申報要素：無\r\n備註：無\r\n")));
+    EXPECT_TRUE(text.contains(
+        U("\r\n出口暫定稅率：15%\r\n出口退稅率：無\r\n協定稅率：無\r\n申報要素：無\r\n備註：無\r\n")));
 }
 
 TEST_F(SheetTest, ALineWithoutElementsAgreementsOrRemarkAndASpecificDuty)
@@ -123,13 +133,15 @@ TEST_F(SheetTest, ALineWithoutElementsAgreementsOrRemarkAndASpecificDuty)
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->lines.front().elements.isEmpty());
     EXPECT_EQ(DeclarationTemplate(none->lines.front()), QString());
-    EXPECT_EQ(CommoditySheetText(*none), U("商品編碼：9801001000\r\n商品名稱：其他\r\n法定第一單位：無\r\n法定第二單位：無\r\n"
-                                          "最惠國稅率：0%\r\n暫定稅率：無\r\n普通稅率：0%\r\n增值稅率：13%\r\n消費稅率：0%\r\n"
-                                          "出口關稅率：0%\r\n出口暫定稅率：無\r\n出口退稅率：無\r\n協定稅率：無\r\n"
-                                          "申報要素：無\r\n備註：無\r\n"));
+    EXPECT_EQ(CommoditySheetText(*none),
+              U("商品編碼：9801001000\r\n商品名稱：其他\r\n法定第一單位：無\r\n法定第二單位：無\r\n"
+                "最惠國稅率：0%\r\n暫定稅率：無\r\n普通稅率：0%\r\n增值稅率：13%\r\n消費稅率：0%\r\n"
+                "出口關稅率：0%\r\n出口暫定稅率：無\r\n出口退稅率：無\r\n協定稅率：無\r\n"
+                "申報要素：無\r\n備註：無\r\n"));
     const auto chicken = read(U("0207141100"));
     ASSERT_TRUE(chicken);
-    EXPECT_TRUE(CommoditySheetText(*chicken).contains(U("普通稅率：0%\r\n從量稅：最惠國每單位0.6元，普通每單位4.2元\r\n")));
+    EXPECT_TRUE(CommoditySheetText(*chicken).contains(
+        U("普通稅率：0%\r\n從量稅：最惠國每單位0.6元，普通每單位4.2元\r\n")));
 }
 
 TEST_F(SheetTest, CodesOfAnotherLengthOrWithoutLinesShowTheirMessage)
@@ -139,9 +151,12 @@ TEST_F(SheetTest, CodesOfAnotherLengthOrWithoutLinesShowTheirMessage)
         QString message;
     };
     const Case cases[] = {
-        {"", SheetCodeLengthMessage()},          {"123", SheetCodeLengthMessage()},
-        {"2204210", SheetCodeLengthMessage()},   {"220421000", SheetCodeLengthMessage()},
-        {"22042100001", SheetCodeLengthMessage()}, {"8471309000", U("沒有找到商品編碼8471309000！")},
+        {"", SheetCodeLengthMessage()},
+        {"123", SheetCodeLengthMessage()},
+        {"2204210", SheetCodeLengthMessage()},
+        {"220421000", SheetCodeLengthMessage()},
+        {"22042100001", SheetCodeLengthMessage()},
+        {"8471309000", U("沒有找到商品編碼8471309000！")},
         {"22042101", U("沒有找到商品編碼22042101！")},
     };
     for (const Case& c : cases) {
@@ -167,7 +182,8 @@ TEST_F(SheetTest, ADatabaseFromBeforeTheSheetTablesGivesTheTariffPartAndSaysSo)
     EXPECT_TRUE(desktop.messages.isEmpty());
     EXPECT_TRUE(sheet->sheetTablesMissing);
     EXPECT_EQ(CommoditySheetText(*sheet),
-              U("商品編碼：2204210000\r\n商品名稱：小包裝葡萄酒\r\n法定第一單位：升\r\n最惠國稅率：14%\r\n暫定稅率：5%\r\n"
+              U("商品編碼：2204210000\r\n商品名稱：小包裝葡萄酒\r\n法定第一單位：升\r\n最惠國稅率：14%"
+                "\r\n暫定稅率：5%\r\n"
                 "普通稅率：180%\r\n增值稅率：13%\r\n消費稅率：10%，另每單位0.5元\r\n出口關稅率：0%\r\n"
                 "（本資料庫沒有申報要素、協定稅率、第二單位和備註等資料）\r\n"));
 }
@@ -218,7 +234,8 @@ TEST_F(SheetTest, ZytoolPrintsTheSheetAndItsJsonWhole)
                                      QJsonObject{{U("partner"), U("尼加拉瓜")}, {U("rate"), 11.2}}}},
         {U("lowestAgreementRate"), 0},
         {U("lowestPartners"), QJsonArray{U("智利"), U("東盟")}},
-        {U("agreementTexts"), QJsonArray{QJsonObject{{U("partner"), U("韓國")}, {U("text"), U("計稅價格≤2000美元/臺：12%")}}}},
+        {U("agreementTexts"),
+         QJsonArray{QJsonObject{{U("partner"), U("韓國")}, {U("text"), U("計稅價格≤2000美元/臺：12%")}}}},
         {U("elements"), QJsonArray{U("品牌類型"), U("出口享惠情況"), U("酒精濃度")}},
         {U("declarationTemplate"), U("品牌類型|出口享惠情況|酒精濃度")},
         {U("remark"), U("小包裝指裝入兩升及以下容器的")},
@@ -239,9 +256,10 @@ TEST_F(SheetTest, ZytoolMessagesAndUsage)
 
     const ToolRun json = Zytool(dir.path(), {U("sheet"), U("8471309000"), U("--json")});
     EXPECT_EQ(QJsonDocument::fromJson(json.out).object(),
-              (QJsonObject{{U("lines"), QJsonArray()},
-                           {U("messages"), QJsonArray{QJsonObject{{U("title"), kAppTitle},
-                                                                  {U("text"), U("沒有找到商品編碼8471309000！")}}}}}));
+              (QJsonObject{
+                  {U("lines"), QJsonArray()},
+                  {U("messages"), QJsonArray{QJsonObject{{U("title"), kAppTitle},
+                                                         {U("text"), U("沒有找到商品編碼8471309000！")}}}}}));
 
     for (const QStringList& args : {QStringList{U("sheet")}, QStringList{U("sheet"), U("1"), U("2")},
                                     QStringList{U("sheet"), U("--json")}})
@@ -259,15 +277,17 @@ TEST(SheetBundledTest, TheBundledTariffHasElementsAndAgreementRatesForEveryDayLi
         const SheetLine& l = sheet->lines.front();
         EXPECT_EQ(l.elements.mid(0, 2), QStringList({U("品牌類型"), U("出口享惠情況")})) << code;
         EXPECT_GE(l.agreements.size(), 15u) << code;
-        EXPECT_TRUE(std::is_sorted(l.agreements.begin(), l.agreements.end(),
-                                   [](const PartnerRate& a, const PartnerRate& b) { return a.rate < b.rate; }));
+        EXPECT_TRUE(
+            std::is_sorted(l.agreements.begin(), l.agreements.end(),
+                           [](const PartnerRate& a, const PartnerRate& b) { return a.rate < b.rate; }));
         EXPECT_FALSE(l.lowestPartners().isEmpty()) << code;
     }
     // Korea has a rate of its own under the bilateral agreement on chilled boneless beef.
     const auto beef = SheetEngine(db, desktop).ReadCommoditySheet(U("0201300090"));
     ASSERT_TRUE(beef);
-    const auto korea = std::find_if(beef->lines.front().agreements.begin(), beef->lines.front().agreements.end(),
-                                    [](const PartnerRate& a) { return a.partner == U("韓國"); });
+    const auto korea =
+        std::find_if(beef->lines.front().agreements.begin(), beef->lines.front().agreements.end(),
+                     [](const PartnerRate& a) { return a.partner == U("韓國"); });
     ASSERT_NE(korea, beef->lines.front().agreements.end());
     EXPECT_EQ(korea->rate, 2.4);
     EXPECT_TRUE(desktop.messages.isEmpty());

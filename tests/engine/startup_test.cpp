@@ -1,15 +1,18 @@
 #include "core/startup.h"
 #include "support/test_support.h"
 
-#include <QDir>
 #include <gtest/gtest.h>
+#include <QDir>
 
 using namespace zy;
 using zytest::TempFolder;
 
 namespace {
 
-void Touch(const QString& path) { zytest::WriteBytes(path, "x"); }
+void Touch(const QString& path)
+{
+    zytest::WriteBytes(path, "x");
+}
 
 TEST(RequiredFiles, FirstMissingInTheirOrder)
 {
@@ -18,13 +21,11 @@ TEST(RequiredFiles, FirstMissingInTheirOrder)
     for (int mask = 0; mask < 16; ++mask) {
         TempFolder dir;
         for (int i = 0; i < 4; ++i)
-            if (mask & (1 << i))
-                Touch(dir.file(QLatin1String(names[i])));
+            if (mask & (1 << i)) Touch(dir.file(QLatin1String(names[i])));
         auto missing = MissingRequiredFile(dir.path());
         int first = -1;
         for (int i = 0; i < 4 && first < 0; ++i)
-            if (!(mask & (1 << i)))
-                first = i;
+            if (!(mask & (1 << i))) first = i;
         if (first < 0) {
             EXPECT_FALSE(missing.has_value());
         } else {
@@ -48,22 +49,29 @@ TEST(RequiredFiles, FoldersAndHiddenFilesDoNotCount)
 
 TEST(WindowGeometryRules, ReadWithDefaultsAndScreenLimits)
 {
-    struct Case { const char* ini; QSize screen; WindowGeometry expected; };
+    struct Case {
+        const char* ini;
+        QSize screen;
+        WindowGeometry expected;
+    };
     const QSize big(28800, 16200);
     const Case cases[] = {
         {"", big, {0, 0, 10000, 7200}},
-        {"", QSize(9000, 6000), {0, 0, 8900, 5900}},                    // screen smaller than defaults
-        {"", QSize(10000, 7200), {0, 0, 10000, 7200}},                  // exactly as wide keeps it
-        {"[Form]\nleft=-300\ntop=-1\n", big, {0, 0, 10000, 7200}},      // negatives become 0
+        {"", QSize(9000, 6000), {0, 0, 8900, 5900}},                // screen smaller than defaults
+        {"", QSize(10000, 7200), {0, 0, 10000, 7200}},              // exactly as wide keeps it
+        {"[Form]\nleft=-300\ntop=-1\n", big, {0, 0, 10000, 7200}},  // negatives become 0
         {"[form]\nLEFT=150\nTop=45\nwide=12000\nheight=8000\n", big, {150, 45, 12000, 8000}},
         {"[Form]\nleft=abc\ntop=1x\nwide=\nheight=big\n", big, {0, 0, 0, 0}},  // no number: field stays 0
         {"[Form]\nwide=40000\nheight=20000\n", big, {0, 0, 28700, 16100}},
         {"[Form]\nwide=9000.75\n", big, {0, 0, 9000, 7200}},
         // Numbers too large to hold follow the same screen rules as any other too-large value;
         // a left or top beyond the screen comes back 100 twips inside it.
-        {"[Form]\nleft=99999999999\ntop=99999999999999999999999\nwide=99999999999\nheight=1e30\n", big,
+        {"[Form]\nleft=99999999999\ntop=99999999999999999999999\nwide=99999999999\nheight=1e30\n",
+         big,
          {28700, 16100, 28700, 16100}},
-        {"[Form]\nleft=30000\ntop=16200\n", big, {28700, 16200, 10000, 7200}},  // the bottom edge itself stays
+        {"[Form]\nleft=30000\ntop=16200\n",
+         big,
+         {28700, 16200, 10000, 7200}},  // the bottom edge itself stays
         {"[Form]\nleft=-99999999999\ntop=-1e30\n", big, {0, 0, 10000, 7200}},
     };
     for (const Case& c : cases) {
@@ -79,15 +87,19 @@ TEST(WindowGeometryRules, ReadWithDefaultsAndScreenLimits)
 
 TEST(AuditChoiceRules, BooleansReadAsTrueFalseOrNumbers)
 {
-    struct Case { const char* value; bool expected; };
+    struct Case {
+        const char* value;
+        bool expected;
+    };
     const Case cases[] = {
-        {"True", true}, {"false", false}, {"FALSE", false}, {"0", false}, {"1", true}, {"-1", true},
-        {" 0 ", false}, {"0.0", false}, {"yes", true},  // no boolean: the default
+        {"True", true}, {"false", false}, {"FALSE", false}, {"0", false},  {"1", true},
+        {"-1", true},   {" 0 ", false},   {"0.0", false},   {"yes", true},  // no boolean: the default
     };
     for (const Case& c : cases) {
         TempFolder dir;
-        zytest::WriteBytes(dir.file(QStringLiteral("zy2004.ini")),
-                           QByteArray("[RESult]\r\nIE=") + c.value + "\r\nnew=" + c.value + "\r\ndq=" + c.value + "\r\n");
+        zytest::WriteBytes(
+            dir.file(QStringLiteral("zy2004.ini")),
+            QByteArray("[RESult]\r\nIE=") + c.value + "\r\nnew=" + c.value + "\r\ndq=" + c.value + "\r\n");
         const AuditChoices a = ReadAuditChoices(dir.path());
         EXPECT_EQ(a.importing, c.expected) << c.value;
         EXPECT_EQ(a.isNew, c.expected) << c.value;
@@ -106,10 +118,11 @@ TEST(DisplaySettingsRules, DefaultsAndBadValues)
     EXPECT_EQ(d.text.bold + d.text.italic + static_cast<int>(d.text.color), 0);
 
     TempFolder dir;
-    zytest::WriteBytes(dir.file(QStringLiteral("zy2004.ini")),
-                       "[TXTfont]\r\nFontname=Noto Sans CJK TC\r\nFontsize=fourteen\r\nFontbold=1\r\nFontitalic=x\r\n"
-                       "txtcolor=255\r\n[tablefont]\r\nFontsize=9\r\nt1color=blue\r\n[hfont]\r\nFontname=\r\n"
-                       "hcolor=16711680\r\n");
+    zytest::WriteBytes(
+        dir.file(QStringLiteral("zy2004.ini")),
+        "[TXTfont]\r\nFontname=Noto Sans CJK TC\r\nFontsize=fourteen\r\nFontbold=1\r\nFontitalic=x\r\n"
+        "txtcolor=255\r\n[tablefont]\r\nFontsize=9\r\nt1color=blue\r\n[hfont]\r\nFontname=\r\n"
+        "hcolor=16711680\r\n");
     d = ReadDisplaySettings(dir.path());
     EXPECT_EQ(d.text.face, QStringLiteral("Noto Sans CJK TC"));
     EXPECT_EQ(d.text.size, 0);  // not a number: the field keeps its starting 0
@@ -133,14 +146,16 @@ TEST(SaveStateOutput, KeysInOrderAndMinimisedKeepsSize)
     c.specialZone = false;
     WindowGeometry g{120, 0, 5000, 5000};
     EXPECT_FALSE(SaveState(dir.path(), g, c, false, 10005, 7215).has_value());
-    EXPECT_EQ(zytest::ReadBytes(dir.file(QStringLiteral("zy2004.ini"))),
-              QByteArray("[Form]\r\nleft=120\r\ntop=0\r\nwide=10005\r\nheight=7215\r\n"
-                         "[RESult]\r\nIE=False\r\nnew=True\r\no=中國香港\r\nt=0110 一般貿易\r\ndq=False\r\n"));
+    EXPECT_EQ(
+        zytest::ReadBytes(dir.file(QStringLiteral("zy2004.ini"))),
+        QByteArray("[Form]\r\nleft=120\r\ntop=0\r\nwide=10005\r\nheight=7215\r\n"
+                   "[RESult]\r\nIE=False\r\nnew=True\r\no=中國香港\r\nt=0110 一般貿易\r\ndq=False\r\n"));
     g.left = 30;
     EXPECT_FALSE(SaveState(dir.path(), g, c, true, 1, 1).has_value());
-    EXPECT_EQ(zytest::ReadBytes(dir.file(QStringLiteral("zy2004.ini"))),
-              QByteArray("[Form]\r\nleft=30\r\ntop=0\r\nwide=10005\r\nheight=7215\r\n"
-                         "[RESult]\r\nIE=False\r\nnew=True\r\no=中國香港\r\nt=0110 一般貿易\r\ndq=False\r\n"));
+    EXPECT_EQ(
+        zytest::ReadBytes(dir.file(QStringLiteral("zy2004.ini"))),
+        QByteArray("[Form]\r\nleft=30\r\ntop=0\r\nwide=10005\r\nheight=7215\r\n"
+                   "[RESult]\r\nIE=False\r\nnew=True\r\no=中國香港\r\nt=0110 一般貿易\r\ndq=False\r\n"));
     // A fresh file when minimised: no size keys at all.
     TempFolder fresh;
     EXPECT_FALSE(SaveState(fresh.path(), g, AuditChoices{}, true, 1, 1).has_value());
@@ -152,7 +167,8 @@ TEST(SaveStateOutput, KeysInOrderAndMinimisedKeepsSize)
 TEST(SaveStateOutput, UnwritableFileReportsOnce)
 {
     TempFolder dir;
-    auto error = SaveState(dir.file(QStringLiteral("no/such/folder")), WindowGeometry{}, AuditChoices{}, false, 1, 1);
+    auto error =
+        SaveState(dir.file(QStringLiteral("no/such/folder")), WindowGeometry{}, AuditChoices{}, false, 1, 1);
     ASSERT_TRUE(error.has_value());
     EXPECT_FALSE(error->isEmpty());
 }

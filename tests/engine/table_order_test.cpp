@@ -9,8 +9,8 @@
 #include "tax/tax_engine.h"
 #include "windows/audit_lists.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
+#include <QProcess>
 
 using namespace zy;
 using zytest::TempFolder;
@@ -77,7 +77,8 @@ TEST_F(TableOrderTest, FirstRowLookupsTakeTheFileFirstRow)
 
 TEST_F(TableOrderTest, ListsInTableOrder)
 {
-    EXPECT_EQ(LoadCountries(db), (QStringList{QStringLiteral("美國"), QStringLiteral("日本"), QStringLiteral("中國香港")}));
+    EXPECT_EQ(LoadCountries(db),
+              (QStringList{QStringLiteral("美國"), QStringLiteral("日本"), QStringLiteral("中國香港")}));
     EXPECT_EQ(LoadTradeModes(db, TradeOrder::Table),
               (QStringList{QStringLiteral("2025合資合作設備"), QStringLiteral("0110一般貿易")}));
     EXPECT_EQ(LoadTradeModes(db, TradeOrder::ByInd),

@@ -1,9 +1,9 @@
-#include "core/tariff_build.h"
 #include "core/tariff_db.h"
+#include "core/tariff_build.h"
 #include "support/test_support.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 using namespace zy;
 using zytest::BuildFixture;
@@ -25,7 +25,8 @@ protected:
 
 TEST_F(AccessLayer, ReadsRowsInTableOrderAndCountsThem)
 {
-    QueryCursor c = db.query(QStringLiteral("select * from zy where codehs like ?"), {QStringLiteral("0101%")});
+    QueryCursor c =
+        db.query(QStringLiteral("select * from zy where codehs like ?"), {QStringLiteral("0101%")});
     ASSERT_EQ(c.rowCount(), 2);
     EXPECT_FALSE(c.atStart());
     EXPECT_EQ(c.text(QStringLiteral("code_s")), QStringLiteral("10"));
@@ -48,7 +49,8 @@ TEST_F(AccessLayer, EmptyResultIsAtStartAndAtEnd)
 
 TEST_F(AccessLayer, NamesIgnoreLetterCase)
 {
-    QueryCursor c = db.query(QStringLiteral("select NAME, LOW_RATE from CEPATAX, ZY where ZY.CODEHS = '84713010'"));
+    QueryCursor c =
+        db.query(QStringLiteral("select NAME, LOW_RATE from CEPATAX, ZY where ZY.CODEHS = '84713010'"));
     ASSERT_EQ(c.rowCount(), 1);
     EXPECT_EQ(c.text(QStringLiteral("name")), QStringLiteral("平板電腦"));
     QueryCursor d = db.query(QStringLiteral("select tax from cepatax where codehs = '8471301000'"));
@@ -57,7 +59,10 @@ TEST_F(AccessLayer, NamesIgnoreLetterCase)
 
 TEST_F(AccessLayer, TextComparisonsIgnoreLetterCaseAndLikeHasBothWildcards)
 {
-    struct Case { const char* sql; int rows; };
+    struct Case {
+        const char* sql;
+        int rows;
+    };
     const Case cases[] = {
         {"select * from country1 where namech = 'CÔTE D''IVOIRE'", 0},  // only ASCII folds
         {"select * from country1 where namech = 'côte d''ivoire'", 1},
@@ -67,8 +72,7 @@ TEST_F(AccessLayer, TextComparisonsIgnoreLetterCaseAndLikeHasBothWildcards)
         {"select * from zy where codehs like '8471%'", 1},
         {"select * from zy where name like '%紅%'", 1},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(db.query(QString::fromUtf8(c.sql)).rowCount(), c.rows) << c.sql;
+    for (const Case& c : cases) EXPECT_EQ(db.query(QString::fromUtf8(c.sql)).rowCount(), c.rows) << c.sql;
 }
 
 TEST_F(AccessLayer, ApostrophesTravelAsBoundValues)
@@ -78,8 +82,10 @@ TEST_F(AccessLayer, ApostrophesTravelAsBoundValues)
     ASSERT_EQ(c.rowCount(), 1);
     EXPECT_EQ(c.text(QStringLiteral("high")), QStringLiteral("L"));
     // A value that looks like SQL is still only a value.
-    EXPECT_EQ(db.query(QStringLiteral("select * from country1 where namech = ?"),
-                       {QStringLiteral("x' or '1'='1")}).rowCount(), 0);
+    EXPECT_EQ(
+        db.query(QStringLiteral("select * from country1 where namech = ?"), {QStringLiteral("x' or '1'='1")})
+            .rowCount(),
+        0);
 }
 
 TEST_F(AccessLayer, NullsReadAsEmptyTextAndFailAsNumbers)
@@ -111,15 +117,10 @@ TEST_F(AccessLayer, NothingWritesThroughTheConnection)
 {
     const QByteArray before = zytest::ReadBytes(path);
     const char* writes[] = {
-        "delete from zy",
-        "update zy set name = 'x'",
-        "insert into list8 values ('Z', 'z')",
-        "drop table zy",
-        "create table t (a)",
-        "pragma query_only = off; delete from zy",
+        "delete from zy", "update zy set name = 'x'", "insert into list8 values ('Z', 'z')",
+        "drop table zy",  "create table t (a)",       "pragma query_only = off; delete from zy",
     };
-    for (const char* sql : writes)
-        EXPECT_THROW(db.query(QString::fromUtf8(sql)), DbError) << sql;
+    for (const char* sql : writes) EXPECT_THROW(db.query(QString::fromUtf8(sql)), DbError) << sql;
     EXPECT_EQ(db.query(QStringLiteral("select * from zy")).rowCount(), 4);
     db.close();
     EXPECT_EQ(zytest::ReadBytes(path), before);
@@ -151,7 +152,10 @@ TEST(AccessLayerFiles, BadDatabaseFilesGiveDescriptionsNotCrashes)
     TempFolder dir;
     const QString good = BuildFixture(QStringLiteral("access"), dir.path());
     const QByteArray bytes = zytest::ReadBytes(good);
-    struct Case { const char* name; QByteArray content; };
+    struct Case {
+        const char* name;
+        QByteArray content;
+    };
     const Case cases[] = {
         {"text", QByteArray("this is not a database\r\n")},
         {"empty", QByteArray()},
@@ -167,7 +171,8 @@ TEST(AccessLayerFiles, BadDatabaseFilesGiveDescriptionsNotCrashes)
         try {
             QueryCursor cur = db.query(QStringLiteral("select * from zy"));
             // A truncated file may still answer small queries; read everything to be sure.
-            for (; !cur.atEnd(); cur.next()) {}
+            for (; !cur.atEnd(); cur.next()) {
+            }
             db.query(QStringLiteral("select * from country1"));
         } catch (const DbError& e) {
             failed = true;

@@ -1,7 +1,7 @@
+#include "tax/tax_engine.h"
 #include "core/recording_desktop.h"
 #include "core/tariff_db.h"
 #include "support/test_support.h"
-#include "tax/tax_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,10 @@ protected:
     TaxEngine engine{db, records, desktop};
 };
 
-QString N(const char* text) { return QString::fromUtf8(text); }
+QString N(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 // One line carrying every agreement flag; the origin picks the families (customs value 10000,
 // base rate 10, no excise).
@@ -97,8 +100,7 @@ TEST_F(ComputeTaxTest, EachAgreementFamilyByOrigin)
         {"0808000000", 10, 1000, "中國香港", true, {200, 1734, 0, 2, 17, 0}, N("CEPA稅率")},
         {"080800000099", 10, 1000, "泰國", true, {400, 1768, 0, 4, 17, 0}, N("中泰稅率東盟早期收穫稅率")},
     };
-    for (const Case& c : cases)
-        Check(c);
+    for (const Case& c : cases) Check(c);
 }
 
 TEST_F(ComputeTaxTest, SeveralFamiliesTogetherLabelAllAndKeepTheLowest)
@@ -116,11 +118,15 @@ TEST_F(ComputeTaxTest, SeveralFamiliesTogetherLabelAllAndKeepTheLowest)
         // over-threshold rate 3 and 7 a unit; the specific family's 0 wins the rate.
         {"09090000", 10, 1000, "美國", true, {70, 1422.93, 875.65, 0, 13, 8}, N("暫定稅率從量稅複合稅")},
         // Below the threshold the compound family keeps the specific duty of "V".
-        {"09090000", 10, 800, "美國", true, {0, 1133.26, 697.39, 0, 13, 8},
+        {"09090000",
+         10,
+         800,
+         "美國",
+         true,
+         {0, 1133.26, 697.39, 0, 13, 8},
          N("暫定稅率從量稅複合稅") + N(kDutyWaived)},
     };
-    for (const Case& c : cases)
-        Check(c);
+    for (const Case& c : cases) Check(c);
 }
 
 // The four mark tests differ: "W" needs exactly "L", "V" any mark but "H" and none,
@@ -145,8 +151,7 @@ TEST_F(ComputeTaxTest, MarkRulesOfTemporarySpecificAndCompoundDuties)
         {"05050000", 1, 16540, "古巴", true, {2488.6, 3234.86, 0, 9, 17, 0}, N("複合稅")},
         {"05050000", 1, 16539, "日本", true, {1984.68, 3149.03, 0, 12, 17, 0}, N("複合稅")},
     };
-    for (const Case& c : cases)
-        Check(c);
+    for (const Case& c : cases) Check(c);
 }
 
 TEST_F(ComputeTaxTest, CodesAndTheirLookups)
@@ -164,13 +169,17 @@ TEST_F(ComputeTaxTest, CodesAndTheirLookups)
         {"99999999", 10, 1000, "火星", true, {0, 0, 0, 0, 0, 0}, N("原產國有誤編碼有誤")},
         // A ninth character is the whole sub-code.
         {"020200002", 10, 1000, "美國", true, {0, 0, 0, 0, 0, 0}, N("編碼有誤")},
-        {"0202 0000", 10, 1000, "美國", true, {600, 1378, 0, 6, 13, 0},
+        {"0202 0000",
+         10,
+         1000,
+         "美國",
+         true,
+         {600, 1378, 0, 6, 13, 0},
          N("編碼長度不夠!造成多個稅目,無法確定!以上計稅不正確!!")},
         {"0202000020", 10, 1000, "美國", true, {800, 1836, 0, 8, 17, 0}, N("")},
         {"11110000", 10, 1000, "美國", true, {1000, 1870, 0, 10, 17, 0}, N(kAntiDumping)},
     };
-    for (const Case& c : cases)
-        Check(c);
+    for (const Case& c : cases) Check(c);
 }
 
 // A family without a row stops everything after it: no anti-dumping remark, no amounts,
@@ -190,8 +199,7 @@ TEST_F(ComputeTaxTest, AFamilyWithoutARowStops)
         // A general-rate origin does not consult the temporary rate, so nothing stops.
         {"10100000", 10, 1000, "日本", true, {3000, 2326.32, 684.21, 30, 17, 5}, N(kAntiDumping)},
     };
-    for (const Case& c : cases)
-        Check(c);
+    for (const Case& c : cases) Check(c);
 }
 
 TEST_F(ComputeTaxTest, Exports)
@@ -204,8 +212,7 @@ TEST_F(ComputeTaxTest, Exports)
         // A duty of exactly 50 is kept.
         {"14140000", 1, 1000, "美國", false, {50, 0, 0, 5, 17, 5}, N("出口計稅出口暫定稅率")},
     };
-    for (const Case& c : cases)
-        Check(c);
+    for (const Case& c : cases) Check(c);
 }
 
 TEST_F(ComputeTaxTest, AmountsWaiverAndRunTimeErrors)
@@ -221,8 +228,7 @@ TEST_F(ComputeTaxTest, AmountsWaiverAndRunTimeErrors)
         // A rate without a value: the fields keep what they held.
         {"17170000", 10, 1000, "美國", true, {0, 0, 0, 0, 0, 0}, N(""), "無效使用 Null：tax_rate"},
     };
-    for (const Case& c : cases)
-        Check(c);
+    for (const Case& c : cases) Check(c);
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include "support/test_support.h"
 #include "tax/tax_engine.h"
 
+#include <gtest/gtest.h>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -17,20 +17,40 @@ namespace {
 
 TEST(FieldNumber, ReadsWhatAUserTypes)
 {
-    struct Case { const char* text; std::optional<double> value; };
-    const Case cases[] = {
-        {"12.5", 12.5}, {" 3 ", 3}, {".5", 0.5}, {"-2", -2}, {"+7", 7}, {"1e3", 1000}, {"1,000", 1000},
-        {"0", 0}, {"", std::nullopt}, {"  ", std::nullopt}, {"abc", std::nullopt}, {"12a", std::nullopt},
-        {"1,5", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e400", std::nullopt},
+    struct Case {
+        const char* text;
+        std::optional<double> value;
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(FieldNumber(QString::fromUtf8(c.text)), c.value) << c.text;
+    const Case cases[] = {
+        {"12.5", 12.5},
+        {" 3 ", 3},
+        {".5", 0.5},
+        {"-2", -2},
+        {"+7", 7},
+        {"1e3", 1000},
+        {"1,000", 1000},
+        {"0", 0},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"abc", std::nullopt},
+        {"12a", std::nullopt},
+        {"1,5", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"1e400", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FieldNumber(QString::fromUtf8(c.text)), c.value) << c.text;
 }
 
 // Price 100, quantity 10, freight 50, insurance 10, exchange 8.27, evaluated left to right.
 TEST(UnitValueFromTerms, EightRowsAndNothingElse)
 {
-    struct Case { bool importing; const char* terms; double value; const char* text; };
+    struct Case {
+        bool importing;
+        const char* terms;
+        double value;
+        const char* text;
+    };
     const Case cases[] = {
         {true, "CIF", 100 * 8.27, "827"},
         {true, "FOB", (10.0 * 100 + 50 + 10) * 8.27 / 10, "876.62"},
@@ -40,7 +60,10 @@ TEST(UnitValueFromTerms, EightRowsAndNothingElse)
         {false, "CIF", (10.0 * 100 - 50 - 10) * 8.27 / 10, "777.38"},
         {false, "C&I", (10.0 * 100 - 10) * 8.27 / 10, "818.73"},
         {false, "C&F", (10.0 * 100 - 50) * 8.27 / 10, "785.65"},
-        {true, "cif", 0, "0"}, {true, "", 0, "0"}, {true, "CIF ", 0, "0"}, {false, "EXW", 0, "0"},
+        {true, "cif", 0, "0"},
+        {true, "", 0, "0"},
+        {true, "CIF ", 0, "0"},
+        {false, "EXW", 0, "0"},
     };
     for (const Case& c : cases) {
         const double v = UnitValueFromTerms(c.importing, QString::fromUtf8(c.terms), 100, 10, 50, 10, 8.27);
@@ -87,40 +110,51 @@ protected:
 
 TEST_F(CalculateTaxTest, ReportTexts)
 {
-    struct Case { TaxCalcInput input; const char* report; const char* message; };
+    struct Case {
+        TaxCalcInput input;
+        const char* report;
+        const char* message;
+    };
     const Case cases[] = {
         // The worked example; CIF reads neither freight nor insurance, so empty boxes do.
         {Input(true, "CIF", "1000", "10", "01010000"),
-         "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    消費稅稅率:5\r\n\r\n"
+         "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    "
+         "消費稅稅率:5\r\n\r\n"
          "    關稅完稅價格:10000\r\n    關稅:1000\r\n    增值稅:1968.42\r\n    消費稅:578.95\r\n",
          ""},
         // Unit value 876.62 (to the precision of the arithmetic): customs value 8766.
         {Input(true, "FOB", "100", "10", "01010000", "50", "10", "8.27"),
-         "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    消費稅稅率:5\r\n\r\n"
+         "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    "
+         "消費稅稅率:5\r\n\r\n"
          "    關稅完稅價格:8766\r\n    關稅:876.6\r\n    增值稅:1725.52\r\n    消費稅:507.51\r\n",
          ""},
         // An export shows the commodity's VAT and excise rates but no amounts; 50 is not waived.
         {Input(false, "FOB", "100", "10", "14140000"),
-         "    您類比計算稅款。    方向： 出口\r\n    關稅稅率:5\r\n    增值稅稅率:17\r\n    消費稅稅率:5\r\n\r\n"
+         "    您類比計算稅款。    方向： 出口\r\n    關稅稅率:5\r\n    增值稅稅率:17\r\n    "
+         "消費稅稅率:5\r\n\r\n"
          "    關稅完稅價格:1000\r\n    關稅:50\r\n    增值稅:0\r\n    消費稅:0\r\n出口計稅出口暫定稅率",
          ""},
         // Terms other than the four: unit value 0.
         {Input(true, "cif", "1000", "10", "01010000"),
-         "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    消費稅稅率:5\r\n\r\n"
+         "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    "
+         "消費稅稅率:5\r\n\r\n"
          "    關稅完稅價格:0\r\n    關稅:0\r\n    增值稅:0\r\n    消費稅:0\r\n關稅額小於50元,免關稅",
          ""},
         // Customs values 2.5 and 3.5 go to the even whole yuan.
         {Input(true, "CIF", "2.5", "1", "12120000"),
-         "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:0\r\n    增值稅稅率:17\r\n    消費稅稅率:0\r\n\r\n"
+         "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:0\r\n    增值稅稅率:17\r\n    "
+         "消費稅稅率:0\r\n\r\n"
          "    關稅完稅價格:2\r\n    關稅:0\r\n    增值稅:0.34\r\n    消費稅:0\r\n關稅額小於50元,免關稅",
          ""},
         {Input(true, "CIF", "3.5", "1", "12120000"),
-         "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:0\r\n    增值稅稅率:17\r\n    消費稅稅率:0\r\n\r\n"
+         "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:0\r\n    增值稅稅率:17\r\n    "
+         "消費稅稅率:0\r\n\r\n"
          "    關稅完稅價格:4\r\n    關稅:0\r\n    增值稅:0.68\r\n    消費稅:0\r\n關稅額小於50元,免關稅",
          ""},
         // The engine reports its own error; the report still shows what it left.
         {Input(true, "CIF", "100", "1", "16160000"),
-         "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    消費稅稅率:100\r\n\r\n"
+         "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    "
+         "消費稅稅率:100\r\n\r\n"
          "    關稅完稅價格:100\r\n    關稅:10\r\n    增值稅:0\r\n    消費稅:0\r\n",
          "除數為零"},
     };
@@ -132,10 +166,10 @@ TEST_F(CalculateTaxTest, ReportTexts)
         const TaxCalcOutcome out = engine.CalculateTax(c.input);
         EXPECT_TRUE(out.ok()) << out.error.toStdString();
         EXPECT_EQ(out.reportText.toStdString(), c.report);
-        EXPECT_EQ(desktop.statusTexts, QStringList({QStringLiteral("正在計稅，請稍候..."), QStringLiteral("Ready...")}));
+        EXPECT_EQ(desktop.statusTexts,
+                  QStringList({QStringLiteral("正在計稅，請稍候..."), QStringLiteral("Ready...")}));
         QStringList messages;
-        for (const RecordedMessage& m : desktop.messages)
-            messages << m.text;
+        for (const RecordedMessage& m : desktop.messages) messages << m.text;
         EXPECT_EQ(messages, *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
     }
 }
@@ -144,7 +178,10 @@ TEST_F(CalculateTaxTest, ReportTexts)
 // error, nothing is computed and the status stays at the first text.
 TEST_F(CalculateTaxTest, RunTimeErrorsOfTheCalculatorItself)
 {
-    struct Case { TaxCalcInput input; const char* error; };
+    struct Case {
+        TaxCalcInput input;
+        const char* error;
+    };
     const Case cases[] = {
         {Input(true, "CIF", "abc", "10", "01010000"), "類型不符：「abc」不是數字"},
         {Input(true, "CIF", "1000", "", "01010000"), "類型不符：「」不是數字"},
@@ -180,7 +217,8 @@ ToolRun RunZytool(const QStringList& args)
     QProcess p;
     p.start(QStringLiteral(ZYTOOL_PATH), args);
     EXPECT_TRUE(p.waitForFinished(30000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 TEST(ZytoolTax, TaxAndCalcOverAFixtureFolder)
@@ -192,36 +230,46 @@ TEST(ZytoolTax, TaxAndCalcOverAFixtureFolder)
     ToolRun r = RunZytool(folder + QStringList{"tax", "08080000", "--quantity", "10", "--unit-value", "1000",
                                                "--origin", "柬埔寨"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out.toStdString(), "duty: 400\nvat: 1768\nexcise: 0\ndutyRate: 4\nvatRate: 17\nexciseRate: 0\n"
-                                   "notesText: 特惠稅率東盟早期收穫稅率\n");
+    EXPECT_EQ(r.out.toStdString(),
+              "duty: 400\nvat: 1768\nexcise: 0\ndutyRate: 4\nvatRate: 17\nexciseRate: 0\n"
+              "notesText: 特惠稅率東盟早期收穫稅率\n");
 
-    r = RunZytool(folder + QStringList{"tax", "16160000", "--quantity", "1", "--unit-value", "100", "--json"});
+    r = RunZytool(folder +
+                  QStringList{"tax", "16160000", "--quantity", "1", "--unit-value", "100", "--json"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(QJsonDocument::fromJson(r.out.toUtf8()).object(),
-              QJsonDocument::fromJson(R"({"duty":10,"vat":0,"excise":0,"dutyRate":10,"vatRate":17,"exciseRate":100,
+    EXPECT_EQ(
+        QJsonDocument::fromJson(r.out.toUtf8()).object(),
+        QJsonDocument::fromJson(R"({"duty":10,"vat":0,"excise":0,"dutyRate":10,"vatRate":17,"exciseRate":100,
                   "notesText":"","messages":[{"title":"稅則通查助理工具2004","text":"除數為零"}]})")
-                  .object());
+            .object());
     EXPECT_EQ(r.err.toStdString(), "稅則通查助理工具2004: 除數為零\n");
 
-    r = RunZytool(folder + QStringList{"tax", "14140000", "--quantity", "10", "--unit-value", "1000", "--export"});
-    EXPECT_EQ(r.out.toStdString(), "duty: 500\nvat: 0\nexcise: 0\ndutyRate: 5\nvatRate: 17\nexciseRate: 5\n"
-                                   "notesText: 出口計稅出口暫定稅率\n");
+    r = RunZytool(folder +
+                  QStringList{"tax", "14140000", "--quantity", "10", "--unit-value", "1000", "--export"});
+    EXPECT_EQ(r.out.toStdString(),
+              "duty: 500\nvat: 0\nexcise: 0\ndutyRate: 5\nvatRate: 17\nexciseRate: 5\n"
+              "notesText: 出口計稅出口暫定稅率\n");
 
     // Defaults: freight 0, insurance 0, exchange 1, origin 美國.
-    r = RunZytool(folder + QStringList{"calc", "01010000", "--terms", "CIF", "--price", "1000", "--quantity", "10"});
+    r = RunZytool(folder +
+                  QStringList{"calc", "01010000", "--terms", "CIF", "--price", "1000", "--quantity", "10"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.toStdString(),
-              "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    消費稅稅率:5\r\n\r\n"
+              "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    "
+              "消費稅稅率:5\r\n\r\n"
               "    關稅完稅價格:10000\r\n    關稅:1000\r\n    增值稅:1968.42\r\n    消費稅:578.95\r\n");
 
-    r = RunZytool(folder + QStringList{"calc", "01010000", "--terms", "FOB", "--price", "100", "--quantity", "10",
-                                       "--freight", "50", "--insurance", "10", "--exchange", "8.27", "--export",
-                                       "--origin", "日本"});
+    r = RunZytool(folder + QStringList{"calc", "01010000", "--terms", "FOB", "--price", "100", "--quantity",
+                                       "10", "--freight", "50", "--insurance", "10", "--exchange", "8.27",
+                                       "--export", "--origin", "日本"});
     EXPECT_EQ(r.out.toStdString(),
-              "    您類比計算稅款。    方向： 出口\r\n    關稅稅率:0\r\n    增值稅稅率:17\r\n    消費稅稅率:5\r\n\r\n"
-              "    關稅完稅價格:8270\r\n    關稅:0\r\n    增值稅:0\r\n    消費稅:0\r\n出口計稅關稅額小於50元,免關稅");
+              "    您類比計算稅款。    方向： 出口\r\n    關稅稅率:0\r\n    增值稅稅率:17\r\n    "
+              "消費稅稅率:5\r\n\r\n"
+              "    關稅完稅價格:8270\r\n    關稅:0\r\n    增值稅:0\r\n    "
+              "消費稅:0\r\n出口計稅關稅額小於50元,免關稅");
 
-    r = RunZytool(folder + QStringList{"calc", "01010000", "--terms", "CIF", "--price", "1000", "--quantity", "x"});
+    r = RunZytool(folder +
+                  QStringList{"calc", "01010000", "--terms", "CIF", "--price", "1000", "--quantity", "x"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, QString());
     EXPECT_EQ(r.err.toStdString(), "稅則通查助理工具2004: 類型不符：「x」不是數字\n");

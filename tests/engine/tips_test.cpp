@@ -3,12 +3,12 @@
 #include "support/test_support.h"
 #include "tips/tip_book.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <cmath>
-#include <gtest/gtest.h>
 
 using namespace zy;
 using zytest::TempFolder;
@@ -25,18 +25,20 @@ TEST(TipFile, EveryLineIsATip)
         {"", {}},
         {"one tip", {"one tip"}},
         {"one tip\r\n", {"one tip"}},
-        {"\r\n", {""}},                                    // one empty tip
-        {"a\r\n\r\nb\r\n", {"a", "", "b"}},                // an empty line in between is a tip
-        {"a\r\n\r\n", {"a", ""}},                          // and at the end
-        {"a\nb\rc", {"a", "b", "c"}},                      // other editors' line ends
-        {"\xEF\xBB\xBF" "甲\r\n乙", {"甲", "乙"}},          // UTF-8 with a byte-order mark
+        {"\r\n", {""}},                      // one empty tip
+        {"a\r\n\r\nb\r\n", {"a", "", "b"}},  // an empty line in between is a tip
+        {"a\r\n\r\n", {"a", ""}},            // and at the end
+        {"a\nb\rc", {"a", "b", "c"}},        // other editors' line ends
+        {"\xEF\xBB\xBF"
+         "甲\r\n乙",
+         {"甲", "乙"}},  // UTF-8 with a byte-order mark
         {"  blanks stay  \r\n", {"  blanks stay  "}},
         // A legacy file in Big5: 您知道嗎？ / 按F1開啟說明。
-        {"\xb1\x7a\xaa\xbe\xb9\x44\xb6\xdc\xa1\x48\x0d\x0a\xab\xf6\x46\x31\xb6\x7d\xb1\xd2\xbb\xa1\xa9\xfa\xa1\x43\x0d\x0a",
+        {"\xb1\x7a\xaa\xbe\xb9\x44\xb6\xdc\xa1\x48\x0d\x0a\xab\xf6\x46\x31\xb6\x7d\xb1\xd2\xbb\xa1\xa9\xfa"
+         "\xa1\x43\x0d\x0a",
          {"您知道嗎？", "按F1開啟說明。"}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(DecodeTipLines(c.bytes), c.tips) << c.bytes.toStdString();
+    for (const Case& c : cases) EXPECT_EQ(DecodeTipLines(c.bytes), c.tips) << c.bytes.toStdString();
 }
 
 TEST(TipFile, LoadTipsFromTheFolder)
@@ -72,9 +74,9 @@ TEST(TipFile, LoadTipsFromTheFolder)
 
 TEST(TipFile, MissingFileExplanation)
 {
-    EXPECT_EQ(MissingTipFileText(),
-              QStringLiteral("文件 TIPOFDAY.TXT 沒有被找到嗎? \r\n\r\n創建文字檔案名為 TIPOFDAY.TXT 使用記事本每行寫一條提示。 "
-                             "然後將它存放在應用程式所在的目錄 "));
+    EXPECT_EQ(MissingTipFileText(), QStringLiteral("文件 TIPOFDAY.TXT 沒有被找到嗎? \r\n\r\n創建文字檔案名為 "
+                                                   "TIPOFDAY.TXT 使用記事本每行寫一條提示。 "
+                                                   "然後將它存放在應用程式所在的目錄 "));
 }
 
 TEST(RandomTip, IntegerPartOfRTimesCountPlusOne)
@@ -85,11 +87,11 @@ TEST(RandomTip, IntegerPartOfRTimesCountPlusOne)
         int count, tip;
     };
     const Case cases[] = {
-        {0.0, 5, 1}, {0.1999, 5, 1}, {0.2, 5, 2}, {0.5, 4, 3}, {0.7999, 5, 4}, {0.8, 5, 5},
-        {belowOne, 5, 5}, {belowOne, 3, 3}, {belowOne, 1, 1}, {belowOne, 12345, 12345}, {0.3, 0, 1},
+        {0.0, 5, 1}, {0.1999, 5, 1},   {0.2, 5, 2},      {0.5, 4, 3},      {0.7999, 5, 4},
+        {0.8, 5, 5}, {belowOne, 5, 5}, {belowOne, 3, 3}, {belowOne, 1, 1}, {belowOne, 12345, 12345},
+        {0.3, 0, 1},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(RandomTipNumber(c.r, c.count), c.tip) << c.r << " x " << c.count;
+    for (const Case& c : cases) EXPECT_EQ(RandomTipNumber(c.r, c.count), c.tip) << c.r << " x " << c.count;
 }
 
 TEST(RandomTip, UniformOverEveryTipAndRepeatsAllowed)
@@ -110,9 +112,8 @@ TEST(RandomTip, UniformOverEveryTipAndRepeatsAllowed)
         EXPECT_EQ(book.currentText(), QString::number(book.currentTip()));
     }
     ASSERT_EQ(seen.keys(), QList<int>({1, 2, 3, 4, 5, 6}));
-    for (int n : seen)
-        EXPECT_NEAR(n, kDraws / 6, 150);  // the seed is fixed, so this is no gamble
-    EXPECT_NEAR(repeats, kDraws / 6, 150);  // the same tip may come twice in a row
+    for (int n : seen) EXPECT_NEAR(n, kDraws / 6, 150);  // the seed is fixed, so this is no gamble
+    EXPECT_NEAR(repeats, kDraws / 6, 150);               // the same tip may come twice in a row
 
     for (int i = 0; i < 100000; ++i) {
         const double r = book.NextRandom();
@@ -125,8 +126,7 @@ TEST(RandomTip, TheSeedDecidesTheSequence)
     auto sequence = [](std::uint64_t seed) {
         TipBook book(seed);
         QList<double> values;
-        for (int i = 0; i < 8; ++i)
-            values << book.NextRandom();
+        for (int i = 0; i < 8; ++i) values << book.NextRandom();
         return values;
     };
     EXPECT_EQ(sequence(1086053400000), sequence(1086053400000));
@@ -142,7 +142,8 @@ TEST(TipSwitch, ShownUnlessStoredAsTheNumberZero)
         const char* stored;
         bool shown;
     };
-    for (const Case& c : {Case{"1", true}, Case{"0", false}, Case{"00", false}, Case{" 0", false}, Case{"2", true}}) {
+    for (const Case& c :
+         {Case{"1", true}, Case{"0", false}, Case{"00", false}, Case{" 0", false}, Case{"2", true}}) {
         user.write(kShowTipsKey, QLatin1String(c.stored));
         EXPECT_EQ(ShowTipsAtStartup(user), c.shown) << c.stored;
     }

@@ -44,7 +44,8 @@ struct Folders {
 void Install(const Folders& f, const QString& buildTime, const QString& vintage = QStringLiteral("2026"))
 {
     MakeDatabase(f.in("Ftzy41.zyt"), vintage, buildTime);
-    for (const char* name : {"input.xls", "input.dat", "output.dat", "outputE.dat", "TIPOFDAY.TXT", "zy.html"})
+    for (const char* name :
+         {"input.xls", "input.dat", "output.dat", "outputE.dat", "TIPOFDAY.TXT", "zy.html"})
         WriteBytes(f.in(name), QByteArray("installed ") + name);
 }
 
@@ -61,7 +62,8 @@ TEST(PerUserFolder, FirstStartCopiesTheInstalledFilesAndNothingElse)
     Install(f, QStringLiteral("2026-12-01T08:00:00Z"));
     WriteBytes(f.in("zy2004-installed"), "marker");
     ASSERT_EQ(PreparePerUserFolder(f.installed.path(), f.user), std::nullopt);
-    for (const char* name : {"input.xls", "input.dat", "output.dat", "outputE.dat", "TIPOFDAY.TXT", "zy.html"})
+    for (const char* name :
+         {"input.xls", "input.dat", "output.dat", "outputE.dat", "TIPOFDAY.TXT", "zy.html"})
         EXPECT_EQ(ReadBytes(f.mine(name)), QByteArray("installed ") + name) << name;
     EXPECT_EQ(f.userStamp(), Stamp("2026-12-01T08:00:00Z"));
     EXPECT_FALSE(QFile::exists(f.mine("zy2004-installed")));
@@ -85,7 +87,8 @@ TEST(PerUserFolder, ANewerInstalledDatabaseReplacesOnlyTheCopyLastInstalled)
         {"the same build", "2026", "2026-12-01T08:00:00Z", nullptr, Stamp("2026-12-01T08:00:00Z")},
         {"a later vintage built earlier", "2027", "2026-01-01T00:00:00Z", nullptr,
          Stamp("2026-01-01T00:00:00Z", "2027")},
-        {"an older vintage built later", "2025", "2026-12-31T00:00:00Z", nullptr, Stamp("2026-12-01T08:00:00Z")},
+        {"an older vintage built later", "2025", "2026-12-31T00:00:00Z", nullptr,
+         Stamp("2026-12-01T08:00:00Z")},
         {"a later build, but the user restored an older one", "2026", "2026-12-09T10:00:00Z",
          "2026-06-01T00:00:00Z", Stamp("2026-06-01T00:00:00Z")},
         {"a later build, but the user restored a newer one", "2026", "2026-12-09T10:00:00Z",
@@ -118,7 +121,8 @@ TEST(PerUserFolder, AnUpdateKeepsTheUsersFilesAndWhatTheUserRestored)
         WriteBytes(f.mine("input.xls"), "the user's rows");
         WriteBytes(f.mine("output.xls"), "the last batch");
         if (restored) {
-            MakeDatabase(f.mine("Ftzy41.zyt"), QStringLiteral("2025"), QStringLiteral("2025-06-01T00:00:00Z"));
+            MakeDatabase(f.mine("Ftzy41.zyt"), QStringLiteral("2025"),
+                         QStringLiteral("2025-06-01T00:00:00Z"));
             WriteBytes(f.mine("output.dat"), "restored template");
         }
 
@@ -135,8 +139,10 @@ TEST(PerUserFolder, AnUpdateKeepsTheUsersFilesAndWhatTheUserRestored)
         EXPECT_EQ(ReadBytes(f.mine("output.xls")), "the last batch");
         EXPECT_EQ(ReadBytes(f.mine("TIPOFDAY.TXT")), "new tips");
         EXPECT_EQ(ReadBytes(f.mine("deploy.ini")), "[Deployment]\r\nwebSite=example.org\r\n");
-        EXPECT_EQ(ReadBytes(f.mine("output.dat")), restored ? "restored template" : "new template") << restored;
-        EXPECT_EQ(f.userStamp(), restored ? Stamp("2025-06-01T00:00:00Z", "2025") : Stamp("2026-12-09T10:00:00Z"));
+        EXPECT_EQ(ReadBytes(f.mine("output.dat")), restored ? "restored template" : "new template")
+            << restored;
+        EXPECT_EQ(f.userStamp(),
+                  restored ? Stamp("2025-06-01T00:00:00Z", "2025") : Stamp("2026-12-09T10:00:00Z"));
     }
 }
 
@@ -176,7 +182,8 @@ TEST(PerUserFolder, LiesUnderXdgDataHomeWhenThatIsAnAbsolutePath)
     }
     for (const QByteArray& ignored : {QByteArray(), QByteArray("relative/data")}) {
         zytest::ScopedEnv x("XDG_DATA_HOME", ignored);
-        EXPECT_EQ(PerUserFolder(), home.path() + QStringLiteral("/.local/share/zy2004")) << ignored.constData();
+        EXPECT_EQ(PerUserFolder(), home.path() + QStringLiteral("/.local/share/zy2004"))
+            << ignored.constData();
     }
 }
 
@@ -194,10 +201,9 @@ TEST(InstalledFolder, ZytoolInAReadOnlyFolderWorksFromTheUsersFolder)
 {
     QString whyNot;
     const std::optional<QStringList> prefix = zytest::UnprivilegedPrefix(&whyNot);
-    if (!prefix)
-        GTEST_SKIP() << whyNot.toStdString();
-    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                          QFile::ExeOther;
+    if (!prefix) GTEST_SKIP() << whyNot.toStdString();
+    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                          QFile::ReadOther | QFile::ExeOther;
     const auto everyoneWrites = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                 QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
                                 QFile::ExeOther;
@@ -216,7 +222,8 @@ TEST(InstalledFolder, ZytoolInAReadOnlyFolderWorksFromTheUsersFolder)
         QFile::setPermissions(home.path(), everyoneWrites);
 
         QProcess p;
-        QStringList command = *prefix + QStringList{tool, QStringLiteral("audit"), QStringLiteral("8471301000")};
+        QStringList command =
+            *prefix + QStringList{tool, QStringLiteral("audit"), QStringLiteral("8471301000")};
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
         env.remove(QStringLiteral("XDG_DATA_HOME"));

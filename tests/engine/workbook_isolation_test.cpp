@@ -24,12 +24,27 @@ using zytest::TempFolder;
 
 namespace {
 
-WorkbookCell T(const char* s) { return WorkbookCell::fromText(QString::fromUtf8(s)); }
-WorkbookCell T(const QString& s) { return WorkbookCell::fromText(s); }
-WorkbookCell N(double v) { return WorkbookCell::fromNumber(v); }
-WorkbookCell E() { return {}; }
+WorkbookCell T(const char* s)
+{
+    return WorkbookCell::fromText(QString::fromUtf8(s));
+}
+WorkbookCell T(const QString& s)
+{
+    return WorkbookCell::fromText(s);
+}
+WorkbookCell N(double v)
+{
+    return WorkbookCell::fromNumber(v);
+}
+WorkbookCell E()
+{
+    return {};
+}
 
-QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
+QString Shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 void ExpectSameCells(const Cells& expected, const Cells& actual, const std::string& where)
 {
@@ -67,32 +82,39 @@ TEST(XlsxReader, CellKindsGapsAndTheSheetByName)
     // second row is missing and cells without a reference follow the one before.
     const QByteArray sst = "<?xml version=\"1.0\"?><sst xmlns=\"" + kXlsxNs +
                            "\"><si><t>No</t></si><si><r><rPr><b/></rPr><t>Hs</t></r><r><t>Code</t></r>"
-                           "<rPh sb=\"0\" eb=\"1\"><t>ハ</t></rPh></si><si><t xml:space=\"preserve\"> 稅則 _x000D__x000A_二行 </t></si>"
+                           "<rPh sb=\"0\" eb=\"1\"><t>ハ</t></rPh></si><si><t xml:space=\"preserve\"> 稅則 "
+                           "_x000D__x000A_二行 </t></si>"
                            "<si><t>&lt;a&amp;b&gt;</t></si></sst>";
     const QByteArray data =
         "<sheetData>"
-        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c t=\"inlineStr\"><is><t>Flag</t></is></c>"
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c "
+        "t=\"inlineStr\"><is><t>Flag</t></is></c>"
         "<c r=\"D1\"><v>42</v></c></row>"
-        "<row r=\"3\"><c r=\"A3\"><v>1.5E-3</v></c><c r=\"B3\" t=\"s\"><v>2</v></c><c r=\"C3\" t=\"b\"><v>1</v></c>"
+        "<row r=\"3\"><c r=\"A3\"><v>1.5E-3</v></c><c r=\"B3\" t=\"s\"><v>2</v></c><c r=\"C3\" "
+        "t=\"b\"><v>1</v></c>"
         "<c r=\"D3\" t=\"e\"><v>#N/A</v></c></row>"
-        "<row><c r=\"A4\" s=\"3\"/><c r=\"B4\" t=\"str\"><f>A1&amp;\"x\"</f><v>Nox</v></c><c r=\"C4\" t=\"b\"><v>0</v></c>"
+        "<row><c r=\"A4\" s=\"3\"/><c r=\"B4\" t=\"str\"><f>A1&amp;\"x\"</f><v>Nox</v></c><c r=\"C4\" "
+        "t=\"b\"><v>0</v></c>"
         "<c r=\"F4\" t=\"s\"><v>3</v></c></row>"
         "</sheetData>";
-    zytest::WriteXlsx(path, {{QStringLiteral("First"), {{N(7)}}, {}}, {QStringLiteral("Input"), {}, data}}, sst);
+    zytest::WriteXlsx(path, {{QStringLiteral("First"), {{N(7)}}, {}}, {QStringLiteral("Input"), {}, data}},
+                      sst);
 
     QString error;
     const std::optional<Worksheet> sheet = ReadXlsxWorksheet(path, QStringLiteral("input"), &error);
     ASSERT_TRUE(sheet) << error.toStdString();
     EXPECT_EQ(sheet->name, QStringLiteral("Input"));
-    EXPECT_EQ(sheet->columns, (QStringList{QStringLiteral("No"), QStringLiteral("HsCode"), QStringLiteral("Flag"),
-                                           QStringLiteral("42"), QString(), QString()}));
+    EXPECT_EQ(sheet->columns,
+              (QStringList{QStringLiteral("No"), QStringLiteral("HsCode"), QStringLiteral("Flag"),
+                           QStringLiteral("42"), QString(), QString()}));
     ExpectSameCells({{E(), E(), E(), E(), E(), E()},
                      {N(0.0015), T(QStringLiteral(" 稅則 \r\n二行 ")), T("TRUE"), T("#N/A"), E(), E()},
                      {E(), T("Nox"), T("FALSE"), E(), E(), T("<a&b>")}},
                     sheet->rows, "xlsx");
 
     // The same through the child, and the first sheet by its own name.
-    const std::optional<Worksheet> child = ReadWorksheetIsolated(path, QStringLiteral("INPUT"), Child(), &error);
+    const std::optional<Worksheet> child =
+        ReadWorksheetIsolated(path, QStringLiteral("INPUT"), Child(), &error);
     ASSERT_TRUE(child) << error.toStdString();
     ExpectSameCells(zytest::Grid(*sheet), zytest::Grid(*child), "child");
     const std::optional<Worksheet> first = ReadXlsxWorksheet(path, QStringLiteral("first"), &error);
@@ -128,7 +150,8 @@ TEST(XlsxReader, DamagedFilesGiveAMessageNamingTheFile)
          "'%1' 不是 Excel 活頁簿（.xlsx），或檔案已損壞。"},
         {sheetWith("bigcolumn.xlsx", "<sheetData><row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row></sheetData>"),
          "'%1' 不是 Excel 活頁簿（.xlsx），或檔案已損壞。"},
-        {sheetWith("badstring.xlsx", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row></sheetData>"),
+        {sheetWith("badstring.xlsx",
+                   "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row></sheetData>"),
          "'%1' 不是 Excel 活頁簿（.xlsx），或檔案已損壞。"},
     };
     for (const Case& c : cases) {
@@ -138,7 +161,8 @@ TEST(XlsxReader, DamagedFilesGiveAMessageNamingTheFile)
     }
     // A part that would unpack to more than the reader takes.
     const QString bomb = dir.file(QStringLiteral("bomb.xlsx"));
-    zytest::WriteXlsx(bomb, {{QStringLiteral("input"), {},
+    zytest::WriteXlsx(bomb, {{QStringLiteral("input"),
+                              {},
                               "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData><!--" +
                                   QByteArray(70 << 20, ' ') + "-->"}});
     QString error;
@@ -146,8 +170,9 @@ TEST(XlsxReader, DamagedFilesGiveAMessageNamingTheFile)
     EXPECT_EQ(error, QStringLiteral("'%1' 的內容太大，無法讀取。").arg(Shown(bomb)));
     EXPECT_LT(QFileInfo(bomb).size(), 1 << 20);
     // One value in the far corner would be a sheet of seventeen billion cells.
-    const QString corner = sheetWith("corner.xlsx", "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
-                                                    "<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row></sheetData>");
+    const QString corner = sheetWith("corner.xlsx",
+                                     "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                     "<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row></sheetData>");
     EXPECT_FALSE(ReadAnyWorksheet(corner, QStringLiteral("input"), &error));
     EXPECT_EQ(error, QStringLiteral("'%1' 的內容太大，無法讀取。").arg(Shown(corner)));
 }
@@ -175,29 +200,29 @@ TEST(IsolatedReader, AnswersTravelExactly)
     const QByteArray good = EncodeSheetAnswer(sheet);
     const QByteArray malformed[] = {
         QByteArray(),
-        good.left(good.size() - 1),                 // no end mark
-        good + "R",                                 // something after it
-        good.mid(1),                                // no magic
-        QByteArray("ZYSHEET1\nN99:input Z"),        // a length beyond the answer
-        QByteArray("ZYSHEET1\nN5:inputQZ"),         // an unknown mark
-        QByteArray("ZYSHEET1\nN5:inputTZ"),         // a cell before any row
-        QByteArray("ZYSHEET1\nN5:inputRD12Z"),      // a short number
-        QByteArray("ZYSHEET1\nN5:inputRC2:NoZ"),    // a column name after the rows
-        QByteArray("ZYSHEET1\nX3:abcRZ"),           // a message with more after it
+        good.left(good.size() - 1),               // no end mark
+        good + "R",                               // something after it
+        good.mid(1),                              // no magic
+        QByteArray("ZYSHEET1\nN99:input Z"),      // a length beyond the answer
+        QByteArray("ZYSHEET1\nN5:inputQZ"),       // an unknown mark
+        QByteArray("ZYSHEET1\nN5:inputTZ"),       // a cell before any row
+        QByteArray("ZYSHEET1\nN5:inputRD12Z"),    // a short number
+        QByteArray("ZYSHEET1\nN5:inputRC2:NoZ"),  // a column name after the rows
+        QByteArray("ZYSHEET1\nX3:abcRZ"),         // a message with more after it
     };
     for (const QByteArray& bytes : malformed)
-        EXPECT_EQ(DecodeSheetAnswer(bytes).kind, SheetAnswer::Kind::Malformed) << bytes.left(60).toStdString();
+        EXPECT_EQ(DecodeSheetAnswer(bytes).kind, SheetAnswer::Kind::Malformed)
+            << bytes.left(60).toStdString();
 }
 
 TEST(IsolatedReader, ChildReadsXlsLikeTheReaderItself)
 {
     TempFolder dir;
     const QString path = dir.file(QStringLiteral("輸入 file.xls"));
-    const Worksheet sheet{QStringLiteral("input"),
-                          {QStringLiteral("No"), QStringLiteral("HsCode"), QStringLiteral("Number")},
-                          {{T("1"), T("8471301000"), N(10.5)},
-                           {E(), T("稅則\r\n二"), N(-1e-300)},
-                           {N(3), E(), T("\uFEFF稅")}}};
+    const Worksheet sheet{
+        QStringLiteral("input"),
+        {QStringLiteral("No"), QStringLiteral("HsCode"), QStringLiteral("Number")},
+        {{T("1"), T("8471301000"), N(10.5)}, {E(), T("稅則\r\n二"), N(-1e-300)}, {N(3), E(), T("\uFEFF稅")}}};
     QString error;
     ASSERT_TRUE(WriteWorkbook(path, {sheet}, &error)) << error.toStdString();
     int waits = 0;
@@ -230,7 +255,8 @@ TEST(IsolatedReader, DamagedWorkbooksOfTheFuzzCorpusGiveAMessage)
     for (const QString& name : repros) {
         const QString path = corpus.filePath(name);
         QString error;
-        EXPECT_FALSE(ReadWorksheetIsolated(path, QStringLiteral("input"), Child(), &error)) << name.toStdString();
+        EXPECT_FALSE(ReadWorksheetIsolated(path, QStringLiteral("input"), Child(), &error))
+            << name.toStdString();
         EXPECT_TRUE(error.contains(Shown(path))) << name.toStdString() << ": " << error.toStdString();
         EXPECT_FALSE(ReadWorksheet(path, QStringLiteral("input"), &error)) << name.toStdString();
     }
@@ -266,12 +292,13 @@ TEST(IsolatedReader, CrashTimeoutAndNonsenseBecomeOneMessageNamingTheFile)
          prefix + QStringLiteral("讀取程式的回應無法辨識（結束碼 0）。")},
         {"cut off", Script(dir, "cut.sh", "printf 'ZYSHEET1\\nN5:inputC2:No'"), 60000,
          prefix + QStringLiteral("讀取程式的回應無法辨識（結束碼 0）。")},
-        {"a sheet with a failure status", Script(dir, "status.sh", "printf 'ZYSHEET1\\nN5:inputZ'; exit 1"), 60000,
-         prefix + QStringLiteral("讀取程式的回應無法辨識（結束碼 1）。")},
+        {"a sheet with a failure status", Script(dir, "status.sh", "printf 'ZYSHEET1\\nN5:inputZ'; exit 1"),
+         60000, prefix + QStringLiteral("讀取程式的回應無法辨識（結束碼 1）。")},
         {"out of memory", Script(dir, "memory.sh", "exit 3"), 60000,
          prefix + QStringLiteral("讀取所需的記憶體超過上限，檔案可能已損壞或太大。")},
         {"no such program", dir.file(QStringLiteral("missing-zytool")), 60000,
-         prefix + QStringLiteral("無法啟動讀取程式 '%1'（").arg(Shown(dir.file(QStringLiteral("missing-zytool"))))},
+         prefix + QStringLiteral("無法啟動讀取程式 '%1'（")
+                      .arg(Shown(dir.file(QStringLiteral("missing-zytool"))))},
     };
     for (const Case& c : cases) {
         IsolatedReadOptions o;
@@ -285,20 +312,23 @@ TEST(IsolatedReader, CrashTimeoutAndNonsenseBecomeOneMessageNamingTheFile)
 
 TEST(IsolatedReader, AWorkbookThatWouldTakeAllMemoryStopsAtTheLimit)
 {
-    if (!ChildMemoryLimited())
-        GTEST_SKIP() << "the sanitizer build leaves the child's memory unlimited";
+    if (!ChildMemoryLimited()) GTEST_SKIP() << "the sanitizer build leaves the child's memory unlimited";
     // One cell at the last row and column of the largest sheet the reader takes (that of an
     // .xls workbook): every row as wide as the sheet does not fit into 512 MB.
     TempFolder dir;
     const QString path = dir.file(QStringLiteral("wide.xlsx"));
-    zytest::WriteXlsx(path, {{QStringLiteral("input"), {},
-                              "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>No</t></is></c></row>"
-                              "<row r=\"65536\"><c r=\"IV65536\"><v>1</v></c></row></sheetData>"}});
+    zytest::WriteXlsx(path,
+                      {{QStringLiteral("input"),
+                        {},
+                        "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>No</t></is></c></row>"
+                        "<row r=\"65536\"><c r=\"IV65536\"><v>1</v></c></row></sheetData>"}});
     IsolatedReadOptions o = Child();
     o.memoryBytes = qint64(512) << 20;
     QString error;
     EXPECT_FALSE(ReadWorksheetIsolated(path, QStringLiteral("input"), o, &error));
-    EXPECT_EQ(error, QStringLiteral("無法讀取 '%1'：讀取所需的記憶體超過上限，檔案可能已損壞或太大。").arg(Shown(path)));
+    EXPECT_EQ(
+        error,
+        QStringLiteral("無法讀取 '%1'：讀取所需的記憶體超過上限，檔案可能已損壞或太大。").arg(Shown(path)));
 }
 
 }  // namespace

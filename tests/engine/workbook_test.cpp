@@ -26,20 +26,32 @@ namespace {
 
 using Row = std::vector<WorkbookCell>;
 
-WorkbookCell T(const QString& s) { return WorkbookCell::fromText(s); }
-WorkbookCell T(const char* s) { return WorkbookCell::fromText(QString::fromUtf8(s)); }
-WorkbookCell N(double v) { return WorkbookCell::fromNumber(v); }
-WorkbookCell E() { return {}; }
+WorkbookCell T(const QString& s)
+{
+    return WorkbookCell::fromText(s);
+}
+WorkbookCell T(const char* s)
+{
+    return WorkbookCell::fromText(QString::fromUtf8(s));
+}
+WorkbookCell N(double v)
+{
+    return WorkbookCell::fromNumber(v);
+}
+WorkbookCell E()
+{
+    return {};
+}
 
 std::string Show(const WorkbookCell& c)
 {
     switch (c.type) {
-    case WorkbookCell::Type::Text:
-        return "text(" + std::to_string(c.text.size()) + ") " + c.text.left(40).toStdString();
-    case WorkbookCell::Type::Number:
-        return "number " + QString::number(c.number, 'g', 17).toStdString();
-    default:
-        return "empty";
+        case WorkbookCell::Type::Text:
+            return "text(" + std::to_string(c.text.size()) + ") " + c.text.left(40).toStdString();
+        case WorkbookCell::Type::Number:
+            return "number " + QString::number(c.number, 'g', 17).toStdString();
+        default:
+            return "empty";
     }
 }
 
@@ -47,18 +59,17 @@ std::string Show(const WorkbookCell& c)
 // varied by `seed` so that the record boundaries fall at different places in each string.
 QString Varied(int n, int seed, bool pairs = true)
 {
-    static const QString pieces[] = {QStringLiteral("abc"), QStringLiteral("稅則通查"), QStringLiteral("𠀀"),
-                                     QStringLiteral("Z"), QStringLiteral("進口，"), QStringLiteral("𪚥𠀋")};
+    static const QString pieces[] = {QStringLiteral("abc"),    QStringLiteral("稅則通查"),
+                                     QStringLiteral("𠀀"),     QStringLiteral("Z"),
+                                     QStringLiteral("進口，"), QStringLiteral("𪚥𠀋")};
     QString s;
     for (int i = seed; s.size() < n; ++i) {
         const QString& p = pieces[i % 6];
-        if (!pairs && p.front().isHighSurrogate())
-            continue;
+        if (!pairs && p.front().isHighSurrogate()) continue;
         s += p;
     }
     s.truncate(n);
-    if (s.back().isHighSurrogate())
-        s.back() = QLatin1Char('x');
+    if (s.back().isHighSurrogate()) s.back() = QLatin1Char('x');
     return s;
 }
 
@@ -68,28 +79,25 @@ std::vector<Row> Grid(const Worksheet& sheet)
 {
     std::vector<Row> grid;
     Row header;
-    for (const QString& name : sheet.columns)
-        header.push_back(name.isEmpty() ? E() : T(name));
+    for (const QString& name : sheet.columns) header.push_back(name.isEmpty() ? E() : T(name));
     grid.push_back(header);
-    for (const Row& row : sheet.rows)
-        grid.push_back(row);
+    for (const Row& row : sheet.rows) grid.push_back(row);
     size_t width = 0;
-    for (const Row& row : grid)
-        width = std::max(width, row.size());
-    for (Row& row : grid)
-        row.resize(width);
+    for (const Row& row : grid) width = std::max(width, row.size());
+    for (Row& row : grid) row.resize(width);
     return grid;
 }
 
-void ExpectSameGrid(const std::vector<Row>& expected, const std::vector<Row>& actual, const std::string& where)
+void ExpectSameGrid(const std::vector<Row>& expected, const std::vector<Row>& actual,
+                    const std::string& where)
 {
     ASSERT_EQ(actual.size(), expected.size()) << where;
     for (size_t r = 0; r < expected.size(); ++r) {
         ASSERT_EQ(actual[r].size(), expected[r].size()) << where << " row " << r;
         for (size_t c = 0; c < expected[r].size(); ++c)
             EXPECT_TRUE(actual[r][c] == expected[r][c])
-                << where << " row " << r << " column " << c << ": expected " << Show(expected[r][c]) << ", read "
-                << Show(actual[r][c]);
+                << where << " row " << r << " column " << c << ": expected " << Show(expected[r][c])
+                << ", read " << Show(actual[r][c]);
     }
 }
 
@@ -150,7 +158,10 @@ void WriteOrFail(const QString& path, const std::vector<Worksheet>& sheets)
     ASSERT_TRUE(WriteWorkbook(path, sheets, &error)) << error.toStdString();
 }
 
-quint32 HeaderField(const QByteArray& file, int offset) { return qFromLittleEndian<quint32>(file.constData() + offset); }
+quint32 HeaderField(const QByteArray& file, int offset)
+{
+    return qFromLittleEndian<quint32>(file.constData() + offset);
+}
 
 // FreeXL 1.0.6 reads a shared string only when it ends in the record after the one it
 // starts in; up to 4,110 characters that always holds.
@@ -176,7 +187,8 @@ TEST(XlsWriter, EveryCellReadsBackThroughFreeXlAndXlrd)
         texts.rows.push_back({T(QString(i % 4 + 1, QLatin1Char('x'))), E()});
     }
     texts.rows.push_back({T(Varied(kFreeXlSafeText, 7)), E()});
-    Worksheet many{QStringLiteral("Many"), {QStringLiteral("i"), QStringLiteral("half"), QStringLiteral("name")}, {}};
+    Worksheet many{
+        QStringLiteral("Many"), {QStringLiteral("i"), QStringLiteral("half"), QStringLiteral("name")}, {}};
     for (int i = 0; i < 700; ++i)
         many.rows.push_back({N(i), N(i / 2.0), T(QStringLiteral("項目 %1").arg(i % 50))});
 
@@ -215,8 +227,9 @@ TEST(XlsWriter, LongTextsReadBackWhereverTheyStand)
         const QString target = dir.file(QStringLiteral("too-long.xls"));
         QString error;
         EXPECT_FALSE(WriteWorkbook(target, {tooLong}, &error));
-        EXPECT_EQ(error, QStringLiteral("工作表 'long' 第 3 列第 1 欄的文字有 %1 字，超過活頁簿每格能存的 8220 字。")
-                             .arg(text.size()));
+        EXPECT_EQ(error,
+                  QStringLiteral("工作表 'long' 第 3 列第 1 欄的文字有 %1 字，超過活頁簿每格能存的 8220 字。")
+                      .arg(text.size()));
         EXPECT_FALSE(QFile::exists(target));
     }
 }
@@ -226,14 +239,19 @@ TEST(XlsWriter, LongTextsReadBackWhereverTheyStand)
 TEST(XlsWriter, TextsAreStoredAsTheyReadBack)
 {
     const QChar high(0xD83D), low(0xDE00), nul(0), bom(0xFEFF), fffd(QChar::ReplacementCharacter);
-    Worksheet sheet{QStringLiteral("s"), {QString(bom) + QStringLiteral("No"), QStringLiteral("a") + nul},
-                    {{T(QString(bom) + QStringLiteral("稅")), T(QStringLiteral("x") + high + QStringLiteral("y"))},
-                     {T(QString(low) + high + low + high), T(QString(nul) + QStringLiteral("ab") + nul + QStringLiteral("c"))},
-                     {T(QString(nul)), T(QString(high))}}};
-    Worksheet expected{QStringLiteral("s"), {QString(bom) + QStringLiteral("No"), QStringLiteral("a")},
-                       {{T(QString(bom) + QStringLiteral("稅")), T(QStringLiteral("x") + fffd + QStringLiteral("y"))},
-                        {T(QString(fffd) + high + low + fffd), T("abc")},
-                        {E(), T(QString(fffd))}}};
+    Worksheet sheet{
+        QStringLiteral("s"),
+        {QString(bom) + QStringLiteral("No"), QStringLiteral("a") + nul},
+        {{T(QString(bom) + QStringLiteral("稅")), T(QStringLiteral("x") + high + QStringLiteral("y"))},
+         {T(QString(low) + high + low + high),
+          T(QString(nul) + QStringLiteral("ab") + nul + QStringLiteral("c"))},
+         {T(QString(nul)), T(QString(high))}}};
+    Worksheet expected{
+        QStringLiteral("s"),
+        {QString(bom) + QStringLiteral("No"), QStringLiteral("a")},
+        {{T(QString(bom) + QStringLiteral("稅")), T(QStringLiteral("x") + fffd + QStringLiteral("y"))},
+         {T(QString(fffd) + high + low + fffd), T("abc")},
+         {E(), T(QString(fffd))}}};
     TempFolder dir;
     const QString path = dir.file(QStringLiteral("t.xls"));
     WriteOrFail(path, {sheet});
@@ -261,15 +279,20 @@ TEST(XlsWriter, ConvertsWithLibreOffice)
 {
     const QString office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
     ASSERT_FALSE(office.isEmpty()) << "LibreOffice is not installed: scripts/install-deps.sh installs it";
-    Worksheet sheet{QStringLiteral("output"), {QStringLiteral("No"), QStringLiteral("名稱"), QStringLiteral("Value")},
-                    {{T("1"), T("平板電腦, 臺"), N(0.5)}, {T("2"), E(), N(-3)}, {T("3"), T(Varied(8000, 2)), N(1234567)}}};
+    Worksheet sheet{QStringLiteral("output"),
+                    {QStringLiteral("No"), QStringLiteral("名稱"), QStringLiteral("Value")},
+                    {{T("1"), T("平板電腦, 臺"), N(0.5)},
+                     {T("2"), E(), N(-3)},
+                     {T("3"), T(Varied(8000, 2)), N(1234567)}}};
     TempFolder dir;
     WriteOrFail(dir.file(QStringLiteral("lo.xls")), {sheet});
     QProcess p;
     p.setWorkingDirectory(dir.path());
-    p.start(office, {QStringLiteral("--headless"), QStringLiteral("-env:UserInstallation=file://") + dir.file(QStringLiteral("profile")),
-                     QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                     QStringLiteral("--outdir"), dir.path(), dir.file(QStringLiteral("lo.xls"))});
+    p.start(office,
+            {QStringLiteral("--headless"),
+             QStringLiteral("-env:UserInstallation=file://") + dir.file(QStringLiteral("profile")),
+             QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+             QStringLiteral("--outdir"), dir.path(), dir.file(QStringLiteral("lo.xls"))});
     ASSERT_TRUE(p.waitForFinished(180000));
     const QByteArray csv = zytest::ReadBytes(dir.file(QStringLiteral("lo.csv")));
     ASSERT_FALSE(csv.isEmpty()) << p.readAllStandardError().toStdString();
@@ -282,7 +305,9 @@ TEST(XlsWriter, ConvertsWithLibreOffice)
             const QString text = QString::fromStdString(f.text);
             bool number = false;
             const double value = text.toDouble(&number);
-            row.push_back(text.isEmpty() ? E() : number && !f.quoted && record.line > 1 && row.size() == 2 ? N(value) : T(text));
+            row.push_back(text.isEmpty()                                              ? E()
+                          : number && !f.quoted && record.line > 1 && row.size() == 2 ? N(value)
+                                                                                      : T(text));
         }
         got.push_back(row);
     }
@@ -303,32 +328,43 @@ TEST(XlsWriter, FailedWriteLeavesNothingBehind)
         {"no such folder", {good}, "missing/out.xls", "無法寫入檔案 '%1'：No such file or directory"},
         {"no sheet", {}, "out.xls", "活頁簿至少要有一張工作表。"},
         {"bad sheet name", {good, {QStringLiteral("a/b"), {}, {}}}, "out.xls", "工作表名稱 'a/b' 無效。"},
-        {"sheet name too long", {{QString(32, QLatin1Char('n')), {}, {}}}, "out.xls",
+        {"sheet name too long",
+         {{QString(32, QLatin1Char('n')), {}, {}}},
+         "out.xls",
          "工作表名稱 'nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn' 無效。"},
         {"same sheet twice", {good, {QStringLiteral("S"), {}, {}}}, "out.xls", "工作表名稱 'S' 無效。"},
-        {"too many rows", {{QStringLiteral("rows"), {QStringLiteral("a")}, std::vector<Row>(65536, Row{N(1)})}},
-         "out.xls", "工作表 'rows' 超過 Excel 97-2003 的 65536 列或 256 欄。"},
-        {"too many columns", {{QStringLiteral("cols"), {}, {Row(257, N(1))}}}, "out.xls",
+        {"too many rows",
+         {{QStringLiteral("rows"), {QStringLiteral("a")}, std::vector<Row>(65536, Row{N(1)})}},
+         "out.xls",
+         "工作表 'rows' 超過 Excel 97-2003 的 65536 列或 256 欄。"},
+        {"too many columns",
+         {{QStringLiteral("cols"), {}, {Row(257, N(1))}}},
+         "out.xls",
          "工作表 'cols' 超過 Excel 97-2003 的 65536 列或 256 欄。"},
-        {"not a number", {{QStringLiteral("nan"), {QStringLiteral("a")}, {{N(1)}, {E(), N(std::nan(""))}}}}, "out.xls",
+        {"not a number",
+         {{QStringLiteral("nan"), {QStringLiteral("a")}, {{N(1)}, {E(), N(std::nan(""))}}}},
+         "out.xls",
          "工作表 'nan' 第 3 列第 2 欄的數值 nan 無法存入活頁簿。"},
     };
     for (const Case& c : cases) {
         TempFolder dir;
         const QString target = dir.file(QString::fromUtf8(c.target));
         const QByteArray before("an earlier file");
-        if (QFileInfo(target).dir().exists())
-            zytest::WriteBytes(target, before);
+        if (QFileInfo(target).dir().exists()) zytest::WriteBytes(target, before);
         QString error;
         EXPECT_FALSE(WriteWorkbook(target, c.sheets, &error)) << c.name;
-        EXPECT_EQ(error, QString::fromUtf8(c.expected).replace(QStringLiteral("%1"), QDir::toNativeSeparators(target)))
+        EXPECT_EQ(
+            error,
+            QString::fromUtf8(c.expected).replace(QStringLiteral("%1"), QDir::toNativeSeparators(target)))
             << c.name;
         if (QFileInfo(target).dir().exists()) {
             EXPECT_EQ(zytest::ReadBytes(target), before) << c.name;
-            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.xls")})
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                      QStringList{QStringLiteral("out.xls")})
                 << c.name;
         } else {
-            EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+            EXPECT_TRUE(
+                QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
                 << c.name;
         }
     }
@@ -347,7 +383,9 @@ TEST(XlsWriter, ReplacesAnExistingFile)
 TEST(WorkbookReader, ErrorsNameTheFileTheSheetOrTheColumn)
 {
     TempFolder dir;
-    const Worksheet sheet{QStringLiteral("input"), {QStringLiteral("No"), QStringLiteral("HsCode")}, {{T("1"), T("8471301000")}}};
+    const Worksheet sheet{QStringLiteral("input"),
+                          {QStringLiteral("No"), QStringLiteral("HsCode")},
+                          {{T("1"), T("8471301000")}}};
     WriteOrFail(dir.file(QStringLiteral("good.xls")), {sheet});
     const QByteArray good = zytest::ReadBytes(dir.file(QStringLiteral("good.xls")));
     zytest::WriteBytes(dir.file(QStringLiteral("empty.xls")), {});
@@ -361,7 +399,11 @@ TEST(WorkbookReader, ErrorsNameTheFileTheSheetOrTheColumn)
                        xls::CompoundDocument(QStringLiteral("WordDocument"), xls::WorkbookStream({sheet})));
     QDir(dir.path()).mkdir(QStringLiteral("folder.xls"));
 
-    struct Case { const char* file; const char* sheet; const char* expected; };
+    struct Case {
+        const char* file;
+        const char* sheet;
+        const char* expected;
+    };
     const Case cases[] = {
         {"missing.xls", "input", "找不到檔案 '%1'。"},
         {"folder.xls", "input", "找不到檔案 '%1'。"},
@@ -371,7 +413,8 @@ TEST(WorkbookReader, ErrorsNameTheFileTheSheetOrTheColumn)
         {"half.xls", "input", "'%1' 不是 Excel 97-2003 活頁簿，或檔案已損壞。"},
         {"lastsector.xls", "input", "'%1' 不是 Excel 97-2003 活頁簿，或檔案已損壞。"},
         {"document.xls", "input", "'%1' 不是 Excel 97-2003 活頁簿，或檔案已損壞。"},
-        {"book.xlsx.xls", "input", "'%1' 是 Excel 2007 以後的活頁簿（.xlsx），請另存為 Excel 97-2003 活頁簿（.xls）。"},
+        {"book.xlsx.xls", "input",
+         "'%1' 是 Excel 2007 以後的活頁簿（.xlsx），請另存為 Excel 97-2003 活頁簿（.xls）。"},
         {"good.xls", "output", "活頁簿 '%1' 中沒有名為 'output' 的工作表。"},
         {"good.xls", "input$", "活頁簿 '%1' 中沒有名為 'input$' 的工作表。"},
     };
@@ -379,8 +422,9 @@ TEST(WorkbookReader, ErrorsNameTheFileTheSheetOrTheColumn)
         const QString path = dir.file(QString::fromUtf8(c.file));
         QString error;
         EXPECT_FALSE(ReadWorksheet(path, QString::fromUtf8(c.sheet), &error)) << c.file;
-        EXPECT_EQ(error.toStdString(),
-                  QString::fromUtf8(c.expected).replace(QStringLiteral("%1"), QDir::toNativeSeparators(path)).toStdString())
+        EXPECT_EQ(error.toStdString(), QString::fromUtf8(c.expected)
+                                           .replace(QStringLiteral("%1"), QDir::toNativeSeparators(path))
+                                           .toStdString())
             << c.file;
     }
 }
@@ -392,7 +436,9 @@ TEST(WorkbookReader, ErrorsNameTheFileTheSheetOrTheColumn)
 QByteArray PackedToTheBrim(const Worksheet& sheet, const QStringList& strings)
 {
     const QByteArray stream = xls::WorkbookStream({sheet});
-    auto u16 = [](const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); };
+    auto u16 = [](const QByteArray& b, qsizetype at) {
+        return qFromLittleEndian<quint16>(b.constData() + at);
+    };
     auto record = [](quint16 type, const QByteArray& body) {
         QByteArray r(4, '\0');
         qToLittleEndian<quint16>(type, r.data());
@@ -409,23 +455,20 @@ QByteArray PackedToTheBrim(const Worksheet& sheet, const QStringList& strings)
         type = 0x003C;
     };
     for (const QString& s : strings) {
-        if (8224 - body.size() < 3 + 2)
-            flush();
+        if (8224 - body.size() < 3 + 2) flush();
         QByteArray head(3, '\1');
         qToLittleEndian<quint16>(quint16(s.size()), head.data());
         body += head;
         for (qsizetype pos = 0;;) {
             qsizetype take = std::min<qsizetype>((8224 - body.size()) / 2, s.size() - pos);
-            if (pos + take < s.size() && take > 0 && s[pos + take - 1].isHighSurrogate())
-                --take;
+            if (pos + take < s.size() && take > 0 && s[pos + take - 1].isHighSurrogate()) --take;
             for (qsizetype k = 0; k < take; ++k) {
                 char unit[2];
                 qToLittleEndian<quint16>(s[pos + k].unicode(), unit);
                 body.append(unit, 2);
             }
             pos += take;
-            if (pos == s.size())
-                break;
+            if (pos == s.size()) break;
             flush();
             body += '\1';
         }
@@ -436,8 +479,7 @@ QByteArray PackedToTheBrim(const Worksheet& sheet, const QStringList& strings)
     std::vector<qsizetype> sheets;
     for (qsizetype at = 0; at + 4 <= stream.size(); at += 4 + u16(stream, at + 2)) {
         const quint16 t = u16(stream, at);
-        if (t == 0x0085)
-            sheets.push_back(at + 4);
+        if (t == 0x0085) sheets.push_back(at + 4);
         if (t == 0x00FC)
             begin = at;
         else if (begin >= 0 && end < 0 && t != 0x003C)
@@ -445,8 +487,9 @@ QByteArray PackedToTheBrim(const Worksheet& sheet, const QStringList& strings)
     }
     QByteArray out = stream.left(begin) + sst + stream.mid(end);
     for (qsizetype at : sheets)
-        qToLittleEndian<quint32>(qFromLittleEndian<quint32>(out.constData() + at) + quint32(sst.size() - (end - begin)),
-                                 out.data() + at);
+        qToLittleEndian<quint32>(
+            qFromLittleEndian<quint32>(out.constData() + at) + quint32(sst.size() - (end - begin)),
+            out.data() + at);
     return xls::CompoundDocument(QStringLiteral("Workbook"), out);
 }
 
@@ -454,11 +497,14 @@ QByteArray PackedToTheBrim(const Worksheet& sheet, const QStringList& strings)
 // FreeXL reads whole, and one more. xlrd reads every one of them.
 TEST(WorkbookReader, RefusesExactlyTheTextsFreeXlWouldMisread)
 {
-    struct Case { std::vector<int> lengths; bool readable; };
+    struct Case {
+        std::vector<int> lengths;
+        bool readable;
+    };
     const Case cases[] = {
-        {{8215}, true}, {{8216}, false},              // the first text ends in the second record
+        {{8215}, true},       {{8216}, false},        // the first text ends in the second record
         {{4000, 4213}, true}, {{4000, 4214}, false},  // the second text starts near the end of the first
-        {{9000}, false}, {{30000}, false},
+        {{9000}, false},      {{30000}, false},
     };
     for (const Case& c : cases) {
         Worksheet sheet{QStringLiteral("s"), {QStringLiteral("T")}, {}};
@@ -486,8 +532,10 @@ TEST(WorkbookReader, SheetsAndColumnsAreFoundWhateverTheirLetterCase)
 {
     TempFolder dir;
     const QString path = dir.file(QStringLiteral("in.xls"));
-    WriteOrFail(path, {{QStringLiteral("input2"), {QStringLiteral("x")}, {}},
-                       {QStringLiteral("INPUT"), {QStringLiteral("unitprice"), QStringLiteral("NO")}, {{N(2), T("1")}}}});
+    WriteOrFail(
+        path,
+        {{QStringLiteral("input2"), {QStringLiteral("x")}, {}},
+         {QStringLiteral("INPUT"), {QStringLiteral("unitprice"), QStringLiteral("NO")}, {{N(2), T("1")}}}});
     QString error;
     const std::optional<Worksheet> sheet = ReadWorksheet(path, QStringLiteral("input"), &error);
     ASSERT_TRUE(sheet) << error.toStdString();
@@ -498,7 +546,8 @@ TEST(WorkbookReader, SheetsAndColumnsAreFoundWhateverTheirLetterCase)
         FindColumns(*sheet, {QStringLiteral("No"), QStringLiteral("Unitprice")}, &error);
     ASSERT_TRUE(at);
     EXPECT_EQ(*at, (std::vector<int>{1, 0}));
-    EXPECT_FALSE(FindColumns(*sheet, {QStringLiteral("No"), QStringLiteral("HsCode"), QStringLiteral("Status")}, &error));
+    EXPECT_FALSE(FindColumns(
+        *sheet, {QStringLiteral("No"), QStringLiteral("HsCode"), QStringLiteral("Status")}, &error));
     EXPECT_EQ(error, QStringLiteral("工作表 'INPUT' 中沒有名為 'HsCode' 的欄。"));
 }
 
@@ -506,7 +555,8 @@ TEST(WorkbookReader, SheetsAndColumnsAreFoundWhateverTheirLetterCase)
 // away): what is read is what the sheet holds, not 65,535 empty rows of 256 cells.
 TEST(WorkbookReader, DeclaredSizeBeyondTheCellsCostsNothing)
 {
-    const QString path = QStringLiteral(ZY_SOURCE_DIR "/tests/fuzz/corpus/xls_reader/seed-dimensions-beyond-cells.xls");
+    const QString path =
+        QStringLiteral(ZY_SOURCE_DIR "/tests/fuzz/corpus/xls_reader/seed-dimensions-beyond-cells.xls");
     QString error;
     const std::optional<Worksheet> sheet = ReadWorksheet(path, QStringLiteral("input"), &error);
     ASSERT_TRUE(sheet) << error.toStdString();
@@ -522,17 +572,26 @@ TEST(BatchTemplates, FilesHoldTheirSheetsAndColumns)
     TempFolder dir;
     QString error;
     ASSERT_TRUE(WriteBatchTemplates(dir.path(), &error)) << error.toStdString();
-    const QStringList input{QStringLiteral("No"),     QStringLiteral("HsCode"), QStringLiteral("Country_of_Origin"),
-                            QStringLiteral("Status"), QStringLiteral("Number"), QStringLiteral("Unitprice")};
-    const QStringList output{QStringLiteral("No"),           QStringLiteral("HsCode"),
-                             QStringLiteral("Describe"),     QStringLiteral("Gist_and_Explain"),
-                             QStringLiteral("Country_of_Origin"), QStringLiteral("Status"),
-                             QStringLiteral("Unit"),         QStringLiteral("Memo"),
-                             QStringLiteral("Customs_Base"), QStringLiteral("Customs_Rate"),
-                             QStringLiteral("Value_Added_Tax_Rate"), QStringLiteral("Excise_Rate"),
-                             QStringLiteral("Customs"),      QStringLiteral("Value_Added_Tax"),
+    const QStringList input{
+        QStringLiteral("No"),     QStringLiteral("HsCode"), QStringLiteral("Country_of_Origin"),
+        QStringLiteral("Status"), QStringLiteral("Number"), QStringLiteral("Unitprice")};
+    const QStringList output{QStringLiteral("No"),
+                             QStringLiteral("HsCode"),
+                             QStringLiteral("Describe"),
+                             QStringLiteral("Gist_and_Explain"),
+                             QStringLiteral("Country_of_Origin"),
+                             QStringLiteral("Status"),
+                             QStringLiteral("Unit"),
+                             QStringLiteral("Memo"),
+                             QStringLiteral("Customs_Base"),
+                             QStringLiteral("Customs_Rate"),
+                             QStringLiteral("Value_Added_Tax_Rate"),
+                             QStringLiteral("Excise_Rate"),
+                             QStringLiteral("Customs"),
+                             QStringLiteral("Value_Added_Tax"),
                              QStringLiteral("Excise")};
-    const Worksheet example{QStringLiteral("input"), input,
+    const Worksheet example{QStringLiteral("input"),
+                            input,
                             {{T("1"), T("8471301000"), T("美國"), T("新"), N(10), N(3500)},
                              {T("2"), T("6403990090"), T("意大利"), T("新"), N(200), N(85.5)},
                              {T("3"), T("2204210000"), T("法國"), T("新"), N(120), N(45)}}};

@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QDir folder(zyfuzz::Folder().path());
     folder.mkpath(QStringLiteral("data"));
     QDir dataDir(folder.filePath(QStringLiteral("data")));
-    for (const QString& old : dataDir.entryList(QDir::Files))
-        dataDir.remove(old);
+    for (const QString& old : dataDir.entryList(QDir::Files)) dataDir.remove(old);
     const QString file = QString::fromLatin1(table.name) + QStringLiteral(".csv");
     zyfuzz::WriteFile(QStringLiteral("data/") + file, QByteArray::fromStdString(content));
     const QString out = folder.filePath(QStringLiteral("Ftzy41.zyt"));

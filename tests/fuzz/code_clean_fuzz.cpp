@@ -22,7 +22,8 @@ struct Run {
     Run()
     {
         const QString folder = zyfuzz::Folder().path();
-        if (!BuildTariffDatabase(QStringLiteral(ZY_FIXTURES "/audit"), folder + QStringLiteral("/Ftzy41.zyt")).ok ||
+        if (!BuildTariffDatabase(QStringLiteral(ZY_FIXTURES "/audit"), folder + QStringLiteral("/Ftzy41.zyt"))
+                 .ok ||
             !db.open(folder))
             zyfuzz::Fail(QStringLiteral("fixture tariff"));
         categories = db.query(QStringLiteral("select * from list8"));
@@ -42,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     QString expected;
     for (QChar c : typed)
-        if (c != QLatin1Char('.') && c != QLatin1Char(' ') && c != QLatin1Char('\''))
-            expected += c;
+        if (c != QLatin1Char('.') && c != QLatin1Char(' ') && c != QLatin1Char('\'')) expected += c;
     const QString cleaned = CleanCode(typed);
     zyfuzz::Check(cleaned == expected, QStringLiteral("cleaned '%1' to '%2'").arg(typed, cleaned));
     zyfuzz::Check(CleanCode(cleaned) == cleaned, QStringLiteral("cleaning twice changes"));

@@ -17,8 +17,7 @@ std::vector<CsvRecord> ReadAll(const std::string& text, std::string* error)
     CsvReader reader(text);
     std::vector<CsvRecord> records;
     CsvRecord r;
-    while (reader.next(r))
-        records.push_back(r);
+    while (reader.next(r)) records.push_back(r);
     *error = reader.error();
     return records;
 }
@@ -28,13 +27,11 @@ std::string Written(const std::vector<CsvRecord>& records)
     std::string out;
     for (const CsvRecord& r : records) {
         for (size_t i = 0; i < r.fields.size(); ++i) {
-            if (i > 0)
-                out += ',';
+            if (i > 0) out += ',';
             const CsvField& f = r.fields[i];
             if (f.quoted) {
                 out += '"';
-                for (char c : f.text)
-                    out += c == '"' ? std::string("\"\"") : std::string(1, c);
+                for (char c : f.text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
                 out += '"';
             } else {
                 out += f.text;
@@ -43,8 +40,7 @@ std::string Written(const std::vector<CsvRecord>& records)
         out += '\n';
     }
     // A first field that begins like a byte order mark keeps it behind one that is skipped.
-    if (out.rfind("\xEF\xBB\xBF", 0) == 0)
-        out = "\xEF\xBB\xBF" + out;
+    if (out.rfind("\xEF\xBB\xBF", 0) == 0) out = "\xEF\xBB\xBF" + out;
     return out;
 }
 
@@ -59,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Lines as an editor counts them: CR LF, LF and a lone CR each end one.
     int lines = 1;
     for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
-            ++lines;
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++lines;
     if (!error.empty()) {
         std::smatch m;
         zyfuzz::Check(std::regex_match(error, m, std::regex("(\\d+):(\\d+): .+")),
@@ -75,10 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::string again;
     const std::vector<CsvRecord> reread = ReadAll(Written(records), &again);
-    zyfuzz::Check(again.empty(), QStringLiteral("written records do not read: ") + QString::fromStdString(again));
+    zyfuzz::Check(again.empty(),
+                  QStringLiteral("written records do not read: ") + QString::fromStdString(again));
     zyfuzz::Check(reread.size() == records.size(), QStringLiteral("record count changed"));
     for (size_t r = 0; r < records.size(); ++r) {
-        zyfuzz::Check(reread[r].fields.size() == records[r].fields.size(), QStringLiteral("field count changed"));
+        zyfuzz::Check(reread[r].fields.size() == records[r].fields.size(),
+                      QStringLiteral("field count changed"));
         for (size_t f = 0; f < records[r].fields.size(); ++f)
             zyfuzz::Check(reread[r].fields[f].text == records[r].fields[f].text &&
                               reread[r].fields[f].quoted == records[r].fields[f].quoted,

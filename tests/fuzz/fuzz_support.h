@@ -23,8 +23,7 @@ namespace zyfuzz {
 
 inline void Check(bool ok, const QString& what)
 {
-    if (!ok)
-        Fail(what);
+    if (!ok) Fail(what);
 }
 
 inline const QTemporaryDir& Folder()
@@ -50,8 +49,9 @@ inline QString Units(FuzzedDataProvider& in, size_t maxUnits)
     s.reserve(qsizetype(n));
     for (size_t i = 0; i < n && in.remaining_bytes() > 0; ++i) {
         // Mostly the units that matter here, now and then any unit at all.
-        static const char16_t common[] = {u'a', u' ', u'.', u'\'', u'"', u'=', u'[', u']', u';', u'\r', u'\n',
-                                          u'0', u'9', u'稅', 0xD83D, 0xDE00, 0x0000, 0xFEFF, 0xFFFD, u'%', u'_'};
+        static const char16_t common[] = {u'a',   u' ',   u'.',   u'\'',  u'"',   u'=', u'[',
+                                          u']',   u';',   u'\r',  u'\n',  u'0',   u'9', u'稅',
+                                          0xD83D, 0xDE00, 0x0000, 0xFEFF, 0xFFFD, u'%', u'_'};
         if (in.ConsumeBool())
             s += QChar(common[in.ConsumeIntegralInRange<size_t>(0, std::size(common) - 1)]);
         else
@@ -65,8 +65,7 @@ inline QString Name(FuzzedDataProvider& in)
 {
     QString s;
     const int n = in.ConsumeIntegralInRange<int>(1, 6);
-    for (int i = 0; i < n; ++i)
-        s += QLatin1Char("abcXYZ019_"[in.ConsumeIntegralInRange<int>(0, 9)]);
+    for (int i = 0; i < n; ++i) s += QLatin1Char("abcXYZ019_"[in.ConsumeIntegralInRange<int>(0, 9)]);
     return s;
 }
 

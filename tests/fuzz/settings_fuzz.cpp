@@ -16,7 +16,10 @@ using namespace zy;
 
 namespace {
 
-int Bytes(QChar c) { return c.unicode() < 0x80 ? 1 : 2; }
+int Bytes(QChar c)
+{
+    return c.unicode() < 0x80 ? 1 : 2;
+}
 
 void CheckCut(const QString& text)
 {
@@ -31,10 +34,10 @@ void CheckCut(const QString& text)
         const QChar next = text[cut.size()];
         zyfuzz::Check(!(next.isLowSurrogate() && !cut.isEmpty() && cut.back().isHighSurrogate()),
                       QStringLiteral("cut splits a surrogate pair"));
-        const int nextBytes = next.isHighSurrogate() && cut.size() + 1 < text.size() &&
-                                      text[cut.size() + 1].isLowSurrogate()
-                                  ? 2
-                                  : Bytes(next);
+        const int nextBytes =
+            next.isHighSurrogate() && cut.size() + 1 < text.size() && text[cut.size() + 1].isLowSurrogate()
+                ? 2
+                : Bytes(next);
         zyfuzz::Check(bytes + nextBytes > 29, QStringLiteral("cut stops early"));
     }
 }
@@ -78,11 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             probes.push_back({current, k.captured(1)});
     }
     std::vector<std::optional<QString>> before;
-    for (const auto& [s, k] : probes)
-        before.push_back(profile.value(s, k));
+    for (const auto& [s, k] : probes) before.push_back(profile.value(s, k));
 
-    if (!profile.write(section, key, value))
-        zyfuzz::Fail(QStringLiteral("write failed"));
+    if (!profile.write(section, key, value)) zyfuzz::Fail(QStringLiteral("write failed"));
     const std::optional<QString> written = profile.value(section, key);
     zyfuzz::Check(written && *written == ReadsAs(value),
                   QStringLiteral("value reads back as '%1'").arg(written.value_or(QStringLiteral("(none)"))));

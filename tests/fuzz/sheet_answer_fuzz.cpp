@@ -12,8 +12,7 @@ namespace {
 
 bool SameCell(const WorkbookCell& a, const WorkbookCell& b)
 {
-    if (a.type != b.type || a.text != b.text)
-        return false;
+    if (a.type != b.type || a.text != b.text) return false;
     // Bits, so that NaN and -0 travel too.
     return a.type != WorkbookCell::Type::Number || std::memcmp(&a.number, &b.number, sizeof a.number) == 0;
 }
@@ -36,41 +35,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzedDataProvider in(data, size);
     Worksheet sheet;
     sheet.name = zyfuzz::Units(in, 8);
-    for (int c = in.ConsumeIntegralInRange<int>(0, 4); c > 0; --c)
-        sheet.columns << zyfuzz::Units(in, 8);
+    for (int c = in.ConsumeIntegralInRange<int>(0, 4); c > 0; --c) sheet.columns << zyfuzz::Units(in, 8);
     for (int r = in.ConsumeIntegralInRange<int>(0, 6); r > 0; --r) {
         std::vector<WorkbookCell> row(in.ConsumeIntegralInRange<size_t>(0, 4));
         for (WorkbookCell& cell : row) {
             switch (in.ConsumeIntegralInRange<int>(0, 2)) {
-            case 0:
-                break;
-            case 1: {
-                double v;
-                const auto b = in.ConsumeIntegral<quint64>();
-                std::memcpy(&v, &b, sizeof v);
-                cell = WorkbookCell::fromNumber(v);
-                break;
-            }
-            default: {
-                // Texts as the readers give them: no lone surrogate survives a UTF-8 trip.
-                QString t = zyfuzz::Units(in, 10);
-                for (QChar& ch : t)
-                    if (ch.isSurrogate())
-                        ch = QChar(QChar::ReplacementCharacter);
-                cell = WorkbookCell::fromText(t);
-            }
+                case 0:
+                    break;
+                case 1: {
+                    double v;
+                    const auto b = in.ConsumeIntegral<quint64>();
+                    std::memcpy(&v, &b, sizeof v);
+                    cell = WorkbookCell::fromNumber(v);
+                    break;
+                }
+                default: {
+                    // Texts as the readers give them: no lone surrogate survives a UTF-8 trip.
+                    QString t = zyfuzz::Units(in, 10);
+                    for (QChar& ch : t)
+                        if (ch.isSurrogate()) ch = QChar(QChar::ReplacementCharacter);
+                    cell = WorkbookCell::fromText(t);
+                }
             }
         }
         sheet.rows.push_back(row);
     }
     for (QString* t : {&sheet.name})
         for (QChar& ch : *t)
-            if (ch.isSurrogate())
-                ch = QChar(QChar::ReplacementCharacter);
+            if (ch.isSurrogate()) ch = QChar(QChar::ReplacementCharacter);
     for (QString& t : sheet.columns)
         for (QChar& ch : t)
-            if (ch.isSurrogate())
-                ch = QChar(QChar::ReplacementCharacter);
+            if (ch.isSurrogate()) ch = QChar(QChar::ReplacementCharacter);
     const SheetAnswer back = DecodeSheetAnswer(EncodeSheetAnswer(sheet));
     zyfuzz::Check(back.kind == SheetAnswer::Kind::Sheet, QStringLiteral("encoded sheet is malformed"));
     zyfuzz::Check(back.sheet.name == sheet.name && back.sheet.columns == sheet.columns &&

@@ -17,8 +17,7 @@ QString Stored(const QString& text)
 {
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].unicode() == 0)
-            continue;
+        if (text[i].unicode() == 0) continue;
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             out += text[i];
             out += text[++i];
@@ -31,8 +30,7 @@ QString Stored(const QString& text)
 
 WorkbookCell Expected(const WorkbookCell& cell)
 {
-    if (cell.type != WorkbookCell::Type::Text)
-        return cell;
+    if (cell.type != WorkbookCell::Type::Text) return cell;
     const QString s = Stored(cell.text);
     return s.isEmpty() ? WorkbookCell() : WorkbookCell::fromText(s);
 }
@@ -40,19 +38,20 @@ WorkbookCell Expected(const WorkbookCell& cell)
 WorkbookCell AnyCell(FuzzedDataProvider& in)
 {
     switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-    case 0:
-        return {};
-    case 1: {
-        double v;
-        const auto bits = in.ConsumeIntegral<quint64>();
-        std::memcpy(&v, &bits, sizeof v);
-        return WorkbookCell::fromNumber(v);
-    }
-    case 2:
-        return WorkbookCell::fromNumber(in.ConsumeFloatingPointInRange<double>(-1e6, 1e6));
-    default:
-        // Now and then a text long enough to cross record boundaries.
-        return WorkbookCell::fromText(zyfuzz::Units(in, in.ConsumeIntegralInRange<int>(0, 15) == 0 ? 9000 : 30));
+        case 0:
+            return {};
+        case 1: {
+            double v;
+            const auto bits = in.ConsumeIntegral<quint64>();
+            std::memcpy(&v, &bits, sizeof v);
+            return WorkbookCell::fromNumber(v);
+        }
+        case 2:
+            return WorkbookCell::fromNumber(in.ConsumeFloatingPointInRange<double>(-1e6, 1e6));
+        default:
+            // Now and then a text long enough to cross record boundaries.
+            return WorkbookCell::fromText(
+                zyfuzz::Units(in, in.ConsumeIntegralInRange<int>(0, 15) == 0 ? 9000 : 30));
     }
 }
 
@@ -66,15 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < sheets.size(); ++i) {
         Worksheet& sheet = sheets[i];
         sheet.name = QStringLiteral("s%1").arg(i + 1);
-        for (int c = in.ConsumeIntegralInRange<int>(0, 5); c > 0; --c)
-            sheet.columns << zyfuzz::Units(in, 12);
+        for (int c = in.ConsumeIntegralInRange<int>(0, 5); c > 0; --c) sheet.columns << zyfuzz::Units(in, 12);
         for (int r = in.ConsumeIntegralInRange<int>(0, 20); r > 0; --r) {
             std::vector<WorkbookCell> row(in.ConsumeIntegralInRange<size_t>(0, 6));
             for (WorkbookCell& cell : row) {
                 cell = AnyCell(in);
-                refusable = refusable || (cell.isEmpty() ? false
-                                          : cell.type == WorkbookCell::Type::Number ? !std::isfinite(cell.number)
-                                                                                    : Stored(cell.text).size() > 8220);
+                refusable = refusable ||
+                            (cell.isEmpty()                            ? false
+                             : cell.type == WorkbookCell::Type::Number ? !std::isfinite(cell.number)
+                                                                       : Stored(cell.text).size() > 8220);
             }
             sheet.rows.push_back(row);
         }
@@ -95,8 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // (empty cells and empty texts are not stored).
         size_t width = 0, height = 0;
         for (size_t c = 0; c < size_t(sheet.columns.size()); ++c)
-            if (!Stored(sheet.columns[qsizetype(c)]).isEmpty())
-                width = c + 1;
+            if (!Stored(sheet.columns[qsizetype(c)]).isEmpty()) width = c + 1;
         for (size_t r = 0; r < sheet.rows.size(); ++r)
             for (size_t c = 0; c < sheet.rows[r].size(); ++c)
                 if (!Expected(sheet.rows[r][c]).isEmpty()) {
@@ -104,24 +102,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     height = r + 1;
                 }
         if (width == 0) {
-            zyfuzz::Check(read->rows.empty() && read->columns.isEmpty(), QStringLiteral("empty sheet has cells"));
+            zyfuzz::Check(read->rows.empty() && read->columns.isEmpty(),
+                          QStringLiteral("empty sheet has cells"));
             continue;
         }
         zyfuzz::Check(read->columns.size() == qsizetype(width) && read->rows.size() == height,
                       QStringLiteral("shape %1x%2 read as %3x%4")
-                          .arg(height).arg(width).arg(read->rows.size()).arg(read->columns.size()));
+                          .arg(height)
+                          .arg(width)
+                          .arg(read->rows.size())
+                          .arg(read->columns.size()));
         for (size_t c = 0; c < width; ++c) {
-            const QString name = c < size_t(sheet.columns.size()) ? Stored(sheet.columns[qsizetype(c)]) : QString();
+            const QString name =
+                c < size_t(sheet.columns.size()) ? Stored(sheet.columns[qsizetype(c)]) : QString();
             zyfuzz::Check(read->columns[qsizetype(c)] == name, QStringLiteral("column %1 name").arg(c));
         }
         for (size_t r = 0; r < height; ++r)
             for (size_t c = 0; c < width; ++c) {
-                const WorkbookCell want = c < sheet.rows[r].size() ? Expected(sheet.rows[r][c]) : WorkbookCell();
+                const WorkbookCell want =
+                    c < sheet.rows[r].size() ? Expected(sheet.rows[r][c]) : WorkbookCell();
                 const WorkbookCell& got = read->rows[r][c];
                 const bool same = want.type == got.type &&
                                   (want.type != WorkbookCell::Type::Number || want.number == got.number) &&
                                   want.text == got.text;
-                zyfuzz::Check(same, QStringLiteral("%1 row %2 column %3 differs").arg(sheet.name).arg(r).arg(c));
+                zyfuzz::Check(same,
+                              QStringLiteral("%1 row %2 column %3 differs").arg(sheet.name).arg(r).arg(c));
             }
     }
     return 0;

@@ -9,8 +9,8 @@ using namespace zy;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString path =
-        zyfuzz::WriteFile(QStringLiteral("input.xls"), QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const QString path = zyfuzz::WriteFile(QStringLiteral("input.xls"),
+                                           QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     QString error;
     const std::optional<Worksheet> sheet = ReadWorksheet(path, QStringLiteral("input"), &error);
     if (!sheet) {

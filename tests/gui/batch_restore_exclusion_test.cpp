@@ -12,6 +12,7 @@
 #include "window_test_support.h"
 #include "windows/frm_mainhs_ui.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -21,7 +22,6 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 using namespace zy;
 
@@ -41,8 +41,11 @@ TEST(BatchRestoreExclusion, NoRestoreDuringARunAndNoRunDuringARestore)
     const QString input = run.dir.file(QStringLiteral("in.xls"));
     Worksheet sheet{QStringLiteral("input"), BatchInputColumns(), {}};
     for (int i = 0; i < 3; ++i)
-        sheet.rows.push_back({WorkbookCell::fromNumber(i + 1), WorkbookCell::fromText(QStringLiteral("8471301000")), {},
-                              WorkbookCell::fromText(QStringLiteral("新")), WorkbookCell::fromNumber(2),
+        sheet.rows.push_back({WorkbookCell::fromNumber(i + 1),
+                              WorkbookCell::fromText(QStringLiteral("8471301000")),
+                              {},
+                              WorkbookCell::fromText(QStringLiteral("新")),
+                              WorkbookCell::fromNumber(2),
                               WorkbookCell::fromNumber(100)});
     ASSERT_TRUE(WriteWorkbook(input, {sheet}, &error)) << error.toStdString();
 
@@ -52,8 +55,7 @@ TEST(BatchRestoreExclusion, NoRestoreDuringARunAndNoRunDuringARestore)
     const auto progress = hooks.progress;
     hooks.progress = [&](int done, int total) {
         progress(done, total);
-        if (done != 1)
-            return;
+        if (done != 1) return;
         ++checked;
         FrmOption dialog(run.app, &window);
         dialog.load();

@@ -12,6 +12,7 @@
 #include "windows/picture_button_ui.h"
 #include "windows/report_box_ui.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -26,7 +27,6 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -74,13 +74,16 @@ TEST_F(BatchDialogTest, ControlsCaptionsAndDefaults)
     FrmDailog d(run.app);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("成批審核"));
     EXPECT_TRUE(run.app.records.batchOptions.inputFile.isEmpty());  // the cancel mark until confirmed
-    const std::pair<const char*, const char*> groups[] = {
-        {"Frame2", "審批完成後順便查看結果"}, {"Frame1", "是否類比計稅"}, {"Frame3", " 方 向 "}, {"Frame4", " 地 區 "}};
+    const std::pair<const char*, const char*> groups[] = {{"Frame2", "審批完成後順便查看結果"},
+                                                          {"Frame1", "是否類比計稅"},
+                                                          {"Frame3", " 方 向 "},
+                                                          {"Frame4", " 地 區 "}};
     for (const auto& [name, caption] : groups)
         EXPECT_EQ(d.findChild<QGroupBox*>(QLatin1String(name))->title(), QString::fromUtf8(caption)) << name;
     const std::tuple<const char*, const char*, bool> options[] = {
-        {"optioncK", "是", true}, {"Option4", "否", false},      {"OptionJs", "是", true}, {"Option2", "否", false},
-        {"Import", "進口", true}, {"Export", "出口", false},     {"Tarea", "經濟特區", false}, {"Option1", "其他", true}};
+        {"optioncK", "是", true},     {"Option4", "否", false}, {"OptionJs", "是", true},
+        {"Option2", "否", false},     {"Import", "進口", true}, {"Export", "出口", false},
+        {"Tarea", "經濟特區", false}, {"Option1", "其他", true}};
     for (const auto& [name, caption, checked] : options) {
         auto* b = d.findChild<QRadioButton*>(QLatin1String(name));
         ASSERT_NE(b, nullptr) << name;
@@ -93,7 +96,8 @@ TEST_F(BatchDialogTest, ControlsCaptionsAndDefaults)
     EXPECT_EQ(d.cmdCancel->text(), QStringLiteral("取消(&E)"));
     EXPECT_EQ(d.cmDok->text(), QStringLiteral("確定(&R)"));
     EXPECT_TRUE(d.cmDok->isDefault());
-    EXPECT_EQ(d.txtFile->text(), QDir::toNativeSeparators(run.app.programFolder + QStringLiteral("input.xls")));
+    EXPECT_EQ(d.txtFile->text(),
+              QDir::toNativeSeparators(run.app.programFolder + QStringLiteral("input.xls")));
     EXPECT_EQ(Items(d.txtTrade), QStringList({"0110一般貿易", "999", "0200料件放棄"}));  // by ind
     EXPECT_EQ(d.txtTrade->currentText(), QString());
     EXPECT_TRUE(d.txtTrade->isEditable());
@@ -155,7 +159,8 @@ TEST_F(BatchDialogTest, EscCancelAndTheCloseBoxCancel)
     };
     const Case cases[] = {
         {"Esc", [](FrmDailog&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
-        {"Esc in the trade list", [](FrmDailog& d) { QTest::keyClick(d.txtTrade->lineEdit(), Qt::Key_Escape); }},
+        {"Esc in the trade list",
+         [](FrmDailog& d) { QTest::keyClick(d.txtTrade->lineEdit(), Qt::Key_Escape); }},
         {"cancel button", [](FrmDailog& d) { QTest::mouseClick(d.cmdCancel, Qt::LeftButton); }},
         {"close box", [](FrmDailog& d) { d.close(); }},
     };
@@ -211,8 +216,11 @@ protected:
         Worksheet sheet{QStringLiteral("input"), BatchInputColumns(), {}};
         const char* codes[] = {"8471301000", "0101210010", "22042100", "8471309000"};
         for (int i = 0; i < rows; ++i)
-            sheet.rows.push_back({WorkbookCell::fromNumber(i + 1), WorkbookCell::fromText(QLatin1String(codes[i % 4])),
-                                  {}, WorkbookCell::fromText(QStringLiteral("新")), WorkbookCell::fromNumber(2),
+            sheet.rows.push_back({WorkbookCell::fromNumber(i + 1),
+                                  WorkbookCell::fromText(QLatin1String(codes[i % 4])),
+                                  {},
+                                  WorkbookCell::fromText(QStringLiteral("新")),
+                                  WorkbookCell::fromNumber(2),
                                   WorkbookCell::fromNumber(100)});
         QString error;
         ASSERT_TRUE(WriteWorkbook(input(), {sheet}, &error)) << error.toStdString();
@@ -240,14 +248,17 @@ TEST_F(BatchWindowTest, PictureButtonRunsAndTheReportBoxShowsTheNotice)
     QTest::mouseClick(window->findChild<PictureButton*>(QStringLiteral("CmdCp")), Qt::LeftButton);
     ASSERT_TRUE(run.desktop.messages.isEmpty()) << run.desktop.messages.first().text.toStdString();
     const QString report = ReportText(window->txtView());
-    EXPECT_TRUE(report.startsWith(QStringLiteral("您好！\r\n您此次操作是成批審核！您要以：0110一般貿易 貿易方式 進口 ！")));
+    EXPECT_TRUE(report.startsWith(
+        QStringLiteral("您好！\r\n您此次操作是成批審核！您要以：0110一般貿易 貿易方式 進口 ！")));
     EXPECT_TRUE(report.endsWith(QStringLiteral("\r\n成批審核完成！結果存放在") +
-                                QDir::toNativeSeparators(run.app.programFolder) + QStringLiteral("OUTPUT.XLS文件中")));
-    EXPECT_EQ(window->txtView()->palette().color(QPalette::Text), ColorFromValue(run.app.records.auditResult.reportColor));
+                                QDir::toNativeSeparators(run.app.programFolder) +
+                                QStringLiteral("OUTPUT.XLS文件中")));
+    EXPECT_EQ(window->txtView()->palette().color(QPalette::Text),
+              ColorFromValue(run.app.records.auditResult.reportColor));
     EXPECT_EQ(run.desktop.lastStatus(), QStringLiteral("Ready..."));
     QString error;
-    const std::optional<Worksheet> out = ReadWorksheet(run.app.programFolder + QStringLiteral("output.xls"),
-                                                       QStringLiteral("output"), &error);
+    const std::optional<Worksheet> out =
+        ReadWorksheet(run.app.programFolder + QStringLiteral("output.xls"), QStringLiteral("output"), &error);
     ASSERT_TRUE(out) << error.toStdString();
     EXPECT_EQ(out->rows.size(), 3u);
     EXPECT_EQ(window->findChild<QProgressBar*>(), nullptr);  // gone with the run
@@ -263,8 +274,7 @@ TEST_F(BatchWindowTest, WhileRowsAreProcessedProgressShowsAndASecondRunAndClosin
     int checked = 0;
     hooks.progress = [&](int done, int total) {
         progress(done, total);
-        if (done != 2)
-            return;
+        if (done != 2) return;
         ++checked;
         auto* bar = window->findChild<QProgressBar*>(QStringLiteral("batchProgress"));
         ASSERT_NE(bar, nullptr);
@@ -272,8 +282,8 @@ TEST_F(BatchWindowTest, WhileRowsAreProcessedProgressShowsAndASecondRunAndClosin
         EXPECT_EQ(bar->text(), QStringLiteral("2 / 6"));
         EXPECT_FALSE(window->findChild<QWidget*>(QStringLiteral("CmdCp"))->isEnabled());
         EXPECT_FALSE(window->popupMenu()->findChild<QAction*>(QStringLiteral("cpsh"))->isEnabled());
-        commands().run();                // a second run
-        EXPECT_FALSE(window->close());   // the close box, or "退出"
+        commands().run();               // a second run
+        EXPECT_FALSE(window->close());  // the close box, or "退出"
         EXPECT_TRUE(window->isVisible());
     };
     confirmWith(input());
@@ -320,7 +330,8 @@ TEST_F(BatchWindowTest, ViewingTheInputAndOutputWorkbooks)
     EXPECT_EQ(run.desktop.openedSpreadsheets, QStringList{in});
     viewOutput->trigger();  // no run yet
     ASSERT_EQ(run.desktop.messages.size(), 1);
-    EXPECT_EQ(run.desktop.messages[0].text, QStringLiteral("找不到檔案 '%1'。").arg(QDir::toNativeSeparators(out)));
+    EXPECT_EQ(run.desktop.messages[0].text,
+              QStringLiteral("找不到檔案 '%1'。").arg(QDir::toNativeSeparators(out)));
 
     QFile::copy(run.app.programFolder + QStringLiteral("output.dat"), out);
     run.desktop.openSucceeds = false;
@@ -328,7 +339,8 @@ TEST_F(BatchWindowTest, ViewingTheInputAndOutputWorkbooks)
     EXPECT_EQ(run.desktop.openedSpreadsheets, (QStringList{in, out}));
     ASSERT_EQ(run.desktop.messages.size(), 2);
     EXPECT_EQ(run.desktop.messages[1].title, kAppTitle);
-    EXPECT_TRUE(run.desktop.messages[1].text.endsWith(QStringLiteral("\r\n請檢查是否正確安裝試算表程式（例如 LibreOffice Calc 或 Microsoft Excel）")));
+    EXPECT_TRUE(run.desktop.messages[1].text.endsWith(
+        QStringLiteral("\r\n請檢查是否正確安裝試算表程式（例如 LibreOffice Calc 或 Microsoft Excel）")));
 }
 
 TEST_F(BatchWindowTest, TheStatusSaysWhatIsGoingOn)
@@ -381,7 +393,8 @@ TEST_F(BatchWindowTest, NoApplicationForTheWorkbookIsToldNamingTheFile)
     run.desktop.openSucceeds = false;
     const QString in = run.app.programFolder + QStringLiteral("input.xls");
     const QString out = run.app.programFolder + QStringLiteral("output.xls");
-    const QString hint = QStringLiteral("\r\n請檢查是否正確安裝試算表程式（例如 LibreOffice Calc 或 Microsoft Excel）");
+    const QString hint =
+        QStringLiteral("\r\n請檢查是否正確安裝試算表程式（例如 LibreOffice Calc 或 Microsoft Excel）");
     window->popupMenu()->findChild<QAction*>(QStringLiteral("opinput"))->trigger();
     writeInput(2);
     AnswerDialog([this](FrmDailog* d) {
@@ -411,7 +424,8 @@ TEST_F(BatchWindowTest, ABadInputLeavesTheReportAndTheRunningText)
     ASSERT_EQ(run.desktop.messages.size(), 1);
     EXPECT_EQ(run.desktop.messages[0].title, kAppTitle);
     EXPECT_EQ(run.desktop.messages[0].text,
-              QStringLiteral("找不到檔案 '%1'。").arg(QDir::toNativeSeparators(run.dir.file(QStringLiteral("missing.xls")))));
+              QStringLiteral("找不到檔案 '%1'。")
+                  .arg(QDir::toNativeSeparators(run.dir.file(QStringLiteral("missing.xls")))));
     EXPECT_EQ(ReportText(window->txtView()), QStringLiteral("kept"));
     EXPECT_EQ(run.desktop.lastStatus(), QStringLiteral("正在成批審核，請稍候... "));
     EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("CmdCp"))->isEnabled());

@@ -9,6 +9,7 @@
 #include "window_test_support.h"
 #include "windows/frm_mainhs_ui.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,7 +19,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -51,8 +51,7 @@ protected:
     QTreeWidgetItem* Node(const QString& key) const
     {
         for (QTreeWidgetItemIterator it(mainn->tree()); *it; ++it)
-            if ((*it)->data(0, Qt::UserRole).toString() == key)
-                return *it;
+            if ((*it)->data(0, Qt::UserRole).toString() == key) return *it;
         return nullptr;
     }
 
@@ -60,26 +59,23 @@ protected:
     {
         QStringList cells;
         const QAbstractItemModel* m = mainn->grid()->model();
-        for (int r = 0; r < m->rowCount(); ++r)
-            cells << m->data(m->index(r, column)).toString();
+        for (int r = 0; r < m->rowCount(); ++r) cells << m->data(m->index(r, column)).toString();
         return cells.join(QLatin1Char(' '));
     }
 
     // What the window shows on the right: "text" or "grid".
     QString Panel() const
     {
-        if (!mainn->txtView()->isHidden() && mainn->grid()->isHidden())
-            return QStringLiteral("text");
-        if (mainn->txtView()->isHidden() && !mainn->grid()->isHidden())
-            return QStringLiteral("grid");
+        if (!mainn->txtView()->isHidden() && mainn->grid()->isHidden()) return QStringLiteral("text");
+        if (mainn->txtView()->isHidden() && !mainn->grid()->isHidden()) return QStringLiteral("grid");
         return QStringLiteral("both or none");
     }
 
     static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(2, 2)); }
     static void MoveOver(QWidget* w)
     {
-        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(w, &move);
     }
 
@@ -92,12 +88,14 @@ protected:
     QStringList output;  // report output calls
 };
 
-const QString kNote0100 = QStringLiteral("第一類注釋：\n一、本類所稱的各屬種動物，除條文另有規定的以外，均包括其幼仔在內。");
+const QString kNote0100 =
+    QStringLiteral("第一類注釋：\n一、本類所稱的各屬種動物，除條文另有規定的以外，均包括其幼仔在內。");
 
 TEST_F(CodeQueryWindow, LoadsRulesTreeCaptionsAndHiddenGrid)
 {
     EXPECT_EQ(mainn->windowTitle().toStdString(), "商品查詢");
-    EXPECT_EQ(mainn->txtView()->toPlainText(), ClassificationRulesText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_EQ(mainn->txtView()->toPlainText(),
+              ClassificationRulesText().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     EXPECT_EQ(Panel().toStdString(), "text");
     EXPECT_EQ(mainn->tree()->topLevelItemCount(), 6);
     QTreeWidgetItem* chapter = Node(QStringLiteral("a0101"));
@@ -105,12 +103,15 @@ TEST_F(CodeQueryWindow, LoadsRulesTreeCaptionsAndHiddenGrid)
     ASSERT_EQ(chapter->childCount(), 2);
     EXPECT_EQ(chapter->child(0)->text(0).toStdString(), "0102改良種用家牛、非改良種用家牛等");
     EXPECT_EQ(Node(QStringLiteral("a0100"))->childCount(), 0);  // a section
-    const char* links[][2] = {{"Cmdhs", "查詢綜合分類表"}, {"Cmdclass", "查詢商品歸類表"}, {"menuUp", "返 回"}, {"openClose", "<<<"}};
-    for (const auto& l : links)
-        EXPECT_EQ(mainn->link(QString::fromUtf8(l[0]))->text().toStdString(), l[1]);
+    const char* links[][2] = {{"Cmdhs", "查詢綜合分類表"},
+                              {"Cmdclass", "查詢商品歸類表"},
+                              {"menuUp", "返 回"},
+                              {"openClose", "<<<"}};
+    for (const auto& l : links) EXPECT_EQ(mainn->link(QString::fromUtf8(l[0]))->text().toStdString(), l[1]);
     EXPECT_EQ(mainn->txtInput()->toolTip().toStdString(), "輸入商品名稱或編碼");
     EXPECT_EQ(mainn->link(QStringLiteral("openClose"))->toolTip().toStdString(), "展開/收起左邊列表框");
-    EXPECT_EQ(mainn->txtView()->toolTip().toStdString(), "雙擊保存 , CTRL + P列印, CTRL + W保存到WORD或通過WORD列印");
+    EXPECT_EQ(mainn->txtView()->toolTip().toStdString(),
+              "雙擊保存 , CTRL + P列印, CTRL + W保存到WORD或通過WORD列印");
     EXPECT_EQ(mainn->statusPanel(2)->text(), QStringLiteral("2004/6/1"));
     EXPECT_EQ(mainn->size(), QSize(900, 600));  // 13500 x 9000 twips at 96 dpi
     EXPECT_TRUE(desktop.messages.isEmpty());
@@ -200,8 +201,8 @@ TEST_F(CodeQueryWindow, ColumnsFitCaptionAndContentsUntilTheUserDragsOne)
     QTableView* grid = mainn->grid();
     QHeaderView* header = grid->horizontalHeader();
     auto stored = [this](const char* section, int column) {
-        return ReadSetting(app.programFolder, QString::fromLatin1(section), QStringLiteral("colwid%1").arg(column),
-                           QStringLiteral("none"))
+        return ReadSetting(app.programFolder, QString::fromLatin1(section),
+                           QStringLiteral("colwid%1").arg(column), QStringLiteral("none"))
             .toStdString();
     };
     // Every caption and every cell shown whole (not "8471…"), and nothing written.
@@ -242,7 +243,7 @@ TEST_F(CodeQueryWindow, ColumnsFitCaptionAndContentsUntilTheUserDragsOne)
     WriteSetting(app.programFolder, QStringLiteral("A"), QStringLiteral("colwid1"), QStringLiteral("1000"));
     mainn->searchCodes(QStringLiteral("0201"), SearchTable::Zy);
     EXPECT_EQ(header->sectionSize(8), narrower);
-    EXPECT_EQ(header->sectionSize(1), 67);  // 1000 twips, as stored
+    EXPECT_EQ(header->sectionSize(1), 67);                     // 1000 twips, as stored
     EXPECT_GE(header->sectionSize(0), ContentWidth(grid, 0));  // a bad stored width: fitted
 }
 
@@ -280,8 +281,7 @@ TEST_F(CodeQueryWindow, RatesStayInSightBesideLongNames)
     mainn->searchCodes(QStringLiteral("0101"), SearchTable::Zy);
     QHeaderView* header = grid->horizontalHeader();
     int total = 0;
-    for (int i = 0; i < 9; ++i)
-        total += header->sectionSize(i);
+    for (int i = 0; i < 9; ++i) total += header->sectionSize(i);
     EXPECT_LE(total, grid->viewport()->width() + 1);
 }
 
@@ -295,7 +295,8 @@ TEST_F(CodeQueryWindow, DoubleClickOpensTheRowsAudit)
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(mainn->txtInput()->text().toStdString(), "0101290000");
     EXPECT_EQ(app.records.codeToAudit.toStdString(), "0101290000");
-    EXPECT_EQ(app.records.appendedRates.toStdString(), "優惠關稅:10\r\n普通關稅30\r\n增值稅9\r\n消費稅0\r\n出口關稅0");
+    EXPECT_EQ(app.records.appendedRates.toStdString(),
+              "優惠關稅:10\r\n普通關稅30\r\n增值稅9\r\n消費稅0\r\n出口關稅0");
     EXPECT_EQ(audits, QStringList{QStringLiteral("0101290000")});
 
     mainn->searchCodes(QStringLiteral("02011000"), SearchTable::Class1);
@@ -335,20 +336,25 @@ TEST_F(CodeQueryWindow, TreeToggleAndResizeFollowTheTwipRules)
     // Twips at 96 dpi (15 per pixel) of the window's inner size, the measure of the audit window too.
     auto twips = [](int pixels) { return PixelsToTwips(pixels, 96); };
     auto px = [](int t) { return TwipsToPixels(t, 96); };
-    struct Step { const char* what; bool toggle; int width; const char* caption; int left; int gridLeft; int margin; };
+    struct Step {
+        const char* what;
+        bool toggle;
+        int width;
+        const char* caption;
+        int left;
+        int gridLeft;
+        int margin;
+    };
     const Step steps[] = {
-        {"loaded", false, 900, "<<<", 3165, 3120, 3300},
-        {"closed", true, 900, ">>>", 20, 20, 185},
-        {"resized closed", false, 1000, ">>>", 20, 20, 185},
-        {"opened", true, 1000, "<<<", 3170, 3170, 3300},
+        {"loaded", false, 900, "<<<", 3165, 3120, 3300},     {"closed", true, 900, ">>>", 20, 20, 185},
+        {"resized closed", false, 1000, ">>>", 20, 20, 185}, {"opened", true, 1000, "<<<", 3170, 3170, 3300},
         {"too narrow", false, 200, "<<<", 3170, 3170, 3300},  // 3000 twips: width 0
         {"closed narrow", true, 200, ">>>", 20, 20, 185},
     };
     for (const Step& s : steps) {
         mainn->resize(s.width, 600);
         QApplication::processEvents();
-        if (s.toggle)
-            Click(mainn->link(QStringLiteral("openClose")));
+        if (s.toggle) Click(mainn->link(QStringLiteral("openClose")));
         const int w = twips(mainn->width());
         const int h = twips(mainn->height());
         EXPECT_EQ(mainn->link(QStringLiteral("openClose"))->text().toStdString(), s.caption) << s.what;
@@ -366,7 +372,10 @@ TEST_F(CodeQueryWindow, TreeToggleAndResizeFollowTheTwipRules)
 TEST_F(CodeQueryWindow, HoverMakesLinksBoldAndFillsTheHintPanel)
 {
     mainn->show();
-    struct Case { const char* over; const char* hint; };
+    struct Case {
+        const char* over;
+        const char* hint;
+    };
     const Case cases[] = {
         {"Cmdhs", "在綜合編碼資料庫中查找"},
         {"Cmdclass", "在歸類資料庫中查找"},

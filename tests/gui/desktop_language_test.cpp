@@ -6,12 +6,12 @@
 #include "core/qt_desktop_ui.h"
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QPushButton>
 #include <QTranslator>
-#include <gtest/gtest.h>
 
 using namespace zy;
 
@@ -20,7 +20,8 @@ namespace {
 TEST(QtTexts, ButtonsAndDatesInTraditionalChinese)
 {
     const QLocale before;
-    ASSERT_TRUE(UseTraditionalChinese(*qApp)) << "Qt's translations (qt6-translations-l10n) are not installed";
+    ASSERT_TRUE(UseTraditionalChinese(*qApp))
+        << "Qt's translations (qt6-translations-l10n) are not installed";
     QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Open |
                              QDialogButtonBox::Save);
     const std::pair<QDialogButtonBox::StandardButton, const char*> texts[] = {
@@ -29,7 +30,8 @@ TEST(QtTexts, ButtonsAndDatesInTraditionalChinese)
         EXPECT_EQ(buttons.button(button)->text().remove(QLatin1Char('&')).toStdString(), text);
     for (auto button : {QDialogButtonBox::Open, QDialogButtonBox::Save}) {
         const QString text = buttons.button(button)->text();
-        EXPECT_FALSE(text.contains(QLatin1String("Open")) || text.contains(QLatin1String("Save"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("Open")) || text.contains(QLatin1String("Save")))
+            << text.toStdString();
     }
     // Dates in Qt's dialogs and the program's own.
     EXPECT_EQ(QLocale().toString(QDate(2026, 12, 16), QLocale::ShortFormat), QStringLiteral("2026/12/16"));
@@ -68,7 +70,8 @@ TEST(QtDesktopOpening, AFileTypeWithoutApplicationIsToldApart)
             QFile f(tool);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             // The query names the workbook's type.
-            f.write(QByteArray("#!/bin/sh\n[ \"$1 $2 $3\" = \"query default application/vnd.ms-excel\" ] || exit 2\necho '") +
+            f.write(QByteArray("#!/bin/sh\n[ \"$1 $2 $3\" = \"query default application/vnd.ms-excel\" ] || "
+                               "exit 2\necho '") +
                     c.answer + "'\n");
             f.close();
             f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

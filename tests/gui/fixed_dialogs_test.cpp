@@ -10,10 +10,10 @@
 #include "window_test_support.h"
 #include "windows/frm_result_ui.h"
 
+#include <gtest/gtest.h>
 #include <QDialog>
 #include <QTest>
 #include <QWindow>
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -49,7 +49,8 @@ TEST(FixedDialogs, FlagsAndSizeHintsOfAFixedDialog)
         // What the platform window passes on to the window manager.
         ASSERT_NE(d->windowHandle(), nullptr);
         EXPECT_EQ(d->windowHandle()->minimumSize(), d->windowHandle()->maximumSize());
-        EXPECT_FALSE(d->windowHandle()->flags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_FALSE(d->windowHandle()->flags() &
+                     (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     }
 }
 

@@ -7,9 +7,9 @@
 #include "windows/frm_mainhs_ui.h"
 #include "windows/window_tray_ui.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
-#include <QMouseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -18,6 +18,7 @@
 #include <QListView>
 #include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -26,7 +27,6 @@
 #include <QTest>
 #include <QUrl>
 #include <QWheelEvent>
-#include <gtest/gtest.h>
 
 using namespace zy;
 using zytest::Items;
@@ -55,7 +55,8 @@ protected:
         return *window;
     }
 
-    template <typename T> T* child(const char* name) const
+    template <typename T>
+    T* child(const char* name) const
     {
         T* w = window->findChild<T*>(QLatin1String(name));
         EXPECT_NE(w, nullptr) << name;
@@ -69,8 +70,8 @@ protected:
     QString engineReport(const QString& code)
     {
         const AuditChoiceControls& c = window->choiceControls();
-        return run.engineReport(code, c.txtTrade->currentText(), c.newstatus->isChecked(), c.importing->isChecked(),
-                                c.tqarea->isChecked(), c.txtOrigal->currentText());
+        return run.engineReport(code, c.txtTrade->currentText(), c.newstatus->isChecked(),
+                                c.importing->isChecked(), c.tqarea->isChecked(), c.txtOrigal->currentText());
     }
 
     void chooseTrade(const QString& item)
@@ -103,8 +104,9 @@ TEST_F(MainWindowTest, LoadsListsChoicesCaptionsAndDate)
     remembered.tradeMode = QStringLiteral("0200料件放棄");
     FrmMainhs& w = open(remembered);
 
-    EXPECT_EQ(static_cast<QStringListModel*>(w.list1()->model())->stringList(),
-              QStringList({"0101210010", "22042100", "8471301000", "8471301090", "8471309000", "8479AB1000"}));
+    EXPECT_EQ(
+        static_cast<QStringListModel*>(w.list1()->model())->stringList(),
+        QStringList({"0101210010", "22042100", "8471301000", "8471301090", "8471309000", "8479AB1000"}));
     const AuditChoiceControls& c = w.choiceControls();
     EXPECT_EQ(Items(c.txtTrade), QStringList({"0110一般貿易", "999", "0200料件放棄"}));  // by ind
     EXPECT_EQ(Items(c.txtOrigal), QStringList({"美國", "日本", "中國香港"}));
@@ -119,17 +121,24 @@ TEST_F(MainWindowTest, LoadsListsChoicesCaptionsAndDate)
 
     EXPECT_EQ(w.windowTitle(), QStringLiteral("稅則通查助理工具2004年新版"));
     EXPECT_EQ(w.statusPanel(2)->text(), QStringLiteral("2004/6/1"));
-    EXPECT_EQ(w.txtView()->toolTip(), QStringLiteral("雙擊保存 , CTRL + P列印, CTRL + W保存到WORD或通過WORD列印"));
+    EXPECT_EQ(w.txtView()->toolTip(),
+              QStringLiteral("雙擊保存 , CTRL + P列印, CTRL + W保存到WORD或通過WORD列印"));
     EXPECT_EQ(w.txtInput()->toolTip(), QStringLiteral("輸入商品編碼"));
     const std::pair<const char*, const char*> captions[] = {
-        {"Label1(0)", "輸入"}, {"Label1(1)", "國內地區"}, {"Label1(2)", "貿易方式"}, {"Label1(3)", "新舊狀態"},
-        {"Label1(4)", "方向"}, {"Label2", "原產國(地區)"}, {"menuUp", "MENU"}};
+        {"Label1(0)", "輸入"},     {"Label1(1)", "國內地區"}, {"Label1(2)", "貿易方式"},
+        {"Label1(3)", "新舊狀態"}, {"Label1(4)", "方向"},     {"Label2", "原產國(地區)"},
+        {"menuUp", "MENU"}};
     for (const auto& [name, text] : captions)
         EXPECT_EQ(child<QLabel>(name)->text(), QString::fromUtf8(text)) << name;
-    const std::pair<const char*, const char*> tips[] = {
-        {"Frame2", "方向"}, {"Frame1", "新舊狀態"}, {"Frame3", "國內地區"}, {"txtTrade", "貿易方式(監管方式)"},
-        {"txtOrigal", "原產國(地區)"}, {"CmdCp", "成批審核"}, {"CmdCbm", "商品編碼查詢"}, {"CmdMnjs", "類比計稅"},
-        {"CmdCkts", "出口退稅稅率查詢"}};
+    const std::pair<const char*, const char*> tips[] = {{"Frame2", "方向"},
+                                                        {"Frame1", "新舊狀態"},
+                                                        {"Frame3", "國內地區"},
+                                                        {"txtTrade", "貿易方式(監管方式)"},
+                                                        {"txtOrigal", "原產國(地區)"},
+                                                        {"CmdCp", "成批審核"},
+                                                        {"CmdCbm", "商品編碼查詢"},
+                                                        {"CmdMnjs", "類比計稅"},
+                                                        {"CmdCkts", "出口退稅稅率查詢"}};
     for (const auto& [name, tip] : tips)
         EXPECT_EQ(child<QWidget>(name)->toolTip(), QString::fromUtf8(tip)) << name;
     EXPECT_EQ(child<QLabel>("menuUp")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
@@ -192,10 +201,12 @@ TEST_F(MainWindowTest, ReportOfACodeNotInTheTableShowsTheChoices)
     FrmMainhs& w = open();
     QTest::keyClicks(w.txtInput(), QStringLiteral("9999.99.99"));
     QTest::keyClick(w.txtInput(), Qt::Key_Enter);
-    EXPECT_EQ(report(), QStringLiteral("您好！\r\n您要審核的編碼是：9999.99.99原產於：美國\r\n新舊狀態：新\r\n"
-                                       "您要以：0110一般貿易 貿易方式 進口 ！\r\n\r\n以下是審核結果（僅代表一般情況）："
-                                       "\r\n\r\n\r\n    很抱歉！沒有找到您輸入的商品編碼！請檢查您輸入的商品編碼是否有誤！"
-                                       "或者與軟體發展商聯繫！"));
+    EXPECT_EQ(
+        report(),
+        QStringLiteral("您好！\r\n您要審核的編碼是：9999.99.99原產於：美國\r\n新舊狀態：新\r\n"
+                       "您要以：0110一般貿易 貿易方式 進口 ！\r\n\r\n以下是審核結果（僅代表一般情況）："
+                       "\r\n\r\n\r\n    很抱歉！沒有找到您輸入的商品編碼！請檢查您輸入的商品編碼是否有誤！"
+                       "或者與軟體發展商聯繫！"));
 }
 
 TEST_F(MainWindowTest, EnterOnAnEmptyBoxGivesTheMessageAndEmptiesTheReport)
@@ -283,8 +294,8 @@ TEST_F(MainWindowTest, OptionButtonsRecordTheChoiceAndAuditOnlyWithACode)
         bool value;
     };
     const Case cases[] = {
-        {"Export", &AuditChoices::importing, false},    {"Import", &AuditChoices::importing, true},
-        {"Oldstatus", &AuditChoices::isNew, false},     {"Newstatus", &AuditChoices::isNew, true},
+        {"Export", &AuditChoices::importing, false},      {"Import", &AuditChoices::importing, true},
+        {"Oldstatus", &AuditChoices::isNew, false},       {"Newstatus", &AuditChoices::isNew, true},
         {"Otherarea", &AuditChoices::specialZone, false}, {"Tqarea", &AuditChoices::specialZone, true},
     };
     FrmMainhs& w = open();
@@ -383,7 +394,8 @@ TEST_F(MainWindowTest, ListsChangeOnlyByAChoice)
     unchanged("typed, then left");
     FocusOn(origin);
     origin->lineEdit()->selectAll();
-    QTest::sendKeyEvent(QTest::Click, origin, Qt::Key_unknown, QStringLiteral("日本"), Qt::NoModifier);  // an item's text
+    QTest::sendKeyEvent(QTest::Click, origin, Qt::Key_unknown, QStringLiteral("日本"),
+                        Qt::NoModifier);  // an item's text
     FocusOn(w.txtInput());
     unchanged("an item's text typed, then left");
     EXPECT_EQ(origin->currentText(), QStringLiteral("日本"));  // used by the next audit
@@ -448,8 +460,8 @@ TEST_F(MainWindowTest, CodeBoxHasTheFocusAndTabFollowsTheReadingOrder)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     // One stop per frame of option buttons: the chosen one.
-    EXPECT_EQ(stops, QStringList({"TxtInput", "Import", "Newstatus", "Tqarea", "txtTrade", "txtOrigal", "List1",
-                                  "TxtView", "TxtInput"}));
+    EXPECT_EQ(stops, QStringList({"TxtInput", "Import", "Newstatus", "Tqarea", "txtTrade", "txtOrigal",
+                                  "List1", "TxtView", "TxtInput"}));
     EXPECT_EQ(run.audits(), 1);  // passing through changed nothing
     EXPECT_EQ(w.statusPanel(1)->text(), QString());
 }
@@ -515,12 +527,26 @@ TEST_F(MainWindowTest, MenuEntriesInOrder)
         entries << (a->isSeparator() ? QStringLiteral("-")
                                      : a->objectName() + QLatin1Char(' ') + a->text() +
                                            (a->isEnabled() ? QString() : QStringLiteral(" (later)")));
-    EXPECT_EQ(entries, QStringList({"cpsh 成批審核", "opinput 查看輸入文件",
-                                    "opoutput 查看輸出文件", "-", "loadFrmmainn 商品編碼查詢", "sheet 商品資料(F2)",
-                                    "AcountTax 計算稅款", "Ckts 出口退稅稅率查詢", "-",
-                                    "setOption 系統設置", "-", "yjfk 意見反饋", "tjpy 推薦給朋友", "-",
-                                    "h1 幫助(F1)", "tip 每日一貼", "loadnet 網路支援",
-                                    "about 關於稅則通查助理工具", "-", "e444 退出"}));
+    EXPECT_EQ(entries, QStringList({"cpsh 成批審核",
+                                    "opinput 查看輸入文件",
+                                    "opoutput 查看輸出文件",
+                                    "-",
+                                    "loadFrmmainn 商品編碼查詢",
+                                    "sheet 商品資料(F2)",
+                                    "AcountTax 計算稅款",
+                                    "Ckts 出口退稅稅率查詢",
+                                    "-",
+                                    "setOption 系統設置",
+                                    "-",
+                                    "yjfk 意見反饋",
+                                    "tjpy 推薦給朋友",
+                                    "-",
+                                    "h1 幫助(F1)",
+                                    "tip 每日一貼",
+                                    "loadnet 網路支援",
+                                    "about 關於稅則通查助理工具",
+                                    "-",
+                                    "e444 退出"}));
 }
 
 TEST_F(MainWindowTest, MailWebAndHelpLinks)
@@ -532,17 +558,17 @@ TEST_F(MainWindowTest, MailWebAndHelpLinks)
     ASSERT_EQ(urls.size(), 4);
     // Encoded so that the Chinese survives the trip through the desktop.
     for (const QString& url : urls.mid(0, 2))
-        for (QChar ch : url)
-            EXPECT_LT(ch.unicode(), 128) << url.toStdString();
+        for (QChar ch : url) EXPECT_LT(ch.unicode(), 128) << url.toStdString();
     EXPECT_EQ(QUrl::fromPercentEncoding(urls[0].toLatin1()),
               QStringLiteral("mailto:help@example.com.tw?subject=意見反饋(用戶：tester)"));
     EXPECT_EQ(QUrl::fromPercentEncoding(urls[1].toLatin1()),
-              QStringLiteral("mailto:?subject=好消息：2004年新版通查助理工具免費下載&body=你好！我發現了一個好工具——"
-                             "稅則通查助理工具，集進出口稅則、外貿政策法、海關監管要求、出入境檢驗檢疫局監管要求、"
-                             "外商投資政策法規、出口退稅於一體。可以幫助我們方便、準確、快捷地通過商品編碼查詢進出口"
-                             "相關產品所需的證明、批件注意事項等！價格也不貴，才200元。普通的通查助理工具都要240元。"
-                             "這軟體我已試用過，我覺得挺好的！你不妨試一下！你可以到http://www.example.com.tw/"
-                             "網上去下載試用，或瞭解更多資訊！"));
+              QStringLiteral(
+                  "mailto:?subject=好消息：2004年新版通查助理工具免費下載&body=你好！我發現了一個好工具——"
+                  "稅則通查助理工具，集進出口稅則、外貿政策法、海關監管要求、出入境檢驗檢疫局監管要求、"
+                  "外商投資政策法規、出口退稅於一體。可以幫助我們方便、準確、快捷地通過商品編碼查詢進出口"
+                  "相關產品所需的證明、批件注意事項等！價格也不貴，才200元。普通的通查助理工具都要240元。"
+                  "這軟體我已試用過，我覺得挺好的！你不妨試一下！你可以到http://www.example.com.tw/"
+                  "網上去下載試用，或瞭解更多資訊！"));
     EXPECT_EQ(urls[2], QStringLiteral("http://www.example.com.tw/"));
     EXPECT_EQ(urls[3], run.app.programFolder + QStringLiteral("zy.html"));
 }
@@ -561,11 +587,14 @@ TEST_F(MainWindowTest, ReportWidthAndListHeightFollowTheWindowWithTheirLimits)
 {
     FrmMainhs& w = open();
     struct Case {
-        int width, height;           // window, twips
+        int width, height;            // window, twips
         int reportWidth, listHeight;  // twips; the report is as high as the list
     };
     const Case cases[] = {
-        {10000, 7200, 6700, 5010}, {3315, 2205, 15, 15}, {3300, 2190, 0, 0}, {3000, 2000, 0, 0},
+        {10000, 7200, 6700, 5010},
+        {3315, 2205, 15, 15},
+        {3300, 2190, 0, 0},
+        {3000, 2000, 0, 0},
     };
     const double dpi = run.desktop.dpi;
     for (const Case& k : cases) {
@@ -586,8 +615,7 @@ TEST_F(MainWindowTest, DefaultSizeHasNothingClippedAndNothingOverlapping)
     const QWidget* central = w.centralWidget();
     QList<QWidget*> controls;
     for (QWidget* c : central->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!c->objectName().startsWith(QLatin1String("Line")))
-            controls << c;
+        if (!c->objectName().startsWith(QLatin1String("Line"))) controls << c;
     ASSERT_GE(controls.size(), 19);
     const QRect area(QPoint(0, 0), central->size());
     for (QWidget* c : controls) {
@@ -618,10 +646,13 @@ TEST_F(MainWindowTest, PictureButtonFramesFollowTheMouse)
     auto colours = [&](int first) {
         QList<QColor> c;
         for (int i = first; i < first + 4; ++i)
-            c << child<QWidget>(QStringLiteral("Line%1").arg(i).toLatin1().constData())->palette().color(QPalette::Window);
+            c << child<QWidget>(QStringLiteral("Line%1").arg(i).toLatin1().constData())
+                     ->palette()
+                     .color(QPalette::Window);
         return c;
     };
-    const QColor bg = pal.color(QPalette::Window), light = pal.color(QPalette::Light), dark = pal.color(QPalette::Shadow);
+    const QColor bg = pal.color(QPalette::Window), light = pal.color(QPalette::Light),
+                 dark = pal.color(QPalette::Shadow);
     EXPECT_EQ(colours(5), QList<QColor>({bg, bg, bg, bg}));
 
     MoveOver(button, QPoint(5, 5));
@@ -723,8 +754,7 @@ TEST_F(MainWindowTest, ExitKeepsTheStoredTwipsWhileThePixelsAreTheSame)
         QFile::remove(run.app.programFolder + QStringLiteral("zy2004.ini"));
         run.app.records.windowGeometry = k.start;
         FrmMainhs& w = open();
-        if (k.resized.isValid())
-            w.resize(k.resized);
+        if (k.resized.isValid()) w.resize(k.resized);
         QCoreApplication::processEvents();
         run.app.endProgram = [] {};
         w.close();
@@ -736,8 +766,7 @@ TEST_F(MainWindowTest, ExitKeepsTheStoredTwipsWhileThePixelsAreTheSame)
 
 TEST_F(MainWindowTest, WithoutATrayMinimisingJustMinimises)
 {
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        GTEST_SKIP() << "this desktop has a tray";
+    if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this desktop has a tray";
     FrmMainhs& w = open();
     w.showMinimized();
     QCoreApplication::processEvents();

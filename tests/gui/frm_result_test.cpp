@@ -4,6 +4,7 @@
 #include "windows/frm_mainhs_ui.h"
 #include "windows/frm_result_ui.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -12,7 +13,6 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 using namespace zy;
 using zytest::Items;
@@ -64,10 +64,12 @@ TEST_F(ResultWindowTest, LoadsInItsOrderAndAuditsWithTheSharedChoices)
         seen = true;
         EXPECT_EQ(m.text, QStringLiteral("對不起！編碼最少要四位元"));
         const QSize screen = run.desktop.screen;
-        EXPECT_EQ(window->pos(), QPoint((screen.width() - window->width()) / 2, (screen.height() - window->height()) / 2));
+        EXPECT_EQ(window->pos(),
+                  QPoint((screen.width() - window->width()) / 2, (screen.height() - window->height()) / 2));
         EXPECT_EQ(window->txtResult()->font().pointSize(), 9);
         EXPECT_EQ(window->windowTitle(), QStringLiteral("審核資訊"));
-        EXPECT_EQ(window->findChild<QPushButton*>(QStringLiteral("CmdOK"))->text(), QStringLiteral("關 閉(&X)"));
+        EXPECT_EQ(window->findChild<QPushButton*>(QStringLiteral("CmdOK"))->text(),
+                  QStringLiteral("關 閉(&X)"));
         const AuditChoiceControls& k = window->choiceControls();
         EXPECT_EQ(Items(k.txtTrade), QStringList({"0200料件放棄", "0110一般貿易", "999"}));  // table order
         EXPECT_EQ(Items(k.txtOrigal), QStringList({"美國", "日本", "中國香港"}));
@@ -87,7 +89,8 @@ TEST_F(ResultWindowTest, LoadsInItsOrderAndAuditsWithTheSharedChoices)
 
     run.app.records.codeToAudit = QStringLiteral("8471301000");
     window->findChild<QPushButton*>(QStringLiteral("CmdOK1"))->click();
-    EXPECT_EQ(shown(), engineReport(QStringLiteral("8471301000"), c.tradeMode, true, false, false, c.origin) + kRates);
+    EXPECT_EQ(shown(),
+              engineReport(QStringLiteral("8471301000"), c.tradeMode, true, false, false, c.origin) + kRates);
 }
 
 TEST_F(ResultWindowTest, EmptyTradeModeAndOriginLeaveTheListsEmpty)
@@ -128,7 +131,9 @@ TEST_F(ResultWindowTest, ChoicesChangeTheSharedRecordButNotTheMainWindow)
     EXPECT_FALSE(c.specialZone);
     EXPECT_EQ(c.tradeMode, QStringLiteral("0200料件放棄"));
     EXPECT_EQ(c.origin, QStringLiteral("中國香港"));
-    EXPECT_EQ(shown(), engineReport(QStringLiteral("8471301000"), c.tradeMode, false, false, false, c.origin) + kRates);
+    EXPECT_EQ(
+        shown(),
+        engineReport(QStringLiteral("8471301000"), c.tradeMode, false, false, false, c.origin) + kRates);
 
     const AuditChoiceControls& m = mainWindow.choiceControls();
     EXPECT_TRUE(m.importing->isChecked() && m.newstatus->isChecked() && m.tqarea->isChecked());
@@ -156,7 +161,8 @@ TEST_F(ResultWindowTest, EnterInAListAuditsOnce)
         const int audits = run.audits();
         QTest::keyClick(trade, Qt::Key_Return);  // an item's choice, or else the default button
         EXPECT_EQ(run.audits() - audits, 1) << k.text;
-        EXPECT_EQ(run.app.records.auditChoices.tradeMode, k.chosen ? QString::fromUtf8(k.text) : before) << k.text;
+        EXPECT_EQ(run.app.records.auditChoices.tradeMode, k.chosen ? QString::fromUtf8(k.text) : before)
+            << k.text;
         EXPECT_TRUE(shown().contains(QString::fromUtf8(k.text))) << k.text;
     }
 }
@@ -193,8 +199,8 @@ TEST_F(ResultWindowTest, ProhibitedLineInDarkRedWithTheRatesBelow)
     run.app.records.codeToAudit = QStringLiteral("0101210010");
     Frmresult& w = open();
     EXPECT_EQ(w.txtResult()->palette().color(QPalette::Text), QColor(192, 0, 0));
-    EXPECT_EQ(shown(), engineReport(QStringLiteral("0101210010"), QStringLiteral("0110一般貿易"), true, true, true,
-                                    QStringLiteral("美國")) +
+    EXPECT_EQ(shown(), engineReport(QStringLiteral("0101210010"), QStringLiteral("0110一般貿易"), true, true,
+                                    true, QStringLiteral("美國")) +
                            kRates);
 }
 

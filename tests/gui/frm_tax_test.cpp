@@ -256,7 +256,7 @@ struct CheckCase {
     const char* insurance = "0";
     const char* currency = "RMB";
     const char* exchange = "1";
-    const char* quantity2 = "";  // empty: not given
+    const char* quantity2 = "";     // empty: not given
     const char* message = nullptr;  // nullptr: the calculation runs
     const char* focus = nullptr;
 };
@@ -536,10 +536,19 @@ TEST_F(TaxDialogTest, EnterInTheOriginBoxKeepsTheOriginShown)
     };
     const Case cases[] = {
         {"as loaded", [](QComboBox*) {}, "中國香港"},
-        {"picked from the list", [](QComboBox* c) { c->setCurrentIndex(c->findText(QStringLiteral("日本"))); },
-         "日本"},
-        {"typed", [](QComboBox* c) { c->lineEdit()->clear(); type(c->lineEdit(), QStringLiteral("泰國")); }, "泰國"},
-        {"typed, not in the list", [](QComboBox* c) { c->lineEdit()->clear(); type(c->lineEdit(), QStringLiteral("火星")); },
+        {"picked from the list",
+         [](QComboBox* c) { c->setCurrentIndex(c->findText(QStringLiteral("日本"))); }, "日本"},
+        {"typed",
+         [](QComboBox* c) {
+             c->lineEdit()->clear();
+             type(c->lineEdit(), QStringLiteral("泰國"));
+         },
+         "泰國"},
+        {"typed, not in the list",
+         [](QComboBox* c) {
+             c->lineEdit()->clear();
+             type(c->lineEdit(), QStringLiteral("火星"));
+         },
          "火星"},
     };
     for (const Case& k : cases) {

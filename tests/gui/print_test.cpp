@@ -4,6 +4,7 @@
 #include "output/report_output.h"
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +15,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 using namespace zy;
 using zytest::TempFolder;
@@ -51,13 +51,12 @@ QList<PdfWord> PdfWords(const QString& pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return {};
+    if (!p.waitForFinished(30000)) return {};
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
     QList<PdfWord> words;
     int page = 0;
-    static const QRegularExpression re(
-        QStringLiteral(R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)"[^>]*>([^<]*)</word>)re"));
+    static const QRegularExpression re(QStringLiteral(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)"[^>]*>([^<]*)</word>)re"));
     for (auto it = re.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
         if (m.captured(0).startsWith(QLatin1String("<page"))) {
@@ -78,8 +77,8 @@ TEST(PrintDialog, ControlsAndTheInvertedScrollBar)
     FrmPrint d(f.app);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("列印"));
     EXPECT_EQ(d.copies()->text(), QStringLiteral("1"));
-    EXPECT_EQ(f.app.records.printChoice.copies, 0);     // reset when the dialog loads
-    EXPECT_TRUE(d.word()->isChecked());                  // the last confirmed choice stays
+    EXPECT_EQ(f.app.records.printChoice.copies, 0);  // reset when the dialog loads
+    EXPECT_TRUE(d.word()->isChecked());              // the last confirmed choice stays
     EXPECT_EQ(d.printers()->itemText(d.printers()->count() - 1), kPdfPrinter);
     EXPECT_EQ(d.scroll()->minimum(), 1);
     EXPECT_EQ(d.scroll()->maximum(), 99);
@@ -103,8 +102,7 @@ TEST(PrintReport, ToPdfWithTitleRuleAndIndentedLinesOverTwoPages)
     const QString pdf = dir.file(QStringLiteral("report.pdf"));
     f.desktop.fileAnswers << pdf;
     QString report;
-    for (int i = 1; i <= 90; ++i)
-        report += QStringLiteral("第%1行 監管代碼：AB\r\n").arg(i);
+    for (int i = 1; i <= 90; ++i) report += QStringLiteral("第%1行 監管代碼：AB\r\n").arg(i);
     report += QStringLiteral("最後一行");
     AnswerDialog([](FrmPrint* d) { d->ok(); });
     PrintReport(f.app, report);
@@ -144,8 +142,7 @@ TEST(PrintReport, LongLinesGoOnInTheNextLineInsteadOfBeingCut)
     const QString pdf = dir.file(QStringLiteral("long.pdf"));
     f.desktop.fileAnswers << pdf;
     QString line;
-    for (int i = 0; i < 12; ++i)
-        line += QStringLiteral("進口辦理入境檢驗檢疫時需出示證書%1、").arg(i);
+    for (int i = 0; i < 12; ++i) line += QStringLiteral("進口辦理入境檢驗檢疫時需出示證書%1、").arg(i);
     AnswerDialog([](FrmPrint* d) { d->ok(); });
     PrintReport(f.app, line);
     QString all;
@@ -201,7 +198,11 @@ TEST(PrintDialog, EscAndEnterDoNothingByThemselves)
     f.desktop.fileAnswers << dir.file(QStringLiteral("x.pdf"));
     QStringList stillOpen;
     AnswerDialog([&stillOpen](FrmPrint* d) {
-        struct Key { Qt::Key key; QWidget* target; const char* name; };
+        struct Key {
+            Qt::Key key;
+            QWidget* target;
+            const char* name;
+        };
         const Key keys[] = {
             {Qt::Key_Escape, d, "Esc on the dialog"},
             {Qt::Key_Escape, d->copies(), "Esc in the copies box"},
@@ -211,11 +212,9 @@ TEST(PrintDialog, EscAndEnterDoNothingByThemselves)
         };
         for (const Key& k : keys) {
             QTest::keyClick(k.target, k.key);
-            if (d->isVisible())
-                stillOpen << QString::fromLatin1(k.name);
+            if (d->isVisible()) stillOpen << QString::fromLatin1(k.name);
         }
-        if (d->isVisible())
-            d->cancel();
+        if (d->isVisible()) d->cancel();
     });
     PrintReport(f.app, QStringLiteral("報告"));
     EXPECT_EQ(stillOpen.size(), 5) << stillOpen.join(QStringLiteral(", ")).toStdString();

@@ -11,6 +11,7 @@
 #include "window_test_support.h"
 #include "windows/frm_mainhs_ui.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -22,7 +23,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -43,7 +43,9 @@ protected:
     FrmTs& open()
     {
         window = std::make_unique<FrmTs>(app);
-        window->openAuditResultHook = [this] { audits << app.records.codeToAudit + "|" + app.records.appendedRates; };
+        window->openAuditResultHook = [this] {
+            audits << app.records.codeToAudit + "|" + app.records.appendedRates;
+        };
         window->load();
         window->show();
         return *window;
@@ -61,16 +63,14 @@ protected:
     {
         QStringList cells;
         const QAbstractItemModel* m = window->grid()->model();
-        for (int r = 0; r < m->rowCount(); ++r)
-            cells << m->data(m->index(r, c)).toString();
+        for (int r = 0; r < m->rowCount(); ++r) cells << m->data(m->index(r, c)).toString();
         return cells.join(QLatin1Char(' '));
     }
 
     QStringList messages() const
     {
         QStringList out;
-        for (const RecordedMessage& m : desktop.messages)
-            out << m.text;
+        for (const RecordedMessage& m : desktop.messages) out << m.text;
         return out;
     }
 
@@ -90,8 +90,10 @@ TEST_F(RebateWindow, LoadsCaptionsTooltipsFontsAndCentres)
         EXPECT_EQ(w.findChild<QLabel*>(QLatin1String(name))->text().toStdString(), text) << name;
     EXPECT_EQ(w.cmdOK()->text().toStdString(), "確 定(&R)");
     EXPECT_EQ(w.cmdCancel()->text().toStdString(), "關 閉(&X)");
-    const std::pair<QWidget*, const char*> tips[] = {
-        {w.txtHs(), "輸入商品編碼"}, {w.txtName(), "輸入商品名稱"}, {w.cmdOK(), "回車鍵確定"}, {w.cmdCancel(), "Esc鍵關閉"}};
+    const std::pair<QWidget*, const char*> tips[] = {{w.txtHs(), "輸入商品編碼"},
+                                                     {w.txtName(), "輸入商品名稱"},
+                                                     {w.cmdOK(), "回車鍵確定"},
+                                                     {w.cmdCancel(), "Esc鍵關閉"}};
     for (const auto& [widget, tip] : tips)
         EXPECT_EQ(widget->toolTip().toStdString(), tip) << widget->objectName().toStdString();
     EXPECT_TRUE(w.cmdOK()->isDefault());
@@ -204,7 +206,8 @@ TEST_F(RebateWindow, ANewQueryStartsAtTheFirstRow)
         QCoreApplication::processEvents();
         EXPECT_EQ(bar->value(), 0);
         EXPECT_EQ(grid->rowAt(0), 0);
-        EXPECT_EQ(grid->indexAt(QPoint(1, 1)).siblingAtColumn(0).data().toString(), QString::fromUtf8(n.first));
+        EXPECT_EQ(grid->indexAt(QPoint(1, 1)).siblingAtColumn(0).data().toString(),
+                  QString::fromUtf8(n.first));
         grid->scrollToBottom();
     }
 }
@@ -270,8 +273,10 @@ TEST_F(RebateWindow, ColumnsFitUntilDraggedAndStoredWidthsWinOnTheNextOpening)
     zytest::DragColumnEdge(header, 8, -10);
     const int narrower = header->sectionSize(8);
     EXPECT_EQ(stored(8), std::to_string(PixelsToTwips(narrower, 96)));
-    WriteSetting(app.programFolder, QStringLiteral("CKTS"), QStringLiteral("colwid0"), QStringLiteral("wide"));
-    WriteSetting(app.programFolder, QStringLiteral("ckts"), QStringLiteral("COLWID3"), QStringLiteral("1000"));
+    WriteSetting(app.programFolder, QStringLiteral("CKTS"), QStringLiteral("colwid0"),
+                 QStringLiteral("wide"));
+    WriteSetting(app.programFolder, QStringLiteral("ckts"), QStringLiteral("COLWID3"),
+                 QStringLiteral("1000"));
 
     FrmTs& next = open();
     next.show();
@@ -280,7 +285,7 @@ TEST_F(RebateWindow, ColumnsFitUntilDraggedAndStoredWidthsWinOnTheNextOpening)
     header = next.grid()->horizontalHeader();
     EXPECT_EQ(header->sectionSize(1), wider);
     EXPECT_EQ(header->sectionSize(8), narrower);
-    EXPECT_EQ(header->sectionSize(3), 67);  // 1000 twips, as stored
+    EXPECT_EQ(header->sectionSize(3), 67);                                    // 1000 twips, as stored
     EXPECT_GE(header->sectionSize(0), zytest::ContentWidth(next.grid(), 0));  // a bad stored width: fitted
     EXPECT_EQ(stored(0), "wide");
 }
@@ -296,8 +301,8 @@ TEST_F(RebateWindow, MinimumSizeAndTheGridFollowsTheWindow)
         w.resize(a);
         QApplication::processEvents();
         const std::string label = std::to_string(a.width()) + "x" + std::to_string(a.height());
-        EXPECT_EQ(w.frameGeometry().size(),
-                  QSize(std::max(a.width() + frame.width(), px(8925)), std::max(a.height() + frame.height(), px(6000))))
+        EXPECT_EQ(w.frameGeometry().size(), QSize(std::max(a.width() + frame.width(), px(8925)),
+                                                  std::max(a.height() + frame.height(), px(6000))))
             << label;
         const int outerW = PixelsToTwips(w.frameGeometry().width(), 96);
         const int outerH = PixelsToTwips(w.frameGeometry().height(), 96);
@@ -377,10 +382,10 @@ TEST(RebateFromMainWindow, ButtonAndMenuOpenItModallyWithTheStatusTexts)
     auto closeWhenShown = [&] {
         QTimer::singleShot(0, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            seen << (modal ? modal->objectName() + QLatin1Char('|') + modal->windowTitle() : QStringLiteral("none")) +
+            seen << (modal ? modal->objectName() + QLatin1Char('|') + modal->windowTitle()
+                           : QStringLiteral("none")) +
                         QLatin1Char('|') + w.statusPanel(0)->text();
-            if (modal)
-                modal->close();
+            if (modal) modal->close();
         });
     };
     closeWhenShown();

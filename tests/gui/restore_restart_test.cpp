@@ -3,6 +3,7 @@
 
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -32,8 +32,7 @@ QList<qint64> StartedPids(const QStringList& lines)
     QList<qint64> pids;
     static const QRegularExpression started(QStringLiteral("^started (\\d+) "));
     for (const QString& line : lines)
-        if (auto m = started.match(line); m.hasMatch())
-            pids << m.captured(1).toLongLong();
+        if (auto m = started.match(line); m.hasMatch()) pids << m.captured(1).toLongLong();
     return pids;
 }
 
@@ -43,8 +42,7 @@ bool WaitUntil(const std::function<bool()>& done, int ms)
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
+        if (timer.elapsed() > ms) return false;
         QTest::qWait(50);
     }
     return true;
@@ -54,16 +52,20 @@ TEST(RestoreRestart, TheRealProgramRestoresAndRezyStartsItAgain)
 {
     TempFolder app, backup, scratch;
     const QDir built(QStringLiteral(ZY_APP_DIR));
-    for (const char* name : {"zy2004", "rezy", "Ftzy41.zyt", "input.dat", "input.xls", "output.dat", "outputE.dat"})
+    for (const char* name :
+         {"zy2004", "rezy", "Ftzy41.zyt", "input.dat", "input.xls", "output.dat", "outputE.dat"})
         ASSERT_TRUE(QFile::copy(built.filePath(QLatin1String(name)), app.file(QLatin1String(name)))) << name;
-    WriteBytes(app.file(QStringLiteral("zy2004.ini")), "[TXTfont]\r\nFontname=DejaVu Sans\r\nFontsize=10\r\n");
+    WriteBytes(app.file(QStringLiteral("zy2004.ini")),
+               "[TXTfont]\r\nFontname=DejaVu Sans\r\nFontsize=10\r\n");
 
     // The backup: a small database and other settings.
     const QString database = zytest::BuildFixture(QStringLiteral("windows"), backup.path());
     ASSERT_TRUE(QFile::rename(database, backup.file(QStringLiteral("comfitess.bak"))));
     for (const char* name : {"input", "output", "outpute"})
-        WriteBytes(backup.file(QLatin1String(name) + QStringLiteral(".bak")), ReadBytes(built.filePath("input.dat")));
-    WriteBytes(backup.file(QStringLiteral("zy2004.bak")), "[TXTfont]\r\nFontname=Times New Roman\r\nFontsize=15\r\n");
+        WriteBytes(backup.file(QLatin1String(name) + QStringLiteral(".bak")),
+                   ReadBytes(built.filePath("input.dat")));
+    WriteBytes(backup.file(QStringLiteral("zy2004.bak")),
+               "[TXTfont]\r\nFontname=Times New Roman\r\nFontsize=15\r\n");
 
     const QString request = scratch.file(QStringLiteral("restore"));
     const QString log = request + QStringLiteral(".log");
@@ -107,9 +109,10 @@ TEST(RestoreRestart, TheRealProgramRestoresAndRezyStartsItAgain)
 
     // rezy waits 4800 ms before it starts the program again; the new run ends itself, saving.
     ASSERT_TRUE(WaitUntil([&] { return StartedPids(LogLines(log)).size() == 2; }, 60000))
-        << LogLines(log).join('\n').toStdString() << ReadBytes(scratch.file(QStringLiteral("stderr"))).toStdString();
-    ASSERT_TRUE(
-        WaitUntil([&] { return ReadBytes(app.file(QStringLiteral("zy2004.ini"))).contains("height="); }, 30000));
+        << LogLines(log).join('\n').toStdString()
+        << ReadBytes(scratch.file(QStringLiteral("stderr"))).toStdString();
+    ASSERT_TRUE(WaitUntil(
+        [&] { return ReadBytes(app.file(QStringLiteral("zy2004.ini"))).contains("height="); }, 30000));
 
     const QStringList lines = LogLines(log);
     ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
@@ -127,7 +130,8 @@ TEST(RestoreRestart, TheRealProgramRestoresAndRezyStartsItAgain)
     EXPECT_EQ(ReadBytes(app.file(QStringLiteral("Ftzy41.zyt"))),
               ReadBytes(backup.file(QStringLiteral("comfitess.bak"))));
     const QDir kept(QDir(app.path()).filePath(safety[0]));
-    EXPECT_EQ(ReadBytes(kept.filePath(QStringLiteral("comfitess.bak"))), ReadBytes(built.filePath("Ftzy41.zyt")));
+    EXPECT_EQ(ReadBytes(kept.filePath(QStringLiteral("comfitess.bak"))),
+              ReadBytes(built.filePath("Ftzy41.zyt")));
     EXPECT_TRUE(ReadBytes(kept.filePath(QStringLiteral("zy2004.bak"))).contains("Fontname=DejaVu Sans"));
 }
 

@@ -9,6 +9,7 @@
 #include "window_test_support.h"
 #include "windows/frm_mainhs_ui.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -28,7 +29,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -43,8 +43,8 @@ const QString kTitle = QStringLiteral("稅則通查助理工具2004");
 
 void MoveOver(QWidget* w)
 {
-    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), w->mapToGlobal(QPointF(1, 1)), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), w->mapToGlobal(QPointF(1, 1)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &move);
 }
 
@@ -65,7 +65,8 @@ protected:
     QString ini() const { return run.app.programFolder + QStringLiteral("zy2004.ini"); }
     QString setting(const char* section, const char* key) const
     {
-        return ReadSetting(run.app.programFolder, QLatin1String(section), QLatin1String(key), QStringLiteral("-"));
+        return ReadSetting(run.app.programFolder, QLatin1String(section), QLatin1String(key),
+                           QStringLiteral("-"));
     }
 
     FrmOption& open()
@@ -76,7 +77,8 @@ protected:
         return *dialog;
     }
 
-    template <typename T> T* child(const char* name) const
+    template <typename T>
+    T* child(const char* name) const
     {
         T* w = dialog->findChild<T*>(QLatin1String(name));
         EXPECT_NE(w, nullptr) << name;
@@ -96,8 +98,8 @@ TEST_F(SettingsDialogTest, OpensWithTheDefaultsWhenThereIsNoSettingsFile)
     EXPECT_EQ(d.windowTitle(), QStringLiteral("參數設置"));
     EXPECT_FALSE(apply()->isEnabled());
     EXPECT_FALSE(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-    const QStringList faces = {"新細明體", "細明體", "華文新魏", "明細體", "標準體", "華文行楷",
-                               "Arial Black", "Arial", "Times New Roman"};
+    const QStringList faces = {"新細明體", "細明體",      "華文新魏", "明細體",         "標準體",
+                               "華文行楷", "Arial Black", "Arial",    "Times New Roman"};
     const char* frames[] = {"Frame1", "Frame2", "Frame3"};
     const char* captions[] = {"編碼字體", "表格字體", "文本字體"};
     const char* faceBoxes[] = {"Hf", "Tf", "txTf"};
@@ -139,7 +141,8 @@ TEST_F(SettingsDialogTest, EveryKindOfEditEnablesApplyAndApplyDisablesIt)
     };
     const Case cases[] = {
         {"typing a face", [this] { QTest::keyClicks(child<QComboBox>("Tf")->lineEdit(), "X"); }},
-        {"choosing a face", [this] {
+        {"choosing a face",
+         [this] {
              auto* box = child<QComboBox>("Hf");
              box->setCurrentIndex(box->findText(QStringLiteral("Arial")));
          }},
@@ -177,7 +180,8 @@ TEST_F(SettingsDialogTest, ApplyReachesEveryPlaceAndTheTreeKeepsItsFace)
     child<QCheckBox>("Ti")->setChecked(true);
     child<QComboBox>("Hf")->setEditText(QStringLiteral("Arial Black"));
     child<QLineEdit>("Hsize")->setText(QStringLiteral("13"));
-    run.desktop.colorAnswers << std::optional<std::uint32_t>(0x0000FF) << std::optional<std::uint32_t>(0xFF0000)
+    run.desktop.colorAnswers << std::optional<std::uint32_t>(0x0000FF)
+                             << std::optional<std::uint32_t>(0xFF0000)
                              << std::optional<std::uint32_t>(0x008000);
     d.chooseColor(FrmOption::Text);
     d.chooseColor(FrmOption::Table);
@@ -203,12 +207,14 @@ TEST_F(SettingsDialogTest, ApplyReachesEveryPlaceAndTheTreeKeepsItsFace)
     EXPECT_EQ(mainhs->list1()->font().pointSize(), 13);
     EXPECT_EQ(mainhs->list1()->palette().color(QPalette::Text), QColor(0, 128, 0));
 
-    EXPECT_EQ(ReadBytes(ini()),
-              QByteArray("[TXTfont]\r\nFontname=Arial\r\nFontsize=15\r\nFontbold=1\r\nFontitalic=0\r\ntxtcolor=255\r\n"
-                         "[tablefont]\r\nFontname=Times New Roman\r\nFontsize=9\r\nFontbold=0\r\nFontitalic=1\r\n"
-                         "t1color=16711680\r\n"
-                         "[hfont]\r\nFontname=Arial Black\r\nFontsize=13\r\nFontbold=0\r\nFontitalic=0\r\n"
-                         "hcolor=32768\r\n"));
+    EXPECT_EQ(
+        ReadBytes(ini()),
+        QByteArray(
+            "[TXTfont]\r\nFontname=Arial\r\nFontsize=15\r\nFontbold=1\r\nFontitalic=0\r\ntxtcolor=255\r\n"
+            "[tablefont]\r\nFontname=Times New Roman\r\nFontsize=9\r\nFontbold=0\r\nFontitalic=1\r\n"
+            "t1color=16711680\r\n"
+            "[hfont]\r\nFontname=Arial Black\r\nFontsize=13\r\nFontbold=0\r\nFontitalic=0\r\n"
+            "hcolor=32768\r\n"));
 }
 
 TEST_F(SettingsDialogTest, ASizeThatIsNoNumberKeepsThePreviousSizeOnOk)
@@ -242,7 +248,8 @@ TEST_F(SettingsDialogTest, TabShiftTabAndEnterInAFaceListKeepTheFaceAndAreOk)
 {
     // Into the list with Tab or Shift+Tab selects its text whole; Enter keeps that face (not
     // the first one offered) and is OK.
-    const std::pair<const char*, const char*> lists[] = {{"Hf", "hfont"}, {"Tf", "tablefont"}, {"txTf", "TXTfont"}};
+    const std::pair<const char*, const char*> lists[] = {
+        {"Hf", "hfont"}, {"Tf", "tablefont"}, {"txTf", "TXTfont"}};
     for (const auto& [name, section] : lists) {
         for (const Qt::Key into : {Qt::Key_Tab, Qt::Key_Backtab}) {
             SCOPED_TRACE(std::string(name) + (into == Qt::Key_Tab ? " Tab" : " Shift+Tab"));
@@ -314,11 +321,9 @@ TEST_F(SettingsDialogTest, LinkLabelsHoverAndReturnToPlainOverBackgroundAndFrame
         EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
         EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
     }
-    for (QWidget* plainArea : std::initializer_list<QWidget*>{&d, child<QGroupBox>("Frame1"),
-                                                              child<QGroupBox>("Frame2"),
-                                                              child<QGroupBox>("Frame3")}) {
-        for (const char* name : links)
-            MoveOver(child<LinkLabel>(name));
+    for (QWidget* plainArea : std::initializer_list<QWidget*>{
+             &d, child<QGroupBox>("Frame1"), child<QGroupBox>("Frame2"), child<QGroupBox>("Frame3")}) {
+        for (const char* name : links) MoveOver(child<LinkLabel>(name));
         for (const char* name : links) {
             EXPECT_TRUE(child<LinkLabel>(name)->font().bold());
             EXPECT_TRUE(child<LinkLabel>(name)->font().underline());
@@ -333,11 +338,15 @@ TEST_F(SettingsDialogTest, LinkLabelsHoverAndReturnToPlainOverBackgroundAndFrame
 
 TEST_F(SettingsDialogTest, RestoreDefaultsSetsWritesPlacesAndTellsTheUser)
 {
-    WriteBytes(ini(), "[TXTfont]\r\nFontname=Arial\r\nFontsize=20\r\nFontbold=1\r\ntxtcolor=255\r\n"
-                      "[hfont]\r\nFontsize=8\r\n");
+    WriteBytes(ini(),
+               "[TXTfont]\r\nFontname=Arial\r\nFontsize=20\r\nFontbold=1\r\ntxtcolor=255\r\n"
+               "[hfont]\r\nFontsize=8\r\n");
     WriteBytes(run.app.programFolder + QStringLiteral("input.dat"), "empty template");
     WriteBytes(run.app.programFolder + QStringLiteral("input.xls"), "filled in");
-    struct Case { QSize screen; QPoint place; };
+    struct Case {
+        QSize screen;
+        QPoint place;
+    };
     // 96 dpi: 15 twips a pixel. The window is 10000 x 7200 twips = 667 x 480 pixels.
     const Case cases[] = {
         {QSize(1920, 1080), QPoint(TwipsToPixels(9400, 96), TwipsToPixels(4500, 96))},
@@ -359,11 +368,13 @@ TEST_F(SettingsDialogTest, RestoreDefaultsSetsWritesPlacesAndTellsTheUser)
         EXPECT_EQ(child<QLineEdit>("Txtsize")->text(), QStringLiteral("12"));
         EXPECT_FALSE(child<QCheckBox>("txtB")->isChecked());
         EXPECT_EQ(child<QComboBox>("txTf")->currentText(), QStringLiteral("標準體"));
-        EXPECT_EQ(ReadBytes(ini()),
-                  QByteArray("[TXTfont]\r\nFontname=標準體\r\nFontsize=12\r\nFontbold=0\r\ntxtcolor=0\r\nFontitalic=0\r\n"
-                             "[hfont]\r\nFontsize=11\r\nFontname=標準體\r\nFontbold=0\r\nFontitalic=0\r\nhcolor=0\r\n"
-                             "[tablefont]\r\nFontname=標準體\r\nFontsize=12\r\nFontbold=0\r\nFontitalic=0\r\n"
-                             "t1color=0\r\n"));
+        EXPECT_EQ(
+            ReadBytes(ini()),
+            QByteArray(
+                "[TXTfont]\r\nFontname=標準體\r\nFontsize=12\r\nFontbold=0\r\ntxtcolor=0\r\nFontitalic=0\r\n"
+                "[hfont]\r\nFontsize=11\r\nFontname=標準體\r\nFontbold=0\r\nFontitalic=0\r\nhcolor=0\r\n"
+                "[tablefont]\r\nFontname=標準體\r\nFontsize=12\r\nFontbold=0\r\nFontitalic=0\r\n"
+                "t1color=0\r\n"));
         EXPECT_EQ(mainhs->txtView()->font().pointSize(), 12);
         EXPECT_EQ(mainhs->list1()->font().pointSize(), 11);
         EXPECT_EQ(mainhs->size(), QSize(TwipsToPixels(10000, 96), TwipsToPixels(7200, 96)));
@@ -426,7 +437,8 @@ TEST_F(SettingsDialogTest, BackupThenRestoreThroughTheDialog)
     ASSERT_EQ(safety.size(), 1);
     // The safety copy has the state saved just before: the audit window's choices.
     const QString kept = QDir(folder).filePath(safety[0]);
-    EXPECT_EQ(ReadSetting(kept, QStringLiteral("RESult"), QStringLiteral("o"), QString()), QString());  // not the ini
+    EXPECT_EQ(ReadSetting(kept, QStringLiteral("RESult"), QStringLiteral("o"), QString()),
+              QString());  // not the ini
     const QByteArray keptIni = ReadBytes(QDir(kept).filePath(QStringLiteral("zy2004.bak")));
     EXPECT_TRUE(keptIni.contains("o=德國\r\n")) << keptIni.toStdString();
     EXPECT_TRUE(keptIni.contains("[Form]\r\nleft=")) << keptIni.toStdString();
@@ -472,16 +484,14 @@ protected:
     static QStringList Children(const QTreeWidgetItem* item)
     {
         QStringList names;
-        for (int i = 0; i < item->childCount(); ++i)
-            names << item->child(i)->text(0);
+        for (int i = 0; i < item->childCount(); ++i) names << item->child(i)->text(0);
         return names;
     }
 
     static QStringList Files(const QListWidget* list)
     {
         QStringList names;
-        for (int i = 0; i < list->count(); ++i)
-            names << list->item(i)->text();
+        for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
         return names;
     }
 
@@ -502,14 +512,12 @@ TEST_F(FolderChooserTest, StartsAtTheFolderWithItsSubfoldersFilesAndPlaces)
     EXPECT_EQ(Files(d.file1()), QStringList({"A.txt", "b.txt"}));
     // Every folder above it is open down to it, from the root.
     int depth = 0;
-    for (QTreeWidgetItem* p = current->parent(); p; p = p->parent(), ++depth)
-        EXPECT_TRUE(p->isExpanded());
+    for (QTreeWidgetItem* p = current->parent(); p; p = p->parent(), ++depth) EXPECT_TRUE(p->isExpanded());
     EXPECT_EQ(depth, start().count(QLatin1Char('/')));
     EXPECT_EQ(d.dir1()->topLevelItem(0)->text(0), QStringLiteral("/"));
     // Places: home and the root at least, with their paths.
     QStringList places;
-    for (int i = 0; i < d.drive1()->count(); ++i)
-        places << d.drive1()->itemData(i).toString();
+    for (int i = 0; i < d.drive1()->count(); ++i) places << d.drive1()->itemData(i).toString();
     EXPECT_EQ(places.value(0), QDir::homePath());
     EXPECT_TRUE(places.contains(QStringLiteral("/")));
     for (const char* name : {"OKButton", "CancelButton", "CmDMake"})
@@ -528,7 +536,8 @@ TEST_F(FolderChooserTest, AnswersOfOkCancelEscAndTheCloseBox)
         const char* answer;  // relative to the start folder, "" for none
     };
     const Case cases[] = {
-        {"OK where it started", false, [](FrmSave& d) { d.findChild<QPushButton*>("OKButton")->click(); }, "/"},
+        {"OK where it started", false, [](FrmSave& d) { d.findChild<QPushButton*>("OKButton")->click(); },
+         "/"},
         {"OK after a move", true, [](FrmSave& d) { d.findChild<QPushButton*>("OKButton")->click(); }, "/X/"},
         {"Enter", true, [](FrmSave& d) { QTest::keyClick(d.dir1(), Qt::Key_Return); }, "/X/"},
         {"Cancel", true, [](FrmSave& d) { d.findChild<QPushButton*>("CancelButton")->click(); }, ""},

@@ -9,6 +9,7 @@
 #include "windows/frm_mainhs_ui.h"
 #include "windows/frm_result_ui.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -22,7 +23,6 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -31,7 +31,10 @@ using namespace zy;
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
+QString U(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 const QString kTablet = U("8471301000");
 const QString kTabletElements = U("品牌類型|出口享惠情況|配置（系統組成部件）|型號");
@@ -51,12 +54,13 @@ Opened OpenSheetBy(const std::function<void()>& trigger)
     auto done = std::make_shared<bool>(false);
     auto look = std::make_shared<std::function<void(int)>>();
     *look = [opened, done, look](int tries) {
-        if (*done)
-            return;
+        if (*done) return;
         auto* d = qobject_cast<FrmSheet*>(QApplication::activeModalWidget());
         if (!d) {
             if (tries > 0)
-                QTimer::singleShot(10, qApp, [look, tries] { if (*look) (*look)(tries - 1); });
+                QTimer::singleShot(10, qApp, [look, tries] {
+                    if (*look) (*look)(tries - 1);
+                });
             return;
         }
         // The dialog reads its code once it shows: look after that.
@@ -67,7 +71,9 @@ Opened OpenSheetBy(const std::function<void()>& trigger)
             d->reject();
         });
     };
-    QTimer::singleShot(0, qApp, [look] { if (*look) (*look)(100); });
+    QTimer::singleShot(0, qApp, [look] {
+        if (*look) (*look)(100);
+    });
     trigger();
     *done = true;
     *look = nullptr;  // breaks the cycle; a pending timer then finds done
@@ -75,7 +81,10 @@ Opened OpenSheetBy(const std::function<void()>& trigger)
 }
 
 // The pop-up menu a context-menu request opened; closed by the caller.
-QMenu* OpenPopup() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+QMenu* OpenPopup()
+{
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
 
 class SheetWindowTest : public ::testing::Test {
 protected:
@@ -109,8 +118,9 @@ TEST_F(SheetWindowTest, ShowsTheSheetAndCopiesTheElementsInTheDeclarationsForm)
     ASSERT_TRUE(d.showSheet(U(" 8471.3010.00 ")));
     EXPECT_EQ(d.txtCode()->text(), kTablet);
     EXPECT_EQ(ReportText(d.txtSheet()), engineText(kTablet));
-    EXPECT_TRUE(ReportText(d.txtSheet()).contains(U("協定稅率（由低到高）：\r\n    0%：智利、韓國\r\n    3%：塞爾維亞\r\n"
-                                                    "最低協定稅率：0%（智利、韓國）\r\n")));
+    EXPECT_TRUE(ReportText(d.txtSheet())
+                    .contains(U("協定稅率（由低到高）：\r\n    0%：智利、韓國\r\n    3%：塞爾維亞\r\n"
+                                "最低協定稅率：0%（智利、韓國）\r\n")));
     EXPECT_EQ(d.cmbLine()->count(), 1);
     EXPECT_FALSE(d.cmbLine()->isEnabled());  // one line: nothing to choose
     ASSERT_TRUE(d.cmdCopy()->isEnabled());
@@ -182,8 +192,8 @@ TEST_F(SheetWindowTest, PrintWordAndSaveGoThroughTheReportOutput)
     QTest::mouseDClick(d.txtSheet()->viewport(), Qt::LeftButton);
     QTest::mouseClick(d.findChild<QPushButton*>(U("CmdPrint")), Qt::LeftButton);
     QTest::mouseClick(d.findChild<QPushButton*>(U("CmdSave")), Qt::LeftButton);
-    EXPECT_EQ(output, QStringList({U("print ") + text, U("word ") + text, U("save ") + text, U("print ") + text,
-                                   U("save ") + text}));
+    EXPECT_EQ(output, QStringList({U("print ") + text, U("word ") + text, U("save ") + text,
+                                   U("print ") + text, U("save ") + text}));
     QTest::keyClick(d.txtSheet(), Qt::Key_Escape);
     EXPECT_FALSE(d.isVisible());
 }
@@ -214,7 +224,8 @@ TEST_F(SheetOpeningTest, MainWindowMenuEntryAndF2TakeTheCodeBoxOrTheListItem)
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->text(), U("商品資料(F2)"));
     const QList<QAction*> actions = w.popupMenu()->actions();
-    EXPECT_EQ(actions.indexOf(entry), actions.indexOf(w.popupMenu()->findChild<QAction*>(U("loadFrmmainn"))) + 1);
+    EXPECT_EQ(actions.indexOf(entry),
+              actions.indexOf(w.popupMenu()->findChild<QAction*>(U("loadFrmmainn"))) + 1);
 
     w.txtInput()->setText(kTablet);
     const Opened byKey = OpenSheetBy([&] { QTest::keyClick(w.txtInput(), Qt::Key_F2); });
@@ -267,8 +278,7 @@ TEST_F(SheetOpeningTest, AuditResultWindowContextMenuOnTheCode)
     QPlainTextEdit* box = w.txtResult();
     // The line that names the second sub-code of the heading.
     QTextBlock block = box->document()->begin();
-    while (block.isValid() && !block.text().startsWith(U("84713010.90")))
-        block = block.next();
+    while (block.isValid() && !block.text().startsWith(U("84713010.90"))) block = block.next();
     ASSERT_TRUE(block.isValid()) << ReportText(box).toStdString();
     QTextCursor c(block);
     const QPoint onCode = box->cursorRect(c).center() + QPoint(2, 0);

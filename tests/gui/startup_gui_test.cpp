@@ -1,3 +1,4 @@
+#include "codequery/frm_mainn_ui.h"
 #include "core/main_ui.h"
 #include "core/recording_desktop.h"
 #include "core/startup.h"
@@ -6,18 +7,17 @@
 #include "support/test_support.h"
 #include "windows/frm_mainhs_ui.h"
 #include "windows/frm_result_ui.h"
-#include "codequery/frm_mainn_ui.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QRadioButton>
 #include <QProcess>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace zy;
 using zytest::TempFolder;
@@ -52,8 +52,9 @@ TEST(MainStartup, LoadsBothWindowsReadyAndAtTheRememberedPlace)
 {
     TempFolder dir;
     MakeProgramFolder(dir);
-    zytest::WriteBytes(dir.file(QStringLiteral("zy2004.ini")),
-                       "[Form]\r\nleft=-15\r\ntop=300\r\nwide=9000\r\nheight=6000\r\n[RESult]\r\no=中國香港\r\n");
+    zytest::WriteBytes(
+        dir.file(QStringLiteral("zy2004.ini")),
+        "[Form]\r\nleft=-15\r\ntop=300\r\nwide=9000\r\nheight=6000\r\n[RESult]\r\no=中國香港\r\n");
     RecordingDesktop desktop;
     MainProgram program(dir.path(), desktop, dir.file(QStringLiteral("user.conf")));
     ASSERT_TRUE(program.start());
@@ -78,7 +79,8 @@ TEST(MainStartup, LoadsBothWindowsReadyAndAtTheRememberedPlace)
     app.mainn->close();
     EXPECT_TRUE(ended);
     const QByteArray ini = zytest::ReadBytes(dir.file(QStringLiteral("zy2004.ini")));
-    EXPECT_TRUE(ini.contains("[RESult]\r\no=中國香港\r\nIE=True\r\nnew=True\r\nt=0110一般貿易\r\ndq=True\r\n"))
+    EXPECT_TRUE(
+        ini.contains("[RESult]\r\no=中國香港\r\nIE=True\r\nnew=True\r\nt=0110一般貿易\r\ndq=True\r\n"))
         << ini.toStdString();
     EXPECT_FALSE(app.db.isOpen());
 }
@@ -207,7 +209,7 @@ TEST(Restart, ProgramWaitsAndASecondOneEndsAtOnce)
     EXPECT_TRUE(second.waitForFinished(3000));  // ends at once
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);  // still showing its notice
-    EXPECT_TRUE(first.waitForFinished(10000));     // 4800 ms, then it ends without the main program
+    EXPECT_TRUE(first.waitForFinished(10000));    // 4800 ms, then it ends without the main program
     EXPECT_EQ(first.exitCode(), 0);
 }
 
@@ -218,7 +220,10 @@ namespace {
 // Without any display both programs end with one line and status 2 instead of Qt's abort.
 TEST(NoDisplay, BothProgramsSayWhyAndEndWithStatusTwo)
 {
-    struct Case { const char* program; const char* path; };
+    struct Case {
+        const char* program;
+        const char* path;
+    };
     const Case cases[] = {{"zy2004", ZY2004_PATH}, {"rezy", REZY_PATH}};
     for (const Case& c : cases) {
         TempFolder home;
@@ -237,7 +242,8 @@ TEST(NoDisplay, BothProgramsSayWhyAndEndWithStatusTwo)
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.program;
         EXPECT_EQ(p.exitCode(), 2) << c.program;
         EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()),
-                  QString::fromUtf8(c.program) + QStringLiteral(": needs a graphical desktop; for the command line use zytool\n"));
+                  QString::fromUtf8(c.program) +
+                      QStringLiteral(": needs a graphical desktop; for the command line use zytool\n"));
         EXPECT_TRUE(p.readAllStandardOutput().isEmpty()) << c.program;
     }
 }
@@ -276,7 +282,10 @@ TEST(SingleInstance, ALockThatCannotBeMadeLetsTheProgramStart)
     TempFolder dir, scratch, current;
     MakeProgramFolder(dir);
     zytest::WriteBytes(scratch.file(QStringLiteral("a-file")), "x");
-    struct Case { const char* name; QString tmpdir; };
+    struct Case {
+        const char* name;
+        QString tmpdir;
+    };
     const Case cases[] = {
         {"TMPDIR missing", scratch.file(QStringLiteral("missing"))},
         {"TMPDIR a file", scratch.file(QStringLiteral("a-file"))},
@@ -301,10 +310,9 @@ TEST(SingleInstance, RezyStartsDespiteAForeignStaleLockOrAnUnwritableTempFolder)
 {
     QString whyNot;
     const std::optional<QStringList> prefix = zytest::UnprivilegedPrefix(&whyNot);
-    if (!prefix)
-        GTEST_SKIP() << whyNot.toStdString();
-    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
-                      QFile::ReadOther | QFile::ExeOther;
+    if (!prefix) GTEST_SKIP() << whyNot.toStdString();
+    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
     TempFolder markers;  // where the stand-in main programs write who started them
     ASSERT_EQ(::chmod(QFile::encodeName(markers.path()).constData(), 0777), 0);
 
@@ -337,11 +345,9 @@ TEST(SingleInstance, RezyStartsDespiteAForeignStaleLockOrAnUnwritableTempFolder)
         zytest::WriteBytes(main, QStringLiteral("#!/bin/sh\nid -u > '%1'\n")
                                      .arg(markers.file(QString::fromLatin1(s.name)))
                                      .toUtf8());
-        for (const QString& f : {s.program.path(), copy, main})
-            QFile::setPermissions(f, open);
+        for (const QString& f : {s.program.path(), copy, main}) QFile::setPermissions(f, open);
         if (s.foreignLock) {
-            if (!zytest::RunningAsRoot())
-                continue;  // an ordinary user cannot leave a file of another user
+            if (!zytest::RunningAsRoot()) continue;  // an ordinary user cannot leave a file of another user
             // A shared temp folder as /tmp is; root's rezy crashes and leaves its lock there.
             ASSERT_EQ(::chmod(QFile::encodeName(s.tmp.path()).constData(), 01777), 0);
             QProcess crashing;
@@ -363,8 +369,7 @@ TEST(SingleInstance, RezyStartsDespiteAForeignStaleLockOrAnUnwritableTempFolder)
         s.started = true;
     }
     for (Scenario& s : scenarios) {
-        if (!s.started)
-            continue;
+        if (!s.started) continue;
         EXPECT_TRUE(s.process.waitForFinished(30000)) << s.name;
         EXPECT_EQ(s.process.exitCode(), 0) << s.name;
         // The main program runs detached and may write its marker just after rezy ended.
@@ -388,19 +393,25 @@ TEST(MainStartup, RemovesWordHandOversOlderThanADay)
     zytest::ScopedEnv env("XDG_CACHE_HOME", cache.path().toUtf8());
     ASSERT_TRUE(QDir().mkpath(WordHandOverFolder()));
     RecordingDesktop desktop;
-    struct Case { const char* name; qint64 ageHours; bool kept; };
+    struct Case {
+        const char* name;
+        qint64 ageHours;
+        bool kept;
+    };
     const Case cases[] = {{"zy2004-report-old.rtf", 25, false}, {"zy2004-report-new.rtf", 1, true}};
     for (const Case& c : cases) {
         const QString path = QDir(WordHandOverFolder()).filePath(QLatin1String(c.name));
         zytest::WriteBytes(path, "{\\rtf1 x}");
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(desktop.clock.addSecs(-c.ageHours * 3600), QFileDevice::FileModificationTime));
+        ASSERT_TRUE(
+            f.setFileTime(desktop.clock.addSecs(-c.ageHours * 3600), QFileDevice::FileModificationTime));
     }
     MainProgram program(dir.path(), desktop, dir.file(QStringLiteral("user.conf")));
     ASSERT_TRUE(program.start());
     for (const Case& c : cases)
-        EXPECT_EQ(QFile::exists(QDir(WordHandOverFolder()).filePath(QLatin1String(c.name))), c.kept) << c.name;
+        EXPECT_EQ(QFile::exists(QDir(WordHandOverFolder()).filePath(QLatin1String(c.name))), c.kept)
+            << c.name;
 }
 
 }  // namespace

@@ -1,17 +1,17 @@
 // A hand-edited settings file must still give a window the user can see and text the user
 // can read.
 
+#include "core/startup_limits.h"
 #include "core/main_ui.h"
 #include "core/recording_desktop.h"
-#include "core/startup_limits.h"
 #include "support/test_support.h"
 #include "windows/frm_mainhs_ui.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QListView>
 #include <QPlainTextEdit>
-#include <gtest/gtest.h>
 
 using namespace zy;
 using zytest::TempFolder;
@@ -51,7 +51,8 @@ TEST(StartupLimits, BadSizesInTheSettingsFileStillGiveAVisibleWindow)
         EXPECT_GE(app.mainhs->width(), int(kMinimumWindowWidthTwips * pixelsPerTwip) - 1);
         EXPECT_GE(app.mainhs->height(), int(kMinimumWindowHeightTwips * pixelsPerTwip) - 1);
         EXPECT_LE(app.mainhs->width(), desktop.screenSize().width());
-        EXPECT_LE(app.mainhs->x(), desktop.screenSize().width() - int(kMinimumWindowWidthTwips * pixelsPerTwip) + 1);
+        EXPECT_LE(app.mainhs->x(),
+                  desktop.screenSize().width() - int(kMinimumWindowWidthTwips * pixelsPerTwip) + 1);
         EXPECT_LE(app.mainhs->txtView()->font().pointSize(), kMaximumFontSize);
         EXPECT_GE(app.mainhs->txtView()->font().pointSize(), kMinimumFontSize);
         EXPECT_GE(app.mainhs->list1()->font().pointSize(), kMinimumFontSize);

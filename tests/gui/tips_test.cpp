@@ -9,6 +9,7 @@
 #include "tips/frm_tip_ui.h"
 #include "windows/frm_mainhs_ui.h"
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -23,7 +24,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <functional>
-#include <gtest/gtest.h>
 
 using namespace zy;
 using zytest::TempFolder;
@@ -46,7 +46,10 @@ protected:
     }
 
     QString storedSwitch() const { return app.userSettings.read(kShowTipsKey, QStringLiteral("absent")); }
-    void writeTips(const QByteArray& bytes) { zytest::WriteBytes(dir.file(QStringLiteral("TIPOFDAY.TXT")), bytes); }
+    void writeTips(const QByteArray& bytes)
+    {
+        zytest::WriteBytes(dir.file(QStringLiteral("TIPOFDAY.TXT")), bytes);
+    }
 
     std::unique_ptr<FrmTip> openTip()
     {
@@ -207,7 +210,8 @@ TEST_F(TipDialog, DeliveredTipsFitTheTipArea)
 // The project version as the build file types it.
 QString ProjectVersion()
 {
-    const QString cmake = QString::fromUtf8(zytest::ReadBytes(QStringLiteral(ZY_SOURCE_DIR "/CMakeLists.txt")));
+    const QString cmake =
+        QString::fromUtf8(zytest::ReadBytes(QStringLiteral(ZY_SOURCE_DIR "/CMakeLists.txt")));
     const auto m = QRegularExpression(QStringLiteral("project\\(zy2004 VERSION ([0-9.]+)")).match(cmake);
     return m.captured(1);
 }
@@ -220,9 +224,10 @@ TEST_F(AboutBox, TextsLookAndVersion)
     auto label = [&](const char* name) { return about.findChild<QLabel*>(QLatin1String(name)); };
     EXPECT_EQ(label("Label4")->text(), QStringLiteral(" 稅 則 通 查 助 理 工 具"));
     EXPECT_EQ(label("lblDescription")->text(),
-              QStringLiteral("本軟體集進出口稅則、外貿政策法、海關監管要求、出入境檢驗檢疫局監管要求、外商投資政策法規、"
-                             "出口退稅於一體。志在幫助企業和外貿業務人員、報關人員方便、準確、快捷地通過商品編碼查詢,"
-                             "進出口相關產品所需的證明、批件注意事項等，以減少進出口時間和費用!"));
+              QStringLiteral(
+                  "本軟體集進出口稅則、外貿政策法、海關監管要求、出入境檢驗檢疫局監管要求、外商投資政策法規、"
+                  "出口退稅於一體。志在幫助企業和外貿業務人員、報關人員方便、準確、快捷地通過商品編碼查詢,"
+                  "進出口相關產品所需的證明、批件注意事項等，以減少進出口時間和費用!"));
     EXPECT_EQ(label("Label1")->text(), QStringLiteral("技術支援:"));
     EXPECT_EQ(label("Label2")->text(), QStringLiteral("http://www.example.com.tw/"));
     EXPECT_EQ(label("Label3")->text(), QStringLiteral("help@example.com.tw"));
@@ -288,7 +293,8 @@ TEST_F(AboutBox, TitleAndWebAddressOpenTheSiteMailAddressOpensAMail)
     EXPECT_EQ(desktop.openedUrls[2],
               QStringLiteral("mailto:help@example.com.tw?subject=%E7%94%A8%E6%88%B6%EF%BC%9A"
                              "%E9%99%B3%20%E5%B0%8F%E6%98%8E%26Co"));
-    EXPECT_EQ(QUrl(desktop.openedUrls[2]).query(QUrl::FullyDecoded), QStringLiteral("subject=用戶：陳 小明&Co"));
+    EXPECT_EQ(QUrl(desktop.openedUrls[2]).query(QUrl::FullyDecoded),
+              QStringLiteral("subject=用戶：陳 小明&Co"));
 
     // Without deployment addresses there is nothing to open.
     app.deployment.webSite.clear();
@@ -311,8 +317,7 @@ void MakeProgramFolder(const TempFolder& dir)
 FrmTip* OpenTip()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* tip = qobject_cast<FrmTip*>(w); tip && tip->isVisible())
-            return tip;
+        if (auto* tip = qobject_cast<FrmTip*>(w); tip && tip->isVisible()) return tip;
     return nullptr;
 }
 
@@ -322,8 +327,7 @@ TEST(TipAtStartup, ShownAfterTheMainWindowUnlessSwitchedOff)
         TempFolder dir;
         MakeProgramFolder(dir);
         const UserSettings user(dir.file(QStringLiteral("user.conf")));
-        if (*stored)
-            user.write(kShowTipsKey, QLatin1String(stored));
+        if (*stored) user.write(kShowTipsKey, QLatin1String(stored));
         RecordingDesktop desktop;
         MainProgram program(dir.path(), desktop, dir.file(QStringLiteral("user.conf")));
         ASSERT_TRUE(program.start());

@@ -44,8 +44,7 @@ QString WindowRun::engineReport(const QString& code, const QString& trade, bool 
 QStringList Items(const QComboBox* box)
 {
     QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
+    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
     return items;
 }
 
@@ -57,7 +56,8 @@ int ContentWidth(const QTableView* grid, int column)
 void DragColumnEdge(QHeaderView* header, int column, int dx)
 {
     QWidget* vp = header->viewport();
-    const QPoint from(header->sectionViewportPosition(column) + header->sectionSize(column) - 1, header->height() / 2);
+    const QPoint from(header->sectionViewportPosition(column) + header->sectionSize(column) - 1,
+                      header->height() / 2);
     auto send = [vp](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QMouseEvent e(type, at, vp->mapToGlobal(at), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(vp, &e);

@@ -25,8 +25,8 @@ public:
     int audits() const;
 
     // The report AuditCode gives for these arguments, audited aside from the run's records.
-    QString engineReport(const QString& code, const QString& trade, bool isNew, bool importing, bool specialZone,
-                         const QString& origin);
+    QString engineReport(const QString& code, const QString& trade, bool isNew, bool importing,
+                         bool specialZone, const QString& origin);
 };
 
 QStringList Items(const QComboBox* box);

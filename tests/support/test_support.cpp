@@ -13,11 +13,20 @@
 
 namespace zytest {
 
-TempFolder::TempFolder() { EXPECT_TRUE(dir_.isValid()); }
+TempFolder::TempFolder()
+{
+    EXPECT_TRUE(dir_.isValid());
+}
 
-QString TempFolder::file(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+QString TempFolder::file(const QString& name) const
+{
+    return QDir(dir_.path()).filePath(name);
+}
 
-QString FixturePath(const QString& name) { return QDir(QStringLiteral(ZY_FIXTURES)).filePath(name); }
+QString FixturePath(const QString& name)
+{
+    return QDir(QStringLiteral(ZY_FIXTURES)).filePath(name);
+}
 
 QString BuildFixture(const QString& name, const QString& folder)
 {
@@ -30,8 +39,7 @@ QString BuildFixture(const QString& name, const QString& folder)
 QByteArray ReadBytes(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
 
@@ -42,12 +50,14 @@ void WriteBytes(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-QString BundledDatabase() { return QDir(QStringLiteral(ZY_APP_DIR)).filePath(QStringLiteral("Ftzy41.zyt")); }
+QString BundledDatabase()
+{
+    return QDir(QStringLiteral(ZY_APP_DIR)).filePath(QStringLiteral("Ftzy41.zyt"));
+}
 
 ScopedEnv::ScopedEnv(const char* name, std::optional<QByteArray> value) : name_(name)
 {
-    if (qEnvironmentVariableIsSet(name))
-        old_ = qgetenv(name);
+    if (qEnvironmentVariableIsSet(name)) old_ = qgetenv(name);
     if (value)
         qputenv(name, *value);
     else
@@ -62,17 +72,20 @@ ScopedEnv::~ScopedEnv()
         qunsetenv(name_);
 }
 
-bool RunningAsRoot() { return ::geteuid() == 0; }
+bool RunningAsRoot()
+{
+    return ::geteuid() == 0;
+}
 
 std::optional<QStringList> UnprivilegedPrefix(QString* whyNot)
 {
-    if (!RunningAsRoot())
-        return QStringList();
+    if (!RunningAsRoot()) return QStringList();
     const passwd* nobody = ::getpwnam("nobody");
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (!nobody || nobody->pw_uid == 0 || setpriv.isEmpty()) {
         if (whyNot)
-            *whyNot = QStringLiteral("running as root, and there is no user \"nobody\" (or no setpriv) to run as");
+            *whyNot =
+                QStringLiteral("running as root, and there is no user \"nobody\" (or no setpriv) to run as");
         return std::nullopt;
     }
     return QStringList{setpriv, QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
@@ -81,8 +94,7 @@ std::optional<QStringList> UnprivilegedPrefix(QString* whyNot)
 
 QString UnprivilegedUserId()
 {
-    if (!RunningAsRoot())
-        return QString::number(::getuid());
+    if (!RunningAsRoot()) return QString::number(::getuid());
     const passwd* nobody = ::getpwnam("nobody");
     return nobody ? QString::number(nobody->pw_uid) : QString();
 }

@@ -34,20 +34,23 @@ void WriteZip(const QString& path, const std::vector<std::pair<QString, QByteArr
         memcpy(copy, bytes.constData(), size_t(bytes.size()));
         zip_source_t* source = zip_source_buffer(zip, copy, zip_uint64_t(bytes.size()), 1);
         ASSERT_NE(source, nullptr);
-        ASSERT_GE(zip_file_add(zip, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8), 0);
+        ASSERT_GE(zip_file_add(zip, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8),
+                  0);
     }
     ASSERT_EQ(zip_close(zip), 0) << zip_strerror(zip);
 }
 
 namespace {
 
-QByteArray Escaped(const QString& text) { return text.toHtmlEscaped().toUtf8(); }
+QByteArray Escaped(const QString& text)
+{
+    return text.toHtmlEscaped().toUtf8();
+}
 
 QByteArray ColumnName(int column)
 {
     QByteArray name;
-    for (int c = column + 1; c > 0; c = (c - 1) / 26)
-        name.prepend(char('A' + (c - 1) % 26));
+    for (int c = column + 1; c > 0; c = (c - 1) / 26) name.prepend(char('A' + (c - 1) % 26));
     return name;
 }
 
@@ -59,25 +62,33 @@ void WriteXlsx(const QString& path, const std::vector<XlsxSheet>& sheets, const 
     const QByteArray rns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     QStringList shared;
     std::vector<std::pair<QString, QByteArray>> parts;
-    QByteArray workbook = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<workbook xmlns=\"" + ns +
-                          "\" xmlns:r=\"" + rns + "\"><sheets>";
-    QByteArray rels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Relationships "
-                      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-    QByteArray types = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Types "
-                       "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                       "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                       "<Override PartName=\"/xl/workbook.xml\" "
-                       "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
+    QByteArray workbook =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<workbook xmlns=\"" + ns +
+        "\" xmlns:r=\"" + rns + "\"><sheets>";
+    QByteArray rels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    QByteArray types =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
     for (size_t i = 0; i < sheets.size(); ++i) {
         const QByteArray n = QByteArray::number(qulonglong(i + 1));
-        workbook += "<sheet name=\"" + Escaped(sheets[i].name) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        workbook +=
+            "<sheet name=\"" + Escaped(sheets[i].name) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
         // Absolute and relative targets both occur.
         rels += "<Relationship Id=\"rId" + n +
-                "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"" +
+                "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+                "Target=\"" +
                 (i % 2 ? "/xl/worksheets/sheet" : "worksheets/sheet") + n + ".xml\"/>";
-        types += "<Override PartName=\"/xl/worksheets/sheet" + n +
-                 ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+        types +=
+            "<Override PartName=\"/xl/worksheets/sheet" + n +
+            ".xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
         QByteArray data = sheets[i].sheetData;
         if (data.isEmpty()) {
             data = "<sheetData>";
@@ -88,7 +99,8 @@ void WriteXlsx(const QString& path, const std::vector<XlsxSheet>& sheets, const 
                     const WorkbookCell& cell = sheets[i].rows[r][c];
                     const QByteArray ref = ColumnName(int(c)) + rn;
                     if (cell.type == WorkbookCell::Type::Number) {
-                        data += "<c r=\"" + ref + "\"><v>" + QByteArray::number(cell.number, 'g', 17) + "</v></c>";
+                        data += "<c r=\"" + ref + "\"><v>" + QByteArray::number(cell.number, 'g', 17) +
+                                "</v></c>";
                     } else if (cell.type == WorkbookCell::Type::Text) {
                         qsizetype at = shared.indexOf(cell.text);
                         if (at < 0) {
@@ -102,29 +114,34 @@ void WriteXlsx(const QString& path, const std::vector<XlsxSheet>& sheets, const 
             }
             data += "</sheetData>";
         }
-        parts.push_back({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
-                         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"" + ns +
-                             "\" xmlns:r=\"" + rns + "\">" + data + "</worksheet>"});
+        parts.push_back(
+            {QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
+             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\"" + ns +
+                 "\" xmlns:r=\"" + rns + "\">" + data + "</worksheet>"});
     }
     workbook += "</sheets></workbook>";
     QByteArray sst = sharedStringsXml;
     if (sst.isEmpty()) {
-        sst = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" + ns + "\" count=\"" +
-              QByteArray::number(shared.size()) + "\">";
-        for (const QString& s : shared)
-            sst += "<si><t xml:space=\"preserve\">" + Escaped(s) + "</t></si>";
+        sst = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" + ns +
+              "\" count=\"" + QByteArray::number(shared.size()) + "\">";
+        for (const QString& s : shared) sst += "<si><t xml:space=\"preserve\">" + Escaped(s) + "</t></si>";
         sst += "</sst>";
     }
-    rels += "<Relationship Id=\"rIdS\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-            "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
-    types += "<Override PartName=\"/xl/sharedStrings.xml\" "
-             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/></Types>";
+    rels +=
+        "<Relationship Id=\"rIdS\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+        "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
+    types +=
+        "<Override PartName=\"/xl/sharedStrings.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/></"
+        "Types>";
     parts.push_back({QStringLiteral("[Content_Types].xml"), types});
-    parts.push_back({QStringLiteral("_rels/.rels"),
-                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Relationships "
-                     "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-                     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-                     "Target=\"xl/workbook.xml\"/></Relationships>"});
+    parts.push_back(
+        {QStringLiteral("_rels/.rels"),
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Relationships "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+         "Target=\"xl/workbook.xml\"/></Relationships>"});
     parts.push_back({QStringLiteral("xl/workbook.xml"), workbook});
     parts.push_back({QStringLiteral("xl/_rels/workbook.xml.rels"), rels});
     parts.push_back({QStringLiteral("xl/sharedStrings.xml"), sst});
@@ -134,13 +151,13 @@ void WriteXlsx(const QString& path, const std::vector<XlsxSheet>& sheets, const 
 Cells XlrdCells(const QString& path)
 {
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ZY_SOURCE_DIR "/tests/tools/xlrd_dump.py"), path});
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(ZY_SOURCE_DIR "/tests/tools/xlrd_dump.py"), path});
     EXPECT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QJsonArray sheets = QJsonDocument::fromJson(p.readAllStandardOutput()).array();
     Cells out;
-    if (sheets.isEmpty())
-        return out;
+    if (sheets.isEmpty()) return out;
     for (const QJsonValue row : sheets[0].toObject()[QStringLiteral("cells")].toArray()) {
         std::vector<WorkbookCell> cells;
         for (const QJsonValue v : row.toArray())
@@ -156,25 +173,27 @@ std::vector<std::vector<QString>> LibreOfficeCsv(const QString& path, const QStr
 {
     std::vector<std::vector<QString>> rows;
     const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    EXPECT_FALSE(office.isEmpty()) << "LibreOffice (soffice) is not installed: scripts/install-deps.sh installs it";
-    if (office.isEmpty())
-        return rows;
+    EXPECT_FALSE(office.isEmpty())
+        << "LibreOffice (soffice) is not installed: scripts/install-deps.sh installs it";
+    if (office.isEmpty()) return rows;
     QDir().mkpath(scratch);
     QProcess p;
     p.setWorkingDirectory(scratch);
-    p.start(office, {QStringLiteral("--headless"),
-                     QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(QDir(scratch).filePath(QStringLiteral("profile"))).toString(),
-                     QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                     QStringLiteral("--outdir"), scratch, path});
+    p.start(office,
+            {QStringLiteral("--headless"),
+             QStringLiteral("-env:UserInstallation=") +
+                 QUrl::fromLocalFile(QDir(scratch).filePath(QStringLiteral("profile"))).toString(),
+             QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+             QStringLiteral("--outdir"), scratch, path});
     EXPECT_TRUE(p.waitForFinished(180000));
-    const QByteArray csv = ReadBytes(QDir(scratch).filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".csv")));
+    const QByteArray csv =
+        ReadBytes(QDir(scratch).filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".csv")));
     EXPECT_FALSE(csv.isEmpty()) << p.readAllStandardError().toStdString();
     zy::CsvReader reader(csv.toStdString());
     zy::CsvRecord record;
     while (reader.next(record)) {
         std::vector<QString> row;
-        for (const zy::CsvField& f : record.fields)
-            row.push_back(QString::fromStdString(f.text));
+        for (const zy::CsvField& f : record.fields) row.push_back(QString::fromStdString(f.text));
         rows.push_back(row);
     }
     return rows;
@@ -187,22 +206,22 @@ Cells Grid(const zy::Worksheet& sheet)
     for (const QString& name : sheet.columns)
         header.push_back(name.isEmpty() ? WorkbookCell() : WorkbookCell::fromText(name));
     grid.push_back(header);
-    for (const auto& row : sheet.rows)
-        grid.push_back(row);
+    for (const auto& row : sheet.rows) grid.push_back(row);
     size_t width = 0;
-    for (const auto& row : grid)
-        width = std::max(width, row.size());
-    for (auto& row : grid)
-        row.resize(width);
+    for (const auto& row : grid) width = std::max(width, row.size());
+    for (auto& row : grid) row.resize(width);
     return grid;
 }
 
 std::string Show(const WorkbookCell& c)
 {
     switch (c.type) {
-    case WorkbookCell::Type::Text: return "text \"" + c.text.left(60).toStdString() + "\"";
-    case WorkbookCell::Type::Number: return "number " + QString::number(c.number, 'g', 17).toStdString();
-    default: return "empty";
+        case WorkbookCell::Type::Text:
+            return "text \"" + c.text.left(60).toStdString() + "\"";
+        case WorkbookCell::Type::Number:
+            return "number " + QString::number(c.number, 'g', 17).toStdString();
+        default:
+            return "empty";
     }
 }
 

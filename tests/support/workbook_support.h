@@ -21,10 +21,11 @@ void WriteZip(const QString& path, const std::vector<std::pair<QString, QByteArr
 // empty cells left out; `sheetXml` replaces a sheet's cell XML when given (raw <sheetData>).
 struct XlsxSheet {
     QString name;
-    Cells rows;  // the first row too
+    Cells rows;            // the first row too
     QByteArray sheetData;  // when not empty: the <sheetData> element as written
 };
-void WriteXlsx(const QString& path, const std::vector<XlsxSheet>& sheets, const QByteArray& sharedStringsXml = {});
+void WriteXlsx(const QString& path, const std::vector<XlsxSheet>& sheets,
+               const QByteArray& sharedStringsXml = {});
 
 // The cells of the first sheet as python3-xlrd reads them (empty trailing cells as empty).
 Cells XlrdCells(const QString& path);

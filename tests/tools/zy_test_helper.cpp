@@ -11,11 +11,11 @@
 #include "batch/xls_writer.h"
 #include "core/recording_desktop.h"
 #include "core/safe_file.h"
+#include "core/settings_file.h"
 #include "core/startup.h"
 #include "core/tariff_db.h"
-#include "settings/backup_restore.h"
-#include "core/settings_file.h"
 #include "output/report_output.h"
+#include "settings/backup_restore.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -40,7 +40,8 @@ int main(int argc, char** argv)
     if (command == QLatin1String("write-titled") && args.size() == 3)
         return zy::WriteTitledReportFile(args[1], args[2], QDateTime::currentDateTime()) ? 0 : 1;
     if (command == QLatin1String("save-state") && args.size() == 2) {
-        if (auto error = zy::SaveState(args[1], zy::WindowGeometry{15, 30, 9000, 6000}, zy::AuditChoices{}, false, 9000, 6000))
+        if (auto error = zy::SaveState(args[1], zy::WindowGeometry{15, 30, 9000, 6000}, zy::AuditChoices{},
+                                       false, 9000, 6000))
             std::printf("%s\n", error->toUtf8().constData());
         return 0;
     }
@@ -53,7 +54,8 @@ int main(int argc, char** argv)
         run.db = &db;
         run.desktop = &desktop;
         run.saveState = [&] {
-            return zy::SaveState(args[1], zy::WindowGeometry{15, 30, 9000, 6000}, zy::AuditChoices{}, false, 9000, 6000);
+            return zy::SaveState(args[1], zy::WindowGeometry{15, 30, 9000, 6000}, zy::AuditChoices{}, false,
+                                 9000, 6000);
         };
         zy::RestoreDatabase(run, args[2] + QLatin1Char('/'));
         for (const zy::RecordedMessage& m : desktop.messages)

@@ -13,14 +13,13 @@ int Batch(Context& ctx, QStringList args)
         QStringLiteral("usage: batch --input FILE [--trade TEXT] [--export] [--special-zone] [--no-tax]");
     bool bad = false;
     const std::optional<QString> input = TakeOption(args, QStringLiteral("--input"), &bad);
-    const QString trade = TakeOption(args, QStringLiteral("--trade"), &bad).value_or(QStringLiteral("0110一般貿易"));
+    const QString trade =
+        TakeOption(args, QStringLiteral("--trade"), &bad).value_or(QStringLiteral("0110一般貿易"));
     const bool exporting = TakeFlag(args, QStringLiteral("--export"));
     const bool specialZone = TakeFlag(args, QStringLiteral("--special-zone"));
     const bool noTax = TakeFlag(args, QStringLiteral("--no-tax"));
-    if (bad || !input || input->isEmpty() || !args.isEmpty())
-        return Usage(usage);
-    if (!ctx.openDatabase())
-        return kUsage;
+    if (bad || !input || input->isEmpty() || !args.isEmpty()) return Usage(usage);
+    if (!ctx.openDatabase()) return kUsage;
 
     zy::BatchOptions& options = ctx.records.batchOptions;
     options.inputFile = QFileInfo(*input).absoluteFilePath();

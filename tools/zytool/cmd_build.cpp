@@ -9,8 +9,7 @@ namespace zytool {
 
 int BuildDb(Context&, QStringList args)
 {
-    if (args.size() != 2)
-        return Usage(QStringLiteral("usage: build-db DATA_DIR OUT_FILE"));
+    if (args.size() != 2) return Usage(QStringLiteral("usage: build-db DATA_DIR OUT_FILE"));
     const zy::BuildResult r = zy::BuildTariffDatabase(args[0], args[1]);
     if (!r.ok) {
         std::fprintf(stderr, "%s\n", U8(r.error));
@@ -22,8 +21,7 @@ int BuildDb(Context&, QStringList args)
 
 int MakeWorkbooks(Context&, QStringList args)
 {
-    if (args.size() != 1)
-        return Usage(QStringLiteral("usage: make-workbooks DIR"));
+    if (args.size() != 1) return Usage(QStringLiteral("usage: make-workbooks DIR"));
     QString error;
     if (!zy::WriteBatchTemplates(args[0], &error)) {
         std::fprintf(stderr, "zytool: %s\n", U8(error));

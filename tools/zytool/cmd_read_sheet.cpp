@@ -12,8 +12,7 @@ namespace zytool {
 
 int ReadSheet(Context&, QStringList args)
 {
-    if (args.size() != 2)
-        return Usage(QStringLiteral("usage: read-sheet FILE SHEET"));
+    if (args.size() != 2) return Usage(QStringLiteral("usage: read-sheet FILE SHEET"));
     try {
         QString error;
         const std::optional<zy::Worksheet> sheet = zy::ReadAnyWorksheet(args[0], args[1], &error);

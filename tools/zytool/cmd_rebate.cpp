@@ -11,10 +11,8 @@ int Rebate(Context& ctx, QStringList args)
     bool bad = false;
     const QString code = TakeOption(args, QStringLiteral("--code"), &bad).value_or(QString());
     const QString name = TakeOption(args, QStringLiteral("--name"), &bad).value_or(QString());
-    if (bad || !args.isEmpty())
-        return Usage(QStringLiteral("usage: rebate [--code C] [--name N]"));
-    if (!ctx.openDatabase())
-        return kUsage;
+    if (bad || !args.isEmpty()) return Usage(QStringLiteral("usage: rebate [--code C] [--name N]"));
+    if (!ctx.openDatabase()) return kUsage;
     zy::BoundQueryGrid grid;
     grid.openFile(ctx.dbPath);
     // Both empty once cleaned: no query, nothing printed. A failed query printed its message.

@@ -35,12 +35,12 @@ QString GridJson(const zy::BoundQueryGrid& grid)
 
 int Search(Context& ctx, QStringList args)
 {
-    const zy::SearchTable table = TakeFlag(args, QStringLiteral("--class")) ? zy::SearchTable::Class1 : zy::SearchTable::Zy;
+    const zy::SearchTable table =
+        TakeFlag(args, QStringLiteral("--class")) ? zy::SearchTable::Class1 : zy::SearchTable::Zy;
     const bool json = TakeFlag(args, QStringLiteral("--json"));
     if (args.size() != 1 || args.first().startsWith(QLatin1String("--")))
         return Usage(QStringLiteral("usage: search TEXT [--class] [--json]"));
-    if (!ctx.openDatabase())
-        return kUsage;
+    if (!ctx.openDatabase()) return kUsage;
     zy::BoundQueryGrid grid;
     grid.openFile(ctx.dbPath);
     // Text that is empty once cleaned runs no query and prints nothing.

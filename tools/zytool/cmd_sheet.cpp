@@ -18,16 +18,16 @@ int Sheet(Context& ctx, QStringList args)
     const QString origin = TakeOption(args, QStringLiteral("--origin"), &bad).value_or(QString()).trimmed();
     if (bad || args.size() != 1 || args.first().startsWith(QLatin1String("--")))
         return Usage(QStringLiteral("usage: sheet CODE [--origin NAME] [--json]"));
-    if (!ctx.openDatabase())
-        return kUsage;
+    if (!ctx.openDatabase()) return kUsage;
 
-    const std::optional<zy::CommoditySheet> sheet = zy::SheetEngine(ctx.db, ctx.desktop).ReadCommoditySheet(args.first(), origin);
+    const std::optional<zy::CommoditySheet> sheet =
+        zy::SheetEngine(ctx.db, ctx.desktop).ReadCommoditySheet(args.first(), origin);
     if (!json) {
-        if (sheet)
-            Print(zy::CommoditySheetText(*sheet));
+        if (sheet) Print(zy::CommoditySheetText(*sheet));
         return kOk;
     }
-    QJsonObject out = sheet ? zy::CommoditySheetJson(*sheet) : QJsonObject{{QStringLiteral("lines"), QJsonArray()}};
+    QJsonObject out =
+        sheet ? zy::CommoditySheetJson(*sheet) : QJsonObject{{QStringLiteral("lines"), QJsonArray()}};
     QJsonArray messages;
     for (const zy::RecordedMessage& m : ctx.desktop.messages)
         messages.append(QJsonObject{{QStringLiteral("title"), m.title}, {QStringLiteral("text"), m.text}});

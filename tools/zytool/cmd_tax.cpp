@@ -16,38 +16,38 @@ const QString kDefaultOrigin = QStringLiteral("美國");
 // The quantity in the line's second legal unit: absent, or a number not below 0.
 bool SecondQuantity(const std::optional<QString>& text, std::optional<double>* out)
 {
-    if (!text)
-        return true;
+    if (!text) return true;
     *out = zy::FieldNumber(*text);
     return *out && **out >= 0;
 }
 
-const QString kQuantity2Usage = QStringLiteral("--quantity2 takes a number not below 0 (the second legal unit)\n");
+const QString kQuantity2Usage =
+    QStringLiteral("--quantity2 takes a number not below 0 (the second legal unit)\n");
 
 }  // namespace
 
 int Tax(Context& ctx, QStringList args)
 {
-    const QString usage =
-        QStringLiteral("usage: tax CODE --quantity Q [--quantity2 Q2] --unit-value V [--origin NAME] [--export] [--json]");
+    const QString usage = QStringLiteral(
+        "usage: tax CODE --quantity Q [--quantity2 Q2] --unit-value V [--origin NAME] [--export] [--json]");
     bool bad = false;
     const std::optional<QString> quantityText = TakeOption(args, QStringLiteral("--quantity"), &bad);
     const std::optional<QString> unitValueText = TakeOption(args, QStringLiteral("--unit-value"), &bad);
     const std::optional<QString> quantity2Text = TakeOption(args, QStringLiteral("--quantity2"), &bad);
-    const QString origin = TakeOption(args, QStringLiteral("--origin"), &bad).value_or(kDefaultOrigin).trimmed();
+    const QString origin =
+        TakeOption(args, QStringLiteral("--origin"), &bad).value_or(kDefaultOrigin).trimmed();
     const bool exporting = TakeFlag(args, QStringLiteral("--export"));
     const bool json = TakeFlag(args, QStringLiteral("--json"));
-    if (bad || !quantityText || !unitValueText || args.size() != 1 || args.first().startsWith(QLatin1String("--")))
+    if (bad || !quantityText || !unitValueText || args.size() != 1 ||
+        args.first().startsWith(QLatin1String("--")))
         return Usage(usage);
     const std::optional<double> quantity = zy::FieldNumber(*quantityText);
     const std::optional<double> unitValue = zy::FieldNumber(*unitValueText);
     if (!quantity || !unitValue)
         return Usage(QStringLiteral("--quantity and --unit-value take numbers\n") + usage);
     std::optional<double> quantity2;
-    if (!SecondQuantity(quantity2Text, &quantity2))
-        return Usage(kQuantity2Usage + usage);
-    if (!ctx.openDatabase())
-        return kUsage;
+    if (!SecondQuantity(quantity2Text, &quantity2)) return Usage(kQuantity2Usage + usage);
+    if (!ctx.openDatabase()) return kUsage;
 
     zy::TaxEngine engine(ctx.db, ctx.records, ctx.desktop);
     engine.ComputeTax(args.first(), *quantity, *unitValue, origin, !exporting, quantity2);
@@ -62,19 +62,16 @@ int Tax(Context& ctx, QStringList args)
         QString out;
         for (const auto& [name, value] : fields) {
             out += QString::fromLatin1(name) + QStringLiteral(": ") + zy::FormatNumber(value);
-            if (qstrcmp(name, "excise") == 0)
-                out += engine.lastExcise().totalNote;
+            if (qstrcmp(name, "excise") == 0) out += engine.lastExcise().totalNote;
             out += QLatin1Char('\n');
         }
         Print(out + QStringLiteral("notesText: ") + notes + QLatin1Char('\n'));
         return kOk;
     }
     QJsonObject out;
-    for (const auto& [name, value] : fields)
-        out.insert(QString::fromLatin1(name), value);
+    for (const auto& [name, value] : fields) out.insert(QString::fromLatin1(name), value);
     out.insert(QStringLiteral("notesText"), notes);
-    if (engine.lastExcise().incomplete())
-        out.insert(QStringLiteral("exciseIncomplete"), true);
+    if (engine.lastExcise().incomplete()) out.insert(QStringLiteral("exciseIncomplete"), true);
     QJsonArray messages;
     for (const zy::RecordedMessage& m : ctx.desktop.messages)
         messages.append(QJsonObject{{QStringLiteral("title"), m.title}, {QStringLiteral("text"), m.text}});
@@ -86,7 +83,8 @@ int Tax(Context& ctx, QStringList args)
 int Calc(Context& ctx, QStringList args)
 {
     const QString usage = QStringLiteral(
-        "usage: calc CODE --terms CIF|FOB|C&F|C&I --price P --quantity Q [--quantity2 Q2] [--freight F] [--insurance I] "
+        "usage: calc CODE --terms CIF|FOB|C&F|C&I --price P --quantity Q [--quantity2 Q2] [--freight F] "
+        "[--insurance I] "
         "[--exchange X] [--origin NAME] [--export]");
     bool bad = false;
     zy::TaxCalcInput in;
@@ -99,18 +97,17 @@ int Calc(Context& ctx, QStringList args)
     in.exchange = TakeOption(args, QStringLiteral("--exchange"), &bad).value_or(QStringLiteral("1"));
     in.origin = TakeOption(args, QStringLiteral("--origin"), &bad).value_or(kDefaultOrigin).trimmed();
     in.importing = !TakeFlag(args, QStringLiteral("--export"));
-    if (bad || !terms || !price || !quantity || args.size() != 1 || args.first().startsWith(QLatin1String("--")))
+    if (bad || !terms || !price || !quantity || args.size() != 1 ||
+        args.first().startsWith(QLatin1String("--")))
         return Usage(usage);
     in.terms = *terms;
     in.price = *price;
     in.quantity = *quantity;
     std::optional<double> quantity2;
-    if (!SecondQuantity(quantity2Text, &quantity2))
-        return Usage(kQuantity2Usage + usage);
+    if (!SecondQuantity(quantity2Text, &quantity2)) return Usage(kQuantity2Usage + usage);
     in.quantity2 = quantity2Text.value_or(QString());
     in.code = args.first();
-    if (!ctx.openDatabase())
-        return kUsage;
+    if (!ctx.openDatabase()) return kUsage;
 
     zy::TaxEngine engine(ctx.db, ctx.records, ctx.desktop);
     const zy::TaxCalcOutcome outcome = engine.CalculateTax(in);

@@ -28,8 +28,7 @@ bool Context::openDatabase()
     try {
         db.query(QStringLiteral("select count(*) from zy"));
     } catch (const zy::DbError& e) {
-        std::fprintf(stderr, "zytool: %s: %s\n", U8(QDir::toNativeSeparators(dbPath)),
-                     U8(e.description()));
+        std::fprintf(stderr, "zytool: %s: %s\n", U8(QDir::toNativeSeparators(dbPath)), U8(e.description()));
         return false;
     }
     return true;
@@ -51,8 +50,7 @@ void Print(const QString& text)
 std::optional<QString> TakeOption(QStringList& args, const QString& name, bool* bad)
 {
     const int i = args.indexOf(name);
-    if (i < 0)
-        return std::nullopt;
+    if (i < 0) return std::nullopt;
     if (i + 1 >= args.size()) {
         *bad = true;
         args.removeAt(i);
@@ -63,7 +61,10 @@ std::optional<QString> TakeOption(QStringList& args, const QString& name, bool* 
     return v;
 }
 
-bool TakeFlag(QStringList& args, const QString& name) { return args.removeAll(name) > 0; }
+bool TakeFlag(QStringList& args, const QString& name)
+{
+    return args.removeAll(name) > 0;
+}
 
 }  // namespace zytool
 
@@ -74,9 +75,11 @@ const char* kHelp =
     "       zytool --version | --help\n"
     "  build-db DATA_DIR OUT_FILE\n"
     "  make-workbooks DIR\n"
-    "  audit CODE [--trade TEXT] [--used] [--export] [--special-zone | --other-area] [--origin NAME] [--json]\n"
+    "  audit CODE [--trade TEXT] [--used] [--export] [--special-zone | --other-area] [--origin NAME] "
+    "[--json]\n"
     "  tax CODE --quantity Q [--quantity2 Q2] --unit-value V [--origin NAME] [--export] [--json]\n"
-    "  calc CODE --terms CIF|FOB|C&F|C&I --price P --quantity Q [--quantity2 Q2] [--freight F] [--insurance I] [--exchange X]\n"
+    "  calc CODE --terms CIF|FOB|C&F|C&I --price P --quantity Q [--quantity2 Q2] [--freight F] [--insurance "
+    "I] [--exchange X]\n"
     "       [--origin NAME] [--export]\n"
     "  search TEXT [--class] [--json]\n"
     "  rebate [--code C] [--name N]\n"
@@ -123,7 +126,8 @@ int main(int argc, char** argv)
         {QStringLiteral("calc"), &Calc},
         {QStringLiteral("search"), &Search},
         {QStringLiteral("rebate"), &Rebate},
-        {QStringLiteral("batch"), &Batch}, {QStringLiteral("read-sheet"), &ReadSheet},
+        {QStringLiteral("batch"), &Batch},
+        {QStringLiteral("read-sheet"), &ReadSheet},
         {QStringLiteral("sheet"), &Sheet},
     };
     const QString name = args.takeFirst();
@@ -146,11 +150,11 @@ int main(int argc, char** argv)
             ctx.folder = chosen.folder;
         }
     }
-    if (ctx.dbPath.isEmpty())
-        ctx.dbPath = QDir(ctx.folder).filePath(zy::TariffConnection::fileName());
+    if (ctx.dbPath.isEmpty()) ctx.dbPath = QDir(ctx.folder).filePath(zy::TariffConnection::fileName());
     bool colorOk = false;
     const uint color = zy::ReadSetting(ctx.folder, QStringLiteral("TXTfont"), QStringLiteral("txtcolor"),
-                                       QStringLiteral("0")).toUInt(&colorOk);
+                                       QStringLiteral("0"))
+                           .toUInt(&colorOk);
     ctx.reportColor = colorOk ? color : 0;
     ctx.desktop.onMessage = [](const zy::RecordedMessage& m) {
         std::fprintf(stderr, "%s: %s\n", U8(m.title.isEmpty() ? zy::kDefaultTitle : m.title), U8(m.text));
