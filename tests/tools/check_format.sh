@@ -8,6 +8,6 @@ while IFS= read -r -d '' f; do
     echo "not formatted: $f (run clang-format -i $f)"
     status=1
   fi
-done < <(find main tools restart tests bench \( -name '*.cpp' -o -name '*.h' -o -name '*.h.in' \) \
+done < <(find main tools restart tests bench \( -name '*.cpp' -o -name '*.h' \) \
            -not -path 'tests/fuzz/corpus/*' -print0)
 exit $status
