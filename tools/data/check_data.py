@@ -463,23 +463,16 @@ def check_excise(ck, datadir, t, keys):
     ck.check('excise rows name zy lines; every amount has a unit and a conversion', bad)
 
 
-SEARCH_TABLES = {'charfold': ['ch', 'fold'], 'everyday': ['word', 'target', 'origin', 'reason'],
-                 'hsdesc': ['code', 'description']}
+SEARCH_TABLES = {'charfold': 'ch,fold', 'everyday': 'word,target,origin,reason',
+                 'hsdesc': 'code,description'}
 EVERYDAY_ORIGINS = {'class1', 'hs_synonym_dict', 'team'}
 
 
 def check_search_tables(ck, datadir, keys):
     """The widened name search: folding settles in one step, every everyday word leads to
     lines, every heading has its English text."""
-    t, problems = {}, []
-    for name, header in SEARCH_TABLES.items():
-        try:
-            t[name] = read_table(os.path.join(datadir, name + '.csv'))
-        except (OSError, ValueError, UnicodeDecodeError) as e:
-            problems.append('%s: %s' % (name, e))
-            continue
-        if t[name].header != header:
-            problems.append('%s: header %s' % (name, ','.join(t[name].header)))
+    t = {}
+    problems = read_tables(datadir, SEARCH_TABLES, t)
     ck.check('search tables present, headers exact', problems)
     if problems:
         return
