@@ -21,9 +21,12 @@ GridColumnWidths::GridColumnWidths(QTableView* view, QString programFolder, doub
     connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int) {
         if (mouseDown_) dragged_.insert(column);
     });
-    // A new result starts at its first row, wherever the last one was scrolled to.
+    // A new result starts at its first row and first column, wherever the last one was scrolled to.
     if (QAbstractItemModel* model = view_->model())
-        connect(model, &QAbstractItemModel::modelReset, view_, &QAbstractItemView::scrollToTop);
+        connect(model, &QAbstractItemModel::modelReset, view_, [this] {
+            view_->scrollToTop();
+            view_->horizontalScrollBar()->setValue(view_->horizontalScrollBar()->minimum());
+        });
 }
 
 int GridColumnWidths::widestFit() const

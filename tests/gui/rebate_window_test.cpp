@@ -205,10 +205,16 @@ TEST_F(RebateWindow, ANewQueryStartsAtTheFirstRow)
         query(QString::fromUtf8(n.code), QString::fromUtf8(n.name));
         QCoreApplication::processEvents();
         EXPECT_EQ(bar->value(), 0);
+        EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
         EXPECT_EQ(grid->rowAt(0), 0);
         EXPECT_EQ(grid->indexAt(QPoint(1, 1)).siblingAtColumn(0).data().toString(),
                   QString::fromUtf8(n.first));
         grid->scrollToBottom();
+        // Ctrl+End also goes to the last column: the next result starts at the first one.
+        grid->setColumnWidth(1, grid->viewport()->width() * 2);
+        QCoreApplication::processEvents();
+        ASSERT_GT(grid->horizontalScrollBar()->maximum(), 0);
+        grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
     }
 }
 
