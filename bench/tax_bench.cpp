@@ -33,23 +33,27 @@ struct Line {
 
 struct Tariff {
     QString folder;
-    Line lines[2];
+    Line lines[3];
 };
 
 // The bundled tariff: a plain line from the United States; a Cambodian line with the
-// temporary rate, the special preferential rate and the ASEAN rate.
-const Line kBundled[2] = {
+// temporary rate, the special preferential rate and the ASEAN rate; an American line with the
+// temporary rate and the compound duty (both matched by the code's prefix).
+const Line kBundled[3] = {
     {"0101210010", "美國", {}},
     {"0106121100",
      "柬埔寨",
      {{"temptax", "codehs", true}, {"tehui", "code", false}, {"dmOTHER", "code", false}}},
+    {"4001210000", "美國", {{"temptax", "codehs", true}, {"doubletax", "codehs", true}}},
 };
-// The fixture: temporary, specific and compound duties on one line.
-const Line kFixture[2] = {
+// The fixture: temporary, specific and compound duties on one line; from Japan (general
+// rates) without the temporary rate.
+const Line kFixture[3] = {
     {"0101000000", "美國", {}},
     {"0909000000",
      "美國",
      {{"temptax", "codehs", true}, {"numbertax", "codehs", true}, {"doubletax", "codehs", true}}},
+    {"0909000000", "日本", {{"numbertax", "codehs", true}, {"doubletax", "codehs", true}}},
 };
 
 const Tariff& TheTariff()
@@ -58,11 +62,11 @@ const Tariff& TheTariff()
     static const Tariff tariff = [] {
         const QString bundled = QStringLiteral(ZY_APP_DIR);
         if (QFileInfo(QDir(bundled).filePath(QStringLiteral("Ftzy41.zyt"))).isFile())
-            return Tariff{bundled, {kBundled[0], kBundled[1]}};
+            return Tariff{bundled, {kBundled[0], kBundled[1], kBundled[2]}};
         const QString fixture =
             QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../tests/fixtures/tax"));
         zy::BuildTariffDatabase(fixture, QDir(temp.path()).filePath(QStringLiteral("Ftzy41.zyt")));
-        return Tariff{temp.path(), {kFixture[0], kFixture[1]}};
+        return Tariff{temp.path(), {kFixture[0], kFixture[1], kFixture[2]}};
     }();
     return tariff;
 }
@@ -133,7 +137,7 @@ void BareLookups(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(ComputeTax)->DenseRange(0, 1)->ArgName("families3")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BareLookups)->DenseRange(0, 1)->ArgName("families3")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ComputeTax)->DenseRange(0, 2)->ArgName("families3")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareLookups)->DenseRange(0, 2)->ArgName("families3")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -42,6 +43,19 @@ QString StringOf(const QVariant& v)
 }
 
 }  // namespace
+
+PrefixMatch MatchPrefix(const QString& column, const QString& prefix)
+{
+    const bool digits = !prefix.isEmpty() && std::all_of(prefix.begin(), prefix.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    if (!digits) return {column + QStringLiteral(" like ?"), {QString(prefix + QLatin1Char('%'))}};
+    // Every text that begins with the digits lies in [prefix, prefix with its last digit raised
+    // by one); '9' raised is ':', still a single character above it.
+    QString end = prefix;
+    end.back() = QChar(end.back().unicode() + 1);
+    return {QStringLiteral("%1 >= ? and %1 < ?").arg(column), {prefix, end}};
+}
 
 QueryCursor::QueryCursor() : data_(std::make_shared<Data>()) {}
 

@@ -88,6 +88,16 @@ private:
     int pos_ = 0;
 };
 
+// A WHERE condition "`column` begins with `prefix`" and the values it binds, for a text column.
+// An all-digit prefix (a tariff code) becomes a range the column's index answers, so one prepared
+// statement serves every code; any other prefix stays a LIKE pattern, which SQLite plans again
+// whenever the bound pattern changes. Both select the same rows.
+struct PrefixMatch {
+    QString condition;
+    QVariantList values;
+};
+PrefixMatch MatchPrefix(const QString& column, const QString& prefix);
+
 class TariffConnection {
 public:
     TariffConnection();

@@ -76,7 +76,8 @@ const std::vector<TableDef>& TariffTables()
         {"hsdesc", {{"code", T}, {"description", T}}, {}},
         // The commodity sheet's tables: read by nothing of the 2004 rules.
         {"elements", {{"code", T}, {"item", N}, {"element", T}}, {"code"}},
-        {"agreerate", {{"code", T}, {"partner", T}, {"rate", N}}, {"code"}},
+        // By line and partner: the tax looks up one partner's rate of a line.
+        {"agreerate", {{"code", T}, {"partner", T}, {"rate", N}}, {"code,partner"}},
         {"agreetext", {{"code", T}, {"partner", T}, {"txt", T}}, {"code"}},
         {"lineinfo", {{"code", T}, {"unit_2", T}, {"outtemp", N}, {"rebate", T}, {"remark", T}}, {"code"}},
         // The supervision letters and inspection categories as data: read by the document rules

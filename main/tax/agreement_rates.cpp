@@ -75,15 +75,17 @@ std::vector<AgreementRate> AgreementRates::forLine(const QString& code10, const 
     std::vector<AgreementRate> out;
     if (!available()) return out;
     // One row per agreement of the origin; the rate columns are empty where the line has none.
+    // The origin's few memberships come first (a cross join keeps that order of the loops): starting
+    // from every agreement cost a search of the members per agreement. The order is the agreements'.
     QueryCursor c = db_.query(
         QStringLiteral(
             "select m.partner, m.note, a.label, a.family, a.rates, r.rate as arate, t.rate as lrate, d.kind, "
             "d.rate as drate, d.amount, d.unit, d.price, d.overrate, d.overamount "
-            "from agreemember m join agreement a on a.partner = m.partner "
+            "from agreemember m cross join agreement a on a.partner = m.partner "
             "left join agreerate r on a.rates = 'agreerate' and r.code = ? and r.partner = m.partner "
             "left join agreeduty d on a.rates = 'agreerate' and d.code = ? and d.partner = m.partner "
             "left join tehui t on a.rates = 'tehui' and t.code = ? "
-            "where m.country = ? order by a.rowid"),
+            "where m.country = ? order by a.rowid, m.rowid, r.rowid, d.rowid, t.rowid"),
         {code10, code10, code10, origin});
     for (; !c.atEnd(); c.next()) {
         AgreementRate a;

@@ -3,6 +3,7 @@
 #include "core/text_util.h"
 #include "tax/agreement_rates.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 
 #include <algorithm>
@@ -92,6 +93,19 @@ double ReadField(const QString& text)
 {
     if (const std::optional<double> v = FieldNumber(text)) return *v;
     throw TaxError(QStringLiteral("類型不符：「%1」不是數字").arg(text));
+}
+
+// The local date, read from the clock at most once a second: reading it reads the time zone
+// file, which cost more than the rest of a line's tax.
+QDate Today()
+{
+    thread_local QDate day;
+    thread_local QElapsedTimer since;
+    if (!since.isValid() || since.elapsed() >= 1000) {
+        day = QDate::currentDate();
+        since.start();
+    }
+    return day;
 }
 
 }  // namespace
@@ -208,9 +222,10 @@ QueryCursor FamilyRows(TariffConnection& db, const char* table, const char* key,
         return db.query(QStringLiteral("select * from %1 where %2 = ? order by rowid limit 1")
                             .arg(QLatin1String(table), QLatin1String(key)),
                         {code.left(10)});
-    return db.query(QStringLiteral("select * from %1 where %2 like ? order by rowid limit 1")
-                        .arg(QLatin1String(table), QLatin1String(key)),
-                    {QString(code + QLatin1Char('%'))});
+    const PrefixMatch match = MatchPrefix(QLatin1String(key), code);
+    return db.query(QStringLiteral("select * from %1 where %2 order by rowid limit 1")
+                        .arg(QLatin1String(table), match.condition),
+                    match.values);
 }
 
 }  // namespace
@@ -323,7 +338,7 @@ void TaxEngine::SettleAgreementDuties(TaxWork& w)
 
 void TaxEngine::AddExtraDuties(TaxWork& w)
 {
-    const QDate today = today_.isValid() ? today_ : QDate::currentDate();
+    const QDate today = today_.isValid() ? today_ : Today();
     for (const ExtraDuty& d : agreements_.extraDuties(w.line, w.origin, today)) {
         records_.documentLists.notesText += ExtraDutyRemark(d);
         if (!d.check) records_.taxResult.dutyRate += d.rate;
@@ -358,8 +373,11 @@ void TaxEngine::ComputeTax(const QString& codeText, double quantity, double unit
                 "out_rate from zy where ");
             const QueryCursor row =
                 w.code.size() == 8
-                    ? db_.query(columns + QStringLiteral("codehs like ? order by rowid limit 2"),
-                                {QString(w.code + QLatin1Char('%'))})
+                    ? [&] {
+                          const PrefixMatch match = MatchPrefix(QStringLiteral("codehs"), w.code);
+                          return db_.query(columns + match.condition + QStringLiteral(" order by rowid limit 2"),
+                                           match.values);
+                      }()
                     : db_.query(columns + QStringLiteral("codehs = ? and code_s = ? order by rowid limit 2"),
                                 {w.code.left(8), w.code.mid(8, 2)});
             if (row.atEnd()) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QSet>
 
 using namespace zy;
 using zytest::BuildFixture;
@@ -198,3 +199,60 @@ TEST(AccessLayerFiles, MissingTableIsAnError)
 }
 
 }  // namespace
+
+// A prefix matched as a range selects the rows LIKE selects, in the same order, for every
+// prefix length of every code of the bundled tariff's prefix-matched tables, and for prefixes
+// that are no digits (kept as LIKE patterns).
+TEST(PrefixMatchOverTheTariff, SelectsWhatLikeSelects)
+{
+    TariffConnection db;
+    ASSERT_TRUE(db.openFile(zytest::BundledDatabase())) << db.lastError().toStdString();
+    const auto rowids = [&](const QString& table, const QString& condition, const QVariantList& values) {
+        QStringList ids;
+        for (QueryCursor c = db.query(
+                 QStringLiteral("select rowid as id from %1 where %2 order by rowid").arg(table, condition),
+                 values);
+             !c.atEnd(); c.next())
+            ids << c.text(QStringLiteral("id"));
+        return ids;
+    };
+    int compared = 0, nonEmpty = 0;
+    for (const char* table : {"temptax", "numbertax", "doubletax", "zy"}) {
+        QSet<QString> prefixes = {QStringLiteral("0"),          QStringLiteral("9"),    QStringLiteral("99"),
+                                  QStringLiteral("0101%"),      QStringLiteral("01_1"), QStringLiteral("a"),
+                                  QStringLiteral("8471301000 ")};
+        for (QueryCursor c =
+                 db.query(QStringLiteral("select distinct codehs from %1").arg(QLatin1String(table)));
+             !c.atEnd(); c.next()) {
+            const QString code = c.text(QStringLiteral("codehs"));
+            for (int n : {2, 4, 7, 8, 9, 10}) prefixes << code.left(n);
+            // The neighbour above a code's last digit: a range end must not let it in.
+            if (!code.isEmpty() && code.back() < QLatin1Char('9'))
+                prefixes << code.left(code.size() - 1) + QChar(code.back().unicode() + 1);
+        }
+        for (const QString& prefix : prefixes) {
+            const PrefixMatch match = MatchPrefix(QStringLiteral("codehs"), prefix);
+            const QStringList expected = rowids(QLatin1String(table), QStringLiteral("codehs like ?"),
+                                                {QString(prefix + QLatin1Char('%'))});
+            ASSERT_EQ(rowids(QLatin1String(table), match.condition, match.values), expected)
+                << table << " " << prefix.toStdString();
+            ++compared;
+            nonEmpty += !expected.isEmpty();
+        }
+    }
+    EXPECT_GT(compared, 10000);
+    EXPECT_GT(nonEmpty, 5000);
+}
+
+TEST(PrefixMatch, DigitsBecomeARangeAnythingElseStaysLike)
+{
+    const PrefixMatch digits = MatchPrefix(QStringLiteral("codehs"), QStringLiteral("0109"));
+    EXPECT_EQ(digits.condition, QStringLiteral("codehs >= ? and codehs < ?"));
+    EXPECT_EQ(digits.values, (QVariantList{QStringLiteral("0109"), QStringLiteral("010:")}));
+    for (const QString& other :
+         {QString(), QStringLiteral("01_9"), QStringLiteral("01%"), QStringLiteral("８４")}) {
+        const PrefixMatch like = MatchPrefix(QStringLiteral("codehs"), other);
+        EXPECT_EQ(like.condition, QStringLiteral("codehs like ?"));
+        EXPECT_EQ(like.values, QVariantList{QString(other + QLatin1Char('%'))});
+    }
+}
