@@ -1,6 +1,6 @@
 // The batch audit of the largest input an .xls sheet holds: 65,535 rows (the codes of the
 // bundled tariff in turn), with taxes, from the child's read to the written output. Its
-// processor time and the resident memory it leaves are reported beside the floor.
+// processor time, the resident memory it leaves and its peak are reported beside the floor.
 
 #include "batch/batch_audit.h"
 #include "batch/batch_templates.h"
@@ -26,14 +26,28 @@ constexpr int kRows = 65535;
 const QString kOrigins[] = {QStringLiteral("美國"),     QStringLiteral("日本"), QStringLiteral("德國"),
                             QStringLiteral("中國香港"), QStringLiteral("韓國"), QStringLiteral("柬埔寨")};
 
-// Resident set size in kilobytes, from /proc (0 where there is none).
-double ResidentKb()
+// A figure of /proc/self/status in kilobytes: "VmRSS" (resident now) or "VmHWM" (the peak);
+// 0 where there is none.
+double StatusKb(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray key = QByteArray(field) + ':';
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble();
+        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toDouble();
     return 0;
+}
+
+double ResidentKb()
+{
+    return StatusKb("VmRSS");
+}
+
+// Starts the peak over from the resident size now (Linux: "5" to clear_refs).
+void ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
 }
 
 void BM_BatchRunLargest(benchmark::State& state)
@@ -67,6 +81,7 @@ void BM_BatchRunLargest(benchmark::State& state)
         }
     }
     const double before = ResidentKb();
+    ResetPeak();
     zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state) {
         zy::Records records;
@@ -81,6 +96,7 @@ void BM_BatchRunLargest(benchmark::State& state)
         }
     }
     state.counters["rss_growth_kb"] = ResidentKb() - before;
+    state.counters["rss_peak_growth_kb"] = StatusKb("VmHWM") - before;
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_BatchRunLargest)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -254,10 +254,15 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
     for (size_t i : order) keys[i] = NoKey::Of(CellAt(input->rows[i], (*in)[kNo]));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
 
-    // Rows already done are written also when a later row stops the run.
+    // Rows are encoded into the output as they are done, not held; the rows already done are
+    // written also when a later row stops the run.
+    WorkbookSpool spool(sheet->name, sheet->columns);
+    for (const std::vector<WorkbookCell>& row : sheet->rows)
+        if (!spool.append(row, &error)) return fail(error);
+    sheet.reset();
     auto save = [&]() -> QString {
         QString writeError;
-        return WriteWorkbook(output, {*sheet}, &writeError) ? QString() : writeError;
+        return spool.save(output, &writeError) ? QString() : writeError;
     };
     auto stop = [&](const QString& description) {
         const QString writeError = save();
@@ -382,7 +387,7 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
                                                     .arg(outputColumns[c]);
             return stop(where + QStringLiteral("：") + problem + QStringLiteral("。"));
         }
-        sheet->rows.push_back(std::move(cells));
+        if (QString appendError; !spool.append(cells, &appendError)) return stop(appendError);
         ++doneRows;
         // Now and then the rows so far go to disk, so a run that is killed keeps them.
         if (!sinceSaved.isValid()) {

@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QHash>
+#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace zy {
 
@@ -231,6 +233,8 @@ int ColumnCount(const Worksheet& sheet)
 // whole table) and cut a text at U+0000, so those become U+FFFD and nothing.
 QString Storable(const QString& text)
 {
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() == 0 || c.isSurrogate(); }))
+        return text;
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -246,89 +250,153 @@ QString Storable(const QString& text)
     return out;
 }
 
-// An empty text is left out like an empty cell: FreeXL rejects a workbook holding an
-// empty shared string.
-bool Stored(const WorkbookCell& cell)
-{
-    return cell.type == WorkbookCell::Type::Number ||
-           (cell.type == WorkbookCell::Type::Text && !Storable(cell.text).isEmpty());
-}
-
-void WriteCells(Stream& out, StringTable& sst, int r, const std::vector<WorkbookCell>& cells, quint16 xf)
-{
-    for (size_t c = 0; c < cells.size(); ++c) {
-        const WorkbookCell& cell = cells[c];
-        if (!Stored(cell)) continue;
-        Bytes b;
-        b.u16(static_cast<quint16>(r));
-        b.u16(static_cast<quint16>(c));
-        b.u16(xf);
-        if (cell.type == WorkbookCell::Type::Text) {
-            b.u32(sst.add(Storable(cell.text)));
-            out.record(kLabelSst, b);
-        } else {
-            b.f64(cell.number);
-            out.record(kNumber, b);
-        }
-    }
-}
-
-std::vector<WorkbookCell> HeaderCells(const Worksheet& sheet)
+std::vector<WorkbookCell> HeaderCells(const QStringList& columns)
 {
     std::vector<WorkbookCell> cells;
-    for (const QString& name : sheet.columns)
+    for (const QString& name : columns)
         cells.push_back(name.isEmpty() ? WorkbookCell() : WorkbookCell::fromText(name));
     return cells;
 }
 
-QByteArray SheetStream(const Worksheet& sheet, StringTable& sst, bool first)
-{
-    Stream out;
-    out.record(kBof, Bof(0x0010));
-
-    const int columns = ColumnCount(sheet);
-    std::vector<int> widths(columns, 0);
-    for (int c = 0; c < sheet.columns.size(); ++c)
-        widths[c] = DisplayWidth(sheet.columns[c]) + 1;  // bold is a little wider
-    for (const auto& row : sheet.rows)
-        for (size_t c = 0; c < row.size(); ++c)
-            widths[c] = std::max(widths[c], DisplayWidth(CellShown(row[c])));
-    for (int c = 0; c < columns; ++c) {
-        Bytes b;
-        b.u16(static_cast<quint16>(c));
-        b.u16(static_cast<quint16>(c));
-        b.u16(static_cast<quint16>(std::clamp(widths[c] + 2, 8, 50) * 256));
-        b.u16(kPlainXf);
-        b.u16(0);
-        b.u16(0);
-        out.record(kColinfo, b);
+// Bytes appended in order: in memory, or in a temporary file if asked to. When the file stops
+// taking them, what it took stays there and the rest goes on in memory.
+class ByteSpool {
+public:
+    explicit ByteSpool(bool temporaryFile = false)
+    {
+        if (!temporaryFile) return;
+        auto file = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("zy-rows-XXXXXX")));
+        if (file->open()) file_ = std::move(file);
+    }
+    bool onFile() const { return file_ && !fileFull_; }
+    qint64 size() const { return onFile_ + memory_.size(); }
+    void append(const QByteArray& bytes)
+    {
+        if (onFile() && memory_.isEmpty()) {
+            if (file_->write(bytes) == bytes.size() && file_->flush()) {
+                onFile_ += bytes.size();
+                return;
+            }
+            fileFull_ = true;
+        }
+        memory_ += bytes;
+    }
+    // Everything appended, in order, to `out`; false when it refused a piece or the file could
+    // not be read back.
+    bool copyTo(const std::function<bool(const QByteArray&)>& out) const
+    {
+        if (onFile_ > 0) {
+            if (!file_->seek(0)) return false;
+            for (qint64 left = onFile_; left > 0;) {
+                const QByteArray chunk = file_->read(std::min<qint64>(left, 1 << 20));
+                if (chunk.isEmpty() || !out(chunk)) return false;
+                left -= chunk.size();
+            }
+            if (!fileFull_ && !file_->seek(onFile_)) return false;
+        }
+        return memory_.isEmpty() || out(memory_);
     }
 
-    const int rowCount = columns == 0 ? 0 : 1 + static_cast<int>(sheet.rows.size());
-    Bytes dim;
-    dim.u32(0);
-    dim.u32(static_cast<quint32>(rowCount));
-    dim.u16(0);
-    dim.u16(static_cast<quint16>(columns));
-    dim.u16(0);
-    out.record(kDimensions, dim);
+private:
+    std::unique_ptr<QTemporaryFile> file_;
+    qint64 onFile_ = 0;
+    bool fileFull_ = false;
+    QByteArray memory_;  // after the bytes in the file
+};
 
-    const std::vector<WorkbookCell> header = HeaderCells(sheet);
-    auto cellsOf = [&](int r) -> const std::vector<WorkbookCell>& {
-        return r == 0 ? header : sheet.rows[r - 1];
-    };
-    // Rows go in blocks of 32: their ROW records, then their cells.
-    for (int block = 0; block < rowCount; block += 32) {
-        const int end = std::min(rowCount, block + 32);
-        for (int r = block; r < end; ++r) {
-            const auto& cells = cellsOf(r);
-            int firstCol = -1, lastCol = -1;
-            for (size_t c = 0; c < cells.size(); ++c)
-                if (Stored(cells[c])) {
-                    if (firstCol < 0) firstCol = static_cast<int>(c);
-                    lastCol = static_cast<int>(c);
-                }
-            if (firstCol < 0) continue;
+// The records of one worksheet, encoded row by row (the column names first): its texts go to the
+// shared string table at once, each whole block of 32 rows (their ROW records, then their cells)
+// to `blocks`; the block not yet whole waits here.
+class SheetEncoder {
+public:
+    SheetEncoder(const QStringList& columns, StringTable& sst, ByteSpool& blocks) : sst_(sst), blocks_(blocks)
+    {
+        for (const QString& name : columns)
+            widths_.push_back(DisplayWidth(name) + 1);  // bold is a little wider
+        encode(HeaderCells(columns), kBoldXf);
+    }
+
+    void add(const std::vector<WorkbookCell>& cells)
+    {
+        if (widths_.size() < cells.size()) widths_.resize(cells.size(), 0);
+        for (size_t c = 0; c < cells.size(); ++c)
+            widths_[c] = std::max(widths_[c], DisplayWidth(CellShown(cells[c])));
+        encode(cells, kPlainXf);
+    }
+
+    int dataRows() const { return rows_ - 1; }
+    int columns() const { return static_cast<int>(widths_.size()); }
+
+    // BOF, the column widths and the dimensions: what goes before the rows.
+    QByteArray head() const
+    {
+        Stream out;
+        out.record(kBof, Bof(0x0010));
+        for (int c = 0; c < columns(); ++c) {
+            Bytes b;
+            b.u16(static_cast<quint16>(c));
+            b.u16(static_cast<quint16>(c));
+            b.u16(static_cast<quint16>(std::clamp(widths_[size_t(c)] + 2, 8, 50) * 256));
+            b.u16(kPlainXf);
+            b.u16(0);
+            b.u16(0);
+            out.record(kColinfo, b);
+        }
+        Bytes dim;
+        dim.u32(0);
+        dim.u32(static_cast<quint32>(columns() == 0 ? 0 : rows_));
+        dim.u16(0);
+        dim.u16(static_cast<quint16>(columns()));
+        dim.u16(0);
+        out.record(kDimensions, dim);
+        return out.data;
+    }
+
+    QByteArray pending() const { return rowRecords_.data + cellRecords_.data; }
+
+    static QByteArray Tail(bool first)
+    {
+        Stream out;
+        Bytes w2;
+        w2.u16(first ? 0x06B6 : 0x00B6);  // grid, headers, zeros, outline; the first sheet selected
+        w2.u16(0);
+        w2.u16(0);
+        w2.u32(64);  // grid line colour: automatic
+        w2.u16(0);
+        w2.u16(0);
+        w2.u32(0);
+        out.record(kWindow2, w2);
+        out.record(kEof, Bytes());
+        return out.data;
+    }
+
+private:
+    // An empty text is left out like an empty cell: FreeXL rejects a workbook holding an
+    // empty shared string.
+    void encode(const std::vector<WorkbookCell>& cells, quint16 xf)
+    {
+        const int r = rows_++;
+        int firstCol = -1, lastCol = -1;
+        for (size_t c = 0; c < cells.size(); ++c) {
+            const WorkbookCell& cell = cells[c];
+            if (cell.type == WorkbookCell::Type::Empty) continue;
+            QString text;
+            if (cell.type == WorkbookCell::Type::Text && (text = Storable(cell.text)).isEmpty()) continue;
+            if (firstCol < 0) firstCol = static_cast<int>(c);
+            lastCol = static_cast<int>(c);
+            Bytes b;
+            b.u16(static_cast<quint16>(r));
+            b.u16(static_cast<quint16>(c));
+            b.u16(xf);
+            if (cell.type == WorkbookCell::Type::Text) {
+                b.u32(sst_.add(text));
+                cellRecords_.record(kLabelSst, b);
+            } else {
+                b.f64(cell.number);
+                cellRecords_.record(kNumber, b);
+            }
+        }
+        if (firstCol >= 0) {
             Bytes b;
             b.u16(static_cast<quint16>(r));
             b.u16(static_cast<quint16>(firstCol));
@@ -337,23 +405,21 @@ QByteArray SheetStream(const Worksheet& sheet, StringTable& sst, bool first)
             b.u16(0);
             b.u16(0);
             b.u32(0x0100 | (quint32(kPlainXf) << 16));
-            out.record(kRow, b);
+            rowRecords_.record(kRow, b);
         }
-        for (int r = block; r < end; ++r) WriteCells(out, sst, r, cellsOf(r), r == 0 ? kBoldXf : kPlainXf);
+        if (rows_ % 32 == 0) {
+            blocks_.append(pending());
+            rowRecords_ = Stream();
+            cellRecords_ = Stream();
+        }
     }
 
-    Bytes w2;
-    w2.u16(first ? 0x06B6 : 0x00B6);  // grid, headers, zeros, outline; the first sheet selected
-    w2.u16(0);
-    w2.u16(0);
-    w2.u32(64);  // grid line colour: automatic
-    w2.u16(0);
-    w2.u16(0);
-    w2.u32(0);
-    out.record(kWindow2, w2);
-    out.record(kEof, Bytes());
-    return out.data;
-}
+    StringTable& sst_;
+    ByteSpool& blocks_;
+    std::vector<int> widths_;
+    int rows_ = 0;  // the header included
+    Stream rowRecords_, cellRecords_;
+};
 
 bool ValidSheetName(const QString& name)
 {
@@ -364,42 +430,60 @@ bool ValidSheetName(const QString& name)
     return std::none_of(name.begin(), name.end(), [](QChar c) { return forbidden.contains(c); });
 }
 
+QString NameProblem(const QString& sheet)
+{
+    return QStringLiteral("工作表名稱 '%1' 無效。").arg(sheet);
+}
+
+QString SizeProblem(const QString& sheet)
+{
+    return QStringLiteral("工作表 '%1' 超過 Excel 97-2003 的 65536 列或 256 欄。").arg(sheet);
+}
+
+// A cell the workbook cannot store; `row` and `column` count from 1, the column names being row 1.
+QString CellProblemAt(const QString& sheet, size_t row, size_t column, const WorkbookCell& cell)
+{
+    if (cell.type == WorkbookCell::Type::Number && !std::isfinite(cell.number))
+        return QStringLiteral("工作表 '%1' 第 %2 列第 %3 欄的數值 %4 無法存入活頁簿。")
+            .arg(sheet)
+            .arg(row)
+            .arg(column)
+            .arg(cell.number);
+    if (cell.type != WorkbookCell::Type::Text) return {};
+    const QString stored = Storable(cell.text);
+    if (FitsFrom(stored, kMaxRecordData)) return {};
+    return QStringLiteral("工作表 '%1' 第 %2 列第 %3 欄的文字有 %4 字，超過活頁簿每格能存的 %5 字。")
+        .arg(sheet)
+        .arg(row)
+        .arg(column)
+        .arg(stored.size())
+        .arg(kMaxStoredText);
+}
+
+QString HeaderProblem(const QString& sheet, const QStringList& columns)
+{
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        if (QString e = CellProblemAt(sheet, 1, size_t(c) + 1, WorkbookCell::fromText(columns[c]));
+            !e.isEmpty())
+            return e;
+    return {};
+}
+
 QString CheckSheets(const std::vector<Worksheet>& sheets)
 {
     if (sheets.empty()) return QStringLiteral("活頁簿至少要有一張工作表。");
     QStringList seen;
     for (const Worksheet& sheet : sheets) {
         if (!ValidSheetName(sheet.name) || seen.contains(sheet.name, Qt::CaseInsensitive))
-            return QStringLiteral("工作表名稱 '%1' 無效。").arg(sheet.name);
+            return NameProblem(sheet.name);
         seen.append(sheet.name);
         if (sheet.rows.size() + 1 > size_t(kMaxRows) || ColumnCount(sheet) > kMaxColumns)
-            return QStringLiteral("工作表 '%1' 超過 Excel 97-2003 的 65536 列或 256 欄。").arg(sheet.name);
-        auto tooLong = [&](const QString& text, size_t row, size_t column) {
-            const QString stored = Storable(text);
-            return FitsFrom(stored, kMaxRecordData)
-                       ? QString()
-                       : QStringLiteral(
-                             "工作表 '%1' 第 %2 列第 %3 欄的文字有 %4 字，超過活頁簿每格能存的 %5 字。")
-                             .arg(sheet.name)
-                             .arg(row)
-                             .arg(column)
-                             .arg(stored.size())
-                             .arg(kMaxStoredText);
-        };
-        for (qsizetype c = 0; c < sheet.columns.size(); ++c)
-            if (const QString e = tooLong(sheet.columns[c], 1, c + 1); !e.isEmpty()) return e;
+            return SizeProblem(sheet.name);
+        if (QString e = HeaderProblem(sheet.name, sheet.columns); !e.isEmpty()) return e;
         for (size_t r = 0; r < sheet.rows.size(); ++r)
-            for (size_t c = 0; c < sheet.rows[r].size(); ++c) {
-                const WorkbookCell& cell = sheet.rows[r][c];
-                if (cell.type == WorkbookCell::Type::Number && !std::isfinite(cell.number))
-                    return QStringLiteral("工作表 '%1' 第 %2 列第 %3 欄的數值 %4 無法存入活頁簿。")
-                        .arg(sheet.name)
-                        .arg(r + 2)
-                        .arg(c + 1)
-                        .arg(cell.number);
-                if (cell.type == WorkbookCell::Type::Text)
-                    if (const QString e = tooLong(cell.text, r + 2, c + 1); !e.isEmpty()) return e;
-            }
+            for (size_t c = 0; c < sheet.rows[r].size(); ++c)
+                if (QString e = CellProblemAt(sheet.name, r + 2, c + 1, sheet.rows[r][c]); !e.isEmpty())
+                    return e;
     }
     return {};
 }
@@ -428,16 +512,10 @@ void DirectoryEntry(Bytes& b, const QString& name, quint8 type, quint32 child, q
     b.u32(0);
 }
 
-}  // namespace
-
-namespace xls {
-
-QByteArray WorkbookStream(const std::vector<Worksheet>& sheets)
+// The workbook globals: formats, the sheets' names and the shared strings. Each sheet's position
+// in the stream goes at its offset in `positionAt`, once known.
+QByteArray Globals(const QStringList& sheetNames, const StringTable& sst, std::vector<qsizetype>* positionAt)
 {
-    StringTable sst;
-    std::vector<QByteArray> sheetStreams;
-    for (size_t i = 0; i < sheets.size(); ++i) sheetStreams.push_back(SheetStream(sheets[i], sst, i == 0));
-
     Stream g;
     g.record(kBof, Bof(0x0005));
     Bytes cp;
@@ -468,31 +546,34 @@ QByteArray WorkbookStream(const std::vector<Worksheet>& sheets)
     style.u8(0xFF);
     g.record(kStyle, style);
 
-    std::vector<qsizetype> offsetAt;
-    for (const Worksheet& sheet : sheets) {
+    for (const QString& name : sheetNames) {
         Bytes b;
-        offsetAt.push_back(g.size() + 4);
+        positionAt->push_back(g.size() + 4);
         b.u32(0);  // the sheet's position in the stream, filled in below
         b.u8(0);   // visible
         b.u8(0);   // worksheet
-        ShortString(b, sheet.name);
+        ShortString(b, name);
         g.record(kBoundsheet, b);
     }
     sst.write(g);
     g.record(kEof, Bytes());
 
-    QByteArray stream = g.data;
-    for (size_t i = 0; i < sheetStreams.size(); ++i) {
-        qToLittleEndian(static_cast<quint32>(stream.size()), stream.data() + offsetAt[i]);
-        stream.append(sheetStreams[i]);
-    }
-    return stream;
+    return g.data;
 }
 
-QByteArray CompoundDocument(const QString& streamName, QByteArray stream)
+// Where the stream goes in a compound document: the header before it, the zeros after it up
+// to a whole sector (and at least 4096 bytes, so it never needs the mini stream), then the
+// directory and the sector tables.
+struct CompoundFrame {
+    QByteArray header;
+    qsizetype padding = 0;
+    QByteArray trailer;
+};
+
+CompoundFrame FrameFor(const QString& streamName, qint64 size)
 {
-    if (stream.size() < 4096) stream.append(4096 - stream.size(), '\0');
-    const quint32 streamSectors = static_cast<quint32>((stream.size() + kSector - 1) / kSector);
+    const qint64 stored = std::max<qint64>(size, 4096);
+    const quint32 streamSectors = static_cast<quint32>((stored + kSector - 1) / kSector);
     const quint32 dirSectors = 1;
     // FAT sectors map every sector, themselves and the DIFAT sectors included.
     quint32 fatSectors = 1, difatSectors = 0;
@@ -528,11 +609,8 @@ QByteArray CompoundDocument(const QString& streamName, QByteArray stream)
     for (quint32 i = 0; i < kHeaderDifat; ++i) header.u32(i < fatSectors ? fatStart + i : kFree);
 
     Bytes body;
-    body.data = stream;
-    body.zeros(qsizetype(streamSectors) * kSector - stream.size());
-
     DirectoryEntry(body, QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0);
-    DirectoryEntry(body, streamName, 2, kNoStream, 0, static_cast<quint32>(stream.size()));
+    DirectoryEntry(body, streamName, 2, kNoStream, 0, static_cast<quint32>(stored));
     DirectoryEntry(body, QString(), 0, kNoStream, 0, 0);
     DirectoryEntry(body, QString(), 0, kNoStream, 0, 0);
 
@@ -555,7 +633,44 @@ QByteArray CompoundDocument(const QString& streamName, QByteArray stream)
         }
         body.u32(d + 1 < difatSectors ? difatStart + d + 1 : kEndOfChain);
     }
-    return header.data + body.data;
+    return {header.data, static_cast<qsizetype>(qint64(streamSectors) * kSector - size), body.data};
+}
+
+}  // namespace
+
+namespace xls {
+
+QByteArray WorkbookStream(const std::vector<Worksheet>& sheets)
+{
+    StringTable sst;
+    QStringList names;
+    std::vector<QByteArray> sheetStreams;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const Worksheet& sheet = sheets[i];
+        names << sheet.name;
+        ByteSpool blocks;
+        SheetEncoder encoder(sheet.columns, sst, blocks);
+        for (const auto& row : sheet.rows) encoder.add(row);
+        QByteArray stream = encoder.head();
+        blocks.copyTo([&](const QByteArray& bytes) {
+            stream += bytes;
+            return true;
+        });
+        sheetStreams.push_back(stream + encoder.pending() + SheetEncoder::Tail(i == 0));
+    }
+    std::vector<qsizetype> positionAt;
+    QByteArray stream = Globals(names, sst, &positionAt);
+    for (size_t i = 0; i < sheetStreams.size(); ++i) {
+        qToLittleEndian(static_cast<quint32>(stream.size()), stream.data() + positionAt[i]);
+        stream.append(sheetStreams[i]);
+    }
+    return stream;
+}
+
+QByteArray CompoundDocument(const QString& streamName, QByteArray stream)
+{
+    const CompoundFrame frame = FrameFor(streamName, stream.size());
+    return frame.header + stream + QByteArray(frame.padding, '\0') + frame.trailer;
 }
 
 }  // namespace xls
@@ -584,6 +699,83 @@ bool WriteWorkbook(const QString& path, const std::vector<Worksheet>& sheets, QS
     if (!invalid.isEmpty()) return fail(invalid);
     const QByteArray bytes = xls::CompoundDocument(QStringLiteral("Workbook"), xls::WorkbookStream(sheets));
     if (auto failure = WriteFileSafely(path, bytes)) return fail(*failure);
+    return true;
+}
+
+struct WorkbookSpool::State {
+    QString name;
+    QString headerProblem;  // the header that cannot be written, if any
+    StringTable sst;
+    ByteSpool blocks{true};
+    SheetEncoder encoder;
+
+    State(const QString& sheetName, const QStringList& columns)
+        : name(sheetName),
+          headerProblem(!ValidSheetName(sheetName)     ? NameProblem(sheetName)
+                        : columns.size() > kMaxColumns ? SizeProblem(sheetName)
+                                                       : HeaderProblem(sheetName, columns)),
+          encoder(columns, sst, blocks)
+    {
+    }
+};
+
+WorkbookSpool::WorkbookSpool(const QString& sheetName, const QStringList& columns)
+    : d_(std::make_unique<State>(sheetName, columns))
+{
+}
+
+WorkbookSpool::~WorkbookSpool() = default;
+
+int WorkbookSpool::rowCount() const
+{
+    return d_->encoder.dataRows();
+}
+
+bool WorkbookSpool::spooledToFile() const
+{
+    return d_->blocks.onFile();
+}
+
+bool WorkbookSpool::append(const std::vector<WorkbookCell>& cells, QString* error)
+{
+    auto fail = [&](const QString& text) {
+        if (error) *error = text;
+        return false;
+    };
+    if (!d_->headerProblem.isEmpty()) return fail(d_->headerProblem);
+    if (size_t(rowCount()) + 2 > size_t(kMaxRows) || cells.size() > size_t(kMaxColumns))
+        return fail(SizeProblem(d_->name));
+    for (size_t c = 0; c < cells.size(); ++c)
+        if (QString e = CellProblemAt(d_->name, size_t(rowCount()) + 2, c + 1, cells[c]); !e.isEmpty())
+            return fail(e);
+    d_->encoder.add(cells);
+    return true;
+}
+
+bool WorkbookSpool::save(const QString& path, QString* error)
+{
+    auto fail = [&](const QString& text) {
+        if (error) *error = text;
+        return false;
+    };
+    if (!d_->headerProblem.isEmpty()) return fail(d_->headerProblem);
+    std::vector<qsizetype> positionAt;
+    QByteArray globals = Globals({d_->name}, d_->sst, &positionAt);
+    qToLittleEndian(static_cast<quint32>(globals.size()), globals.data() + positionAt[0]);
+    const QByteArray head = d_->encoder.head();
+    const QByteArray pending = d_->encoder.pending() + SheetEncoder::Tail(true);
+    const qint64 size = globals.size() + head.size() + d_->blocks.size() + pending.size();
+    const CompoundFrame frame = FrameFor(QStringLiteral("Workbook"), size);
+
+    SafeFileWriter out(path);
+    const auto write = [&](const QByteArray& bytes) { return out.write(bytes); };
+    bool written = out.open() && write(frame.header) && write(globals) && write(head);
+    if (written && !d_->blocks.copyTo(write)) {
+        if (out.error().isEmpty()) return fail(WriteFailure(path, QStringLiteral("無法讀回暫存的列")));
+        written = false;
+    }
+    if (written) write(pending) && write(QByteArray(frame.padding, '\0')) && write(frame.trailer);
+    if (auto failure = out.commit()) return fail(*failure);
     return true;
 }
 

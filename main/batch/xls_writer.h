@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace zy {
@@ -19,6 +21,33 @@ namespace zy {
 // or 256 columns, a number that is infinite or not a number, a text too long to end in the record after the
 // one it starts in (about 8,200 characters), which FreeXL could not read back.
 bool WriteWorkbook(const QString& path, const std::vector<Worksheet>& sheets, QString* error);
+
+// A workbook of one sheet written as its rows come, for a run that saves what it has now and
+// then: each row is encoded when it is appended (its records kept in a temporary file, its texts
+// in the shared string table), so the rows are not held as cells and a save only copies what is
+// encoded. save() writes, as WriteWorkbook does (and byte for byte what it would write for the
+// same sheet), the header row and every row appended so far.
+class WorkbookSpool {
+public:
+    WorkbookSpool(const QString& sheetName, const QStringList& columns);
+    ~WorkbookSpool();
+    WorkbookSpool(const WorkbookSpool&) = delete;
+    WorkbookSpool& operator=(const WorkbookSpool&) = delete;
+
+    // False, with `error` set and nothing appended, for a row WriteWorkbook would refuse (one
+    // too many for the sheet, too wide, a cell it cannot store).
+    bool append(const std::vector<WorkbookCell>& cells, QString* error);
+    bool save(const QString& path, QString* error);
+    // Data rows appended.
+    int rowCount() const;
+    // Whether the rows are encoded into a temporary file (otherwise in memory: the file could
+    // not be made or stopped taking them).
+    bool spooledToFile() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d_;
+};
 
 // Why a cell cannot go into a workbook (a text too long for a cell, a number that is not
 // finite); empty when it can.

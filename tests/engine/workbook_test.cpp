@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace zy;
 using zytest::TempFolder;
@@ -378,6 +380,115 @@ TEST(XlsWriter, ReplacesAnExistingFile)
     const Worksheet sheet{QStringLiteral("s"), {QStringLiteral("a")}, {{T("new")}}};
     WriteOrFail(path, {sheet});
     ExpectFreeXlReads(path, {sheet});
+}
+
+// A sheet of `rows` rows mixing numbers, repeated and long texts (some crossing the shared
+// string table's records, some outside the BMP), empty cells and texts, rows wider than the header.
+Worksheet MixedSheet(int rows, int seed)
+{
+    Worksheet sheet{QStringLiteral("output"), {QStringLiteral("No"), QString(), QStringLiteral("說明")}, {}};
+    for (int r = 0; r < rows; ++r) {
+        const int k = r * 7 + seed;
+        Row row = {N(r + 0.25 * seed), T(QStringLiteral("重複%1").arg(k % 5)), T(Varied(k % 40, k))};
+        if (k % 9 == 0) row[1] = E();
+        if (k % 11 == 0) row[2] = T("");
+        if (k % 13 == 0) row.push_back(T(QString(QChar(0xD800)) + QStringLiteral("孤")));
+        if (k % 17 == 0) row[2] = T(Varied(3000 + k % 1500, k));
+        sheet.rows.push_back(row);
+    }
+    return sheet;
+}
+
+TEST(WorkbookSpool, EverySaveWritesTheBytesWriteWorkbookWritesForTheRowsSoFar)
+{
+    TempFolder dir;
+    const QString spooled = dir.file(QStringLiteral("spooled.xls"));
+    const QString whole = dir.file(QStringLiteral("whole.xls"));
+    struct Case {
+        int rows;
+        std::vector<int> savesAfter;
+    };
+    // Saves on both sides of a block of 32 rows, and with the shared strings over many records.
+    const Case cases[] = {{0, {0}}, {1, {0, 1}}, {70, {0, 1, 31, 32, 33, 64, 70}}, {2500, {1000, 2500}}};
+    for (const Case& c : cases) {
+        const Worksheet sheet = MixedSheet(c.rows, c.rows);
+        WorkbookSpool spool(sheet.name, sheet.columns);
+        EXPECT_TRUE(spool.spooledToFile());
+        Worksheet soFar{sheet.name, sheet.columns, {}};
+        for (int r = 0; r <= c.rows; ++r) {
+            if (std::find(c.savesAfter.begin(), c.savesAfter.end(), r) != c.savesAfter.end()) {
+                QString error;
+                ASSERT_TRUE(spool.save(spooled, &error)) << error.toStdString();
+                WriteOrFail(whole, {soFar});
+                ASSERT_EQ(zytest::ReadBytes(spooled), zytest::ReadBytes(whole))
+                    << c.rows << " rows, saved after " << r;
+            }
+            if (r == c.rows) break;
+            QString error;
+            ASSERT_TRUE(spool.append(sheet.rows[size_t(r)], &error)) << error.toStdString();
+            soFar.rows.push_back(sheet.rows[size_t(r)]);
+        }
+        EXPECT_EQ(spool.rowCount(), c.rows);
+    }
+}
+
+TEST(WorkbookSpool, WithoutATemporaryFolderTheRowsStayInMemoryAndSaveAlike)
+{
+    TempFolder dir;
+    const Worksheet sheet = MixedSheet(100, 3);
+    std::optional<WorkbookSpool> spool;
+    {
+        // A temporary folder that is a file: no temporary file can be made in it.
+        zytest::WriteBytes(dir.file(QStringLiteral("not-a-folder")), "x");
+        const zytest::ScopedEnv noTemp("TMPDIR", dir.file(QStringLiteral("not-a-folder")).toUtf8());
+        spool.emplace(sheet.name, sheet.columns);
+    }
+    EXPECT_FALSE(spool->spooledToFile());
+    QString error;
+    for (const Row& row : sheet.rows) ASSERT_TRUE(spool->append(row, &error)) << error.toStdString();
+    ASSERT_TRUE(spool->save(dir.file(QStringLiteral("spooled.xls")), &error)) << error.toStdString();
+    WriteOrFail(dir.file(QStringLiteral("whole.xls")), {sheet});
+    EXPECT_EQ(zytest::ReadBytes(dir.file(QStringLiteral("spooled.xls"))),
+              zytest::ReadBytes(dir.file(QStringLiteral("whole.xls"))));
+}
+
+// What WriteWorkbook refuses, the spool refuses row by row with the same description; the rows
+// before stay and are saved.
+TEST(WorkbookSpool, RefusesWhatWriteWorkbookRefusesAndKeepsTheRowsBefore)
+{
+    TempFolder dir;
+    const QStringList columns = {QStringLiteral("a"), QStringLiteral("b")};
+    const Row good = {T("ok"), N(1)};
+    const Row bad[] = {{T("x"), N(std::numeric_limits<double>::infinity())},
+                       {T(QString(9000, QLatin1Char('y')))},
+                       Row(257, N(2))};
+    for (const Row& row : bad) {
+        QString expected;
+        EXPECT_FALSE(WriteWorkbook(dir.file(QStringLiteral("w.xls")),
+                                   {{QStringLiteral("s"), columns, {good, row}}}, &expected));
+        WorkbookSpool spool(QStringLiteral("s"), columns);
+        QString error;
+        ASSERT_TRUE(spool.append(good, &error));
+        EXPECT_FALSE(spool.append(row, &error));
+        EXPECT_EQ(error, expected);
+        EXPECT_EQ(spool.rowCount(), 1);
+        ASSERT_TRUE(spool.save(dir.file(QStringLiteral("s.xls")), &error)) << error.toStdString();
+        ExpectFreeXlReads(dir.file(QStringLiteral("s.xls")), {{QStringLiteral("s"), columns, {good}}});
+    }
+
+    // A sheet holds 65,535 rows below its header.
+    WorkbookSpool full(QStringLiteral("s"), columns);
+    QString error;
+    for (int r = 0; r < 65535; ++r) ASSERT_TRUE(full.append({N(r)}, &error));
+    EXPECT_FALSE(full.append({N(0)}, &error));
+    EXPECT_EQ(error, QStringLiteral("工作表 's' 超過 Excel 97-2003 的 65536 列或 256 欄。"));
+
+    // A name Excel does not take: nothing is appended or written.
+    WorkbookSpool badName(QStringLiteral("a/b"), columns);
+    EXPECT_FALSE(badName.append(good, &error));
+    EXPECT_FALSE(badName.save(dir.file(QStringLiteral("n.xls")), &error));
+    EXPECT_EQ(error, QStringLiteral("工作表名稱 'a/b' 無效。"));
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("n.xls"))));
 }
 
 TEST(WorkbookReader, ErrorsNameTheFileTheSheetOrTheColumn)
