@@ -164,7 +164,7 @@ void BM_ChildStartOnly(benchmark::State& state)
 }
 BENCHMARK(BM_ChildStartOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Writing the output of the whole run again (after BM_BatchRun has written it).
+// Writing the output of the whole run again (after BM_BatchRun has written it) in one go.
 void BM_WriteOutput(benchmark::State& state)
 {
     Setup& s = TheSetup();
@@ -180,6 +180,49 @@ void BM_WriteOutput(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(zy::WriteWorkbook(path, {*out}, &error));
 }
 BENCHMARK(BM_WriteOutput)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+std::optional<zy::Worksheet> RunOutput(benchmark::State& state)
+{
+    Setup& s = TheSetup();
+    QString error;
+    std::optional<zy::Worksheet> out = zy::ReadWorksheet(
+        QDir(s.dir.path()).filePath(QStringLiteral("output.xls")), QStringLiteral("output"), &error);
+    if (!out || out->rows.size() != size_t(kRows)) {
+        state.SkipWithError("run BM_BatchRun first");
+        return std::nullopt;
+    }
+    return out;
+}
+
+// The same rows as the run writes them: each encoded as it comes, then one save.
+void BM_SpoolOutput(benchmark::State& state)
+{
+    const std::optional<zy::Worksheet> out = RunOutput(state);
+    if (!out) return;
+    const QString path = QDir(TheSetup().dir.path()).filePath(QStringLiteral("spooled.xls"));
+    zybench::FloorMultiple floorMultiple(state);
+    for (auto _ : state) {
+        zy::WorkbookSpool spool(out->name, out->columns);
+        QString error;
+        for (const auto& row : out->rows) spool.append(row, &error);
+        benchmark::DoNotOptimize(spool.save(path, &error));
+    }
+}
+BENCHMARK(BM_SpoolOutput)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One save of a spool that holds the run's rows: what each save during a run costs.
+void BM_SpoolSaveOnly(benchmark::State& state)
+{
+    const std::optional<zy::Worksheet> out = RunOutput(state);
+    if (!out) return;
+    const QString path = QDir(TheSetup().dir.path()).filePath(QStringLiteral("spooled.xls"));
+    zy::WorkbookSpool spool(out->name, out->columns);
+    QString error;
+    for (const auto& row : out->rows) spool.append(row, &error);
+    zybench::FloorMultiple floorMultiple(state);
+    for (auto _ : state) benchmark::DoNotOptimize(spool.save(path, &error));
+}
+BENCHMARK(BM_SpoolSaveOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
