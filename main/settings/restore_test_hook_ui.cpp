@@ -1,8 +1,8 @@
 #include "settings/restore_test_hook_ui.h"
 
-#include "core/qt_desktop_ui.h"
-#include "settings/frm_option_ui.h"
-#include "windows/frm_mainhs_ui.h"
+#include "program/audit_window_ui.h"
+#include "settings/options_dialog_ui.h"
+#include "widgets/qt_desktop_ui.h"
 
 #include <QCoreApplication>
 #include <QFile>

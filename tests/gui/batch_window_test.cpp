@@ -2,15 +2,15 @@
 // run from the picture button and the menu, the progress, the guard while rows are processed,
 // viewing the workbooks.
 
+#include "batch/batch_commands_ui.h"
+#include "batch/batch_options_ui.h"
 #include "batch/batch_templates.h"
-#include "batch/batch_window_ui.h"
-#include "batch/frm_dailog_ui.h"
 #include "batch/workbook_reader.h"
 #include "batch/xls_writer.h"
+#include "program/audit_window_ui.h"
+#include "widgets/picture_button_ui.h"
+#include "widgets/report_box_ui.h"
 #include "window_test_support.h"
-#include "windows/frm_mainhs_ui.h"
-#include "windows/picture_button_ui.h"
-#include "windows/report_box_ui.h"
 
 #include <gtest/gtest.h>
 #include <QAction>

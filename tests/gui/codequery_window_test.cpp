@@ -1,13 +1,13 @@
 #include "codequery/classification_rules.h"
-#include "codequery/frm_mainn_ui.h"
+#include "codequery/code_query_window_ui.h"
 #include "core/bound_query_grid.h"
-#include "core/link_label_ui.h"
 #include "core/recording_desktop.h"
 #include "core/settings_file.h"
 #include "core/twips.h"
+#include "program/audit_window_ui.h"
 #include "support/test_support.h"
+#include "widgets/link_label_ui.h"
 #include "window_test_support.h"
-#include "windows/frm_mainhs_ui.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

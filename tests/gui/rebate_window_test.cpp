@@ -6,10 +6,10 @@
 #include "core/recording_desktop.h"
 #include "core/settings_file.h"
 #include "core/twips.h"
-#include "rebate/frm_ts_ui.h"
+#include "program/audit_window_ui.h"
+#include "rebate/rebate_window_ui.h"
 #include "support/test_support.h"
 #include "window_test_support.h"
-#include "windows/frm_mainhs_ui.h"
 
 #include <gtest/gtest.h>
 #include <QAction>

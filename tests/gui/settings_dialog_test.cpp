@@ -1,13 +1,13 @@
 // The settings dialog (fonts, colours, defaults, backup and restore) and its folder chooser.
 
-#include "codequery/frm_mainn_ui.h"
-#include "core/link_label_ui.h"
+#include "codequery/code_query_window_ui.h"
 #include "core/settings_file.h"
 #include "core/twips.h"
-#include "settings/frm_option_ui.h"
-#include "settings/frm_save_ui.h"
+#include "program/audit_window_ui.h"
+#include "settings/folder_chooser_ui.h"
+#include "settings/options_dialog_ui.h"
+#include "widgets/link_label_ui.h"
 #include "window_test_support.h"
-#include "windows/frm_mainhs_ui.h"
 
 #include <gtest/gtest.h>
 #include <QAction>

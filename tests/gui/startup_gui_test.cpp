@@ -1,12 +1,12 @@
-#include "codequery/frm_mainn_ui.h"
-#include "core/main_ui.h"
+#include "audit/audit_result_ui.h"
+#include "codequery/code_query_window_ui.h"
 #include "core/recording_desktop.h"
 #include "core/startup.h"
 #include "output/report_output.h"
+#include "program/audit_window_ui.h"
+#include "program/main_program_ui.h"
 #include "restart_window.h"
 #include "support/test_support.h"
-#include "windows/frm_mainhs_ui.h"
-#include "windows/frm_result_ui.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 // can read.
 
 #include "core/startup_limits.h"
-#include "core/main_ui.h"
 #include "core/recording_desktop.h"
+#include "program/audit_window_ui.h"
+#include "program/main_program_ui.h"
 #include "support/test_support.h"
-#include "windows/frm_mainhs_ui.h"
 
 #include <gtest/gtest.h>
 #include <QDir>

@@ -1,13 +1,13 @@
 // The tip of the day and the about box: captions, the tip file cases, the start-up switch,
 // the random choice, the about box's texts, keys, clicks and links, and the menu entries.
 
-#include "core/main_ui.h"
 #include "core/recording_desktop.h"
 #include "core/twips.h"
+#include "program/audit_window_ui.h"
+#include "program/main_program_ui.h"
 #include "support/test_support.h"
-#include "tips/frm_about_ui.h"
-#include "tips/frm_tip_ui.h"
-#include "windows/frm_mainhs_ui.h"
+#include "tips/about_dialog_ui.h"
+#include "tips/tip_dialog_ui.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
