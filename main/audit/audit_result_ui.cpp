@@ -1,11 +1,10 @@
 #include "audit/audit_result_ui.h"
 #include "output/print_dialog_ui.h"
 
-#include "codequery/code_query_window_ui.h"
 #include "core/audit_lists.h"
 #include "core/twips.h"
-#include "program/audit_window_ui.h"
 #include "sheet/sheet_dialog_ui.h"
+#include "widgets/main_windows.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -165,8 +164,7 @@ void Frmresult::originChosen()
 
 void Frmresult::setHintPanels(const QString& text)
 {
-    if (app_.mainn) app_.mainn->statusPanel(1)->setText(text);
-    if (app_.mainhs) app_.mainhs->statusPanel(1)->setText(text);
+    if (app_.mainWindows) app_.mainWindows->setHint(text);
 }
 
 void Frmresult::save()

@@ -1,33 +1,28 @@
 #pragma once
 // The batch commands of the main audit window: the run (menu entry "成批審核" and the picture
-// button CmdCp), viewing the input and the output workbook, and the guard that keeps a second
-// run and the window's closing away while rows are processed.
+// button CmdCp) and viewing the input and the output workbook. The window owns them and shows
+// what they report through their signals: running or not, the progress, the row's context and
+// the completion notice.
 
 #include "batch/batch_audit.h"
 #include "core/app_context.h"
 
 #include <QObject>
-#include <QPointer>
-#include <QProgressBar>
 
-#include <memory>
+#include <cstdint>
+
+class QWidget;
 
 namespace zy {
-
-class FrmMainhs;
 
 class BatchCommands : public QObject {
     Q_OBJECT
 public:
-    BatchCommands(AppContext& app, FrmMainhs* window);
+    // window: the parent of the options dialog and the holder of the run marks.
+    BatchCommands(AppContext& app, QWidget* window);
     ~BatchCommands() override;
 
-    // The window's batch commands, made at the first use.
-    static BatchCommands& Of(AppContext& app, FrmMainhs* window);
-    // True (after telling the user) when a run is processing rows, so the window stays open.
-    static bool RefuseClose(FrmMainhs* window);
-
-    // RunBatchAudit: the options dialog, the rows, the completion notice in the report box.
+    // RunBatchAudit: the options dialog, the rows, the completion notice.
     void run();
     // "查看輸入文件" and "查看輸出文件": the program folder's "input.xls" and "output.xls".
     void viewInput();
@@ -35,17 +30,17 @@ public:
 
     bool running() const { return batch_.running(); }
     BatchAudit& engine() { return batch_; }
-    // The progress shown in the status bar during a run (none otherwise).
-    QProgressBar* progressBar() const { return progress_; }
+
+signals:
+    void runningChanged(bool running);
+    void progress(int done, int total);
+    void contextChanged(const QString& text);
+    void report(const QString& text, std::uint32_t color);
 
 private:
-    void showProgress(int done, int total);
-    void setStartEnabled(bool enabled);
-
     AppContext& app_;
-    FrmMainhs* window_;
+    QWidget* window_;
     BatchAudit batch_;
-    QPointer<QProgressBar> progress_;
 };
 
 }  // namespace zy

@@ -7,11 +7,12 @@
 #include "core/bound_query_grid.h"
 #include "core/date_text.h"
 #include "core/twips.h"
-#include "program/audit_window_ui.h"
 #include "sheet/sheet_dialog_ui.h"
 #include "widgets/grid_columns_ui.h"
 #include "widgets/link_label_ui.h"
+#include "widgets/main_windows.h"
 #include "widgets/picture_button_ui.h"
+#include "widgets/window_layout_ui.h"
 #include "widgets/window_tray_ui.h"
 
 #include <QApplication>
@@ -406,22 +407,22 @@ void FrmMainn::openAuditResult()
 
 void FrmMainn::showFromAudit()
 {
-    if (app_.mainhs)
-        HandOverWindow(app_.mainhs, this, app_.records.windowGeometry, dpi());
+    if (app_.mainWindows)
+        app_.mainWindows->showCodeQueryWindow();
     else
         show();
 }
 
 void FrmMainn::switchToAudit()
 {
-    if (app_.mainhs) app_.mainhs->showFromCodeQuery();
+    if (app_.mainWindows) app_.mainWindows->showAuditWindow();
 }
 
 void FrmMainn::closeEvent(QCloseEvent* event)
 {
     // Closing this window unloads the audit window, whose handler saves and ends the program.
     event->accept();
-    if (app_.mainhs) app_.mainhs->close();
+    if (app_.mainWindows) app_.mainWindows->endProgram();
 }
 
 }  // namespace zy

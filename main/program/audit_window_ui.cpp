@@ -2,7 +2,6 @@
 #include "output/print_dialog_ui.h"
 
 #include "batch/batch_commands_ui.h"
-#include "codequery/code_query_window_ui.h"
 #include "core/audit_lists.h"
 #include "core/date_text.h"
 #include "core/startup.h"
@@ -13,7 +12,9 @@
 #include "tax/tax_window_ui.h"
 #include "tips/about_dialog_ui.h"
 #include "tips/tip_dialog_ui.h"
+#include "widgets/main_windows.h"
 #include "widgets/picture_button_ui.h"
+#include "widgets/window_layout_ui.h"
 #include "widgets/window_tray_ui.h"
 
 #include <QAction>
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -36,6 +38,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+
+#include <algorithm>
 
 #include <functional>
 
@@ -84,43 +88,6 @@ const QString kButtonNames[4] = {QStringLiteral("成批審核"), QStringLiteral(
                                  QStringLiteral("類比計稅"), QStringLiteral("出口退稅稅率查詢")};
 
 }  // namespace
-
-int WidgetTwipsWidth(const QWidget* w, double dpi)
-{
-    return PixelsToTwips(w->width(), dpi);
-}
-int WidgetTwipsHeight(const QWidget* w, double dpi)
-{
-    return PixelsToTwips(w->height(), dpi);
-}
-
-void HandOverWindow(QWidget* from, QWidget* to, WindowGeometry& geometry, double dpi)
-{
-    const Qt::WindowStates kinds = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
-    const Qt::WindowStates fromState = from->windowState() & kinds;
-    // A window waiting minimised comes back to its own place and size.
-    const bool toWasMinimised = to->isMinimized();
-    if (fromState != (to->windowState() & kinds) && !from->isMinimized()) {
-        if (fromState == Qt::WindowNoState)
-            to->setWindowState(to->windowState() & ~kinds);
-        else if (from->isMaximized())
-            to->setWindowState((to->windowState() & ~kinds) | Qt::WindowMaximized);
-    }
-    // Both windows are placed by their frame's top left corner (what the user sees move)
-    // and sized by their inner area; the frame is the window manager's and the same for both.
-    geometry.left = KeepTwips(geometry.left, from->x(), dpi);
-    geometry.top = KeepTwips(geometry.top, from->y(), dpi);
-    if (!(to->windowState() & kinds) && !toWasMinimised) {
-        to->resize(from->size());
-        // A hidden window's frame is not known to the toolkit, which then misplaces it by
-        // the frame's size; placing the frame itself keeps it where the other one was.
-        const QPoint place = from->pos();
-        to->move(place);
-        if (QWindow* handle = to->windowHandle()) handle->setFramePosition(place);
-    }
-    to->show();
-    from->hide();
-}
 
 FrmMainhs::FrmMainhs(AppContext& app, QWidget* parent)
     : QMainWindow(parent), app_(app), central_(new QWidget(this)), choices_(central_)
@@ -242,7 +209,7 @@ void FrmMainhs::buildPictureButtons(QWidget* central)
             panels_[1]->setText(kButtonNames[i]);
         });
     }
-    connect(buttons_[0], &PictureButton::clicked, this, [this] { BatchCommands::Of(app_, this).run(); });
+    connect(buttons_[0], &PictureButton::clicked, this, [this] { batchCommands().run(); });
     connect(buttons_[1], &PictureButton::clicked, this, &FrmMainhs::switchToCodeQuery);
     connect(buttons_[2], &PictureButton::clicked, this, [this] { FrmTax::showFor(app_, this); });
     connect(buttons_[3], &PictureButton::clicked, this, &FrmMainhs::exportRebateQuery);
@@ -261,9 +228,9 @@ void FrmMainhs::buildMenu()
         if (slot) connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add("cpsh", QStringLiteral("成批審核"), [this] { BatchCommands::Of(app_, this).run(); });
-    add("opinput", QStringLiteral("查看輸入文件"), [this] { BatchCommands::Of(app_, this).viewInput(); });
-    add("opoutput", QStringLiteral("查看輸出文件"), [this] { BatchCommands::Of(app_, this).viewOutput(); });
+    batchEntry_ = add("cpsh", QStringLiteral("成批審核"), [this] { batchCommands().run(); });
+    add("opinput", QStringLiteral("查看輸入文件"), [this] { batchCommands().viewInput(); });
+    add("opoutput", QStringLiteral("查看輸出文件"), [this] { batchCommands().viewOutput(); });
     menu_->addSeparator();
     add("loadFrmmainn", QStringLiteral("商品編碼查詢"), [this] { switchToCodeQuery(); });
     // The commodity sheet of the code box's code (or the list's), also on F2.
@@ -500,31 +467,51 @@ void FrmMainhs::setMenuLinkHot(bool hot)
     menuUp_->setFont(f);
 }
 
-namespace {
-
-// The code query window takes over by its own routine when it has one.
-template <typename Window>
-void ShowFromAudit(Window* window, QWidget* audit, WindowGeometry& geometry, double dpi)
-{
-    if constexpr (requires { window->showFromAudit(); })
-        window->showFromAudit();
-    else
-        HandOverWindow(audit, window, geometry, dpi);
-}
-
-}  // namespace
-
 void FrmMainhs::switchToCodeQuery()
 {
-    if (app_.mainn) ShowFromAudit(app_.mainn, this, app_.records.windowGeometry, app_.desktop->logicalDpi());
+    if (app_.mainWindows) app_.mainWindows->showCodeQueryWindow();
 }
 
 void FrmMainhs::showFromCodeQuery()
 {
-    if (app_.mainn)
-        HandOverWindow(app_.mainn, this, app_.records.windowGeometry, app_.desktop->logicalDpi());
+    if (app_.mainWindows)
+        app_.mainWindows->showAuditWindow();
     else
         show();
+}
+
+BatchCommands& FrmMainhs::batchCommands()
+{
+    if (batch_) return *batch_;
+    batch_ = new BatchCommands(app_, this);
+    connect(batch_, &BatchCommands::runningChanged, this, [this](bool running) {
+        setBatchStartsEnabled(!running);
+        if (!running) delete progress_;
+    });
+    connect(batch_, &BatchCommands::progress, this, &FrmMainhs::showBatchProgress);
+    connect(batch_, &BatchCommands::contextChanged, panels_[1], &QLabel::setText);
+    connect(batch_, &BatchCommands::report, this,
+            [this](const QString& text, std::uint32_t color) { ShowReport(txtView_, text, color); });
+    return *batch_;
+}
+
+void FrmMainhs::setBatchStartsEnabled(bool enabled)
+{
+    buttons_[0]->setEnabled(enabled);
+    batchEntry_->setEnabled(enabled);
+}
+
+void FrmMainhs::showBatchProgress(int done, int total)
+{
+    if (!progress_) {
+        progress_ = new QProgressBar(statusBar());
+        progress_->setObjectName(QStringLiteral("batchProgress"));
+        progress_->setFormat(QStringLiteral("%v / %m"));
+        progress_->setMaximumWidth(220);
+        statusBar()->addPermanentWidget(progress_);
+    }
+    progress_->setRange(0, std::max(total, 1));
+    progress_->setValue(done);
 }
 
 void FrmMainhs::exportRebateQuery()
@@ -566,7 +553,10 @@ void FrmMainhs::openHelp()
 void FrmMainhs::closeEvent(QCloseEvent* event)
 {
     // Not while a batch run is processing rows.
-    if (BatchCommands::RefuseClose(this)) {
+    if (batch_ && batch_->running()) {
+        // Closing the code query window asks this one to close while it may be hidden.
+        if (!isVisible()) showFromCodeQuery();
+        app_.desktop->message(kAppTitle, kBatchBusy, MessageIcon::Information);
         event->ignore();
         return;
     }

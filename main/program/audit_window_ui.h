@@ -7,19 +7,23 @@
 #include "widgets/report_box_ui.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <memory>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
 class QPlainTextEdit;
+class QProgressBar;
 class QStringListModel;
 class QSystemTrayIcon;
 
 namespace zy {
 
+class BatchCommands;
 class HoverFrame;
 class PictureButton;
 class WindowTray;
@@ -49,6 +53,11 @@ public:
     QMenu* popupMenu() const { return menu_; }
     QSystemTrayIcon* trayIcon() const;
 
+    // The batch commands, made at the first use; their progress and report show here.
+    BatchCommands& batchCommands();
+    // The picture button CmdCp and the menu entry "成批審核".
+    void setBatchStartsEnabled(bool enabled);
+
     // Save, print and word processor.
     ReportHooks reportHooks;
 
@@ -76,6 +85,7 @@ private:
     void recommendationMail();
     void openHelp();
     int px(double twips) const;
+    void showBatchProgress(int done, int total);
 
     AppContext& app_;
     QWidget* central_;  // before the controls made in the initialiser list
@@ -93,18 +103,11 @@ private:
     QLabel* menuUp_ = nullptr;  // a link: blue, bold and underlined under the mouse
     QMenu* menu_ = nullptr;
     WindowTray* tray_ = nullptr;
+    QAction* batchEntry_ = nullptr;
+    BatchCommands* batch_ = nullptr;
+    QPointer<QProgressBar> progress_;
     bool settingCode_ = false;  // the code box is set by the list, which audits once itself
     bool unloading_ = false;
 };
-
-// Twips of the window's current size, for the geometry record.
-int WidgetTwipsWidth(const QWidget* w, double dpi);
-int WidgetTwipsHeight(const QWidget* w, double dpi);
-
-// The hand-over between the two main windows: `to` takes the state of `from` (restored or
-// maximised) when they differ and `from` is not minimised; `from`'s left and top go into
-// the geometry record; `to`, when normal, takes that place and `from`'s size; then `to`
-// shows and `from` hides.
-void HandOverWindow(QWidget* from, QWidget* to, WindowGeometry& geometry, double dpi);
 
 }  // namespace zy

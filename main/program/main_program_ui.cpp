@@ -7,6 +7,7 @@
 #include "core/twips.h"
 #include "output/report_output.h"
 #include "program/audit_window_ui.h"
+#include "program/program_windows_ui.h"
 #include "settings/restore_journal.h"
 #include "tips/tip_dialog_ui.h"
 #include "widgets/qt_desktop_ui.h"
@@ -33,8 +34,9 @@ MainProgram::MainProgram(QString programFolder, Desktop& desktop, QString userSe
 MainProgram::~MainProgram()
 {
     // Windows first: they refer to the context.
-    delete app_.mainn;
-    delete app_.mainhs;
+    app_.mainWindows = nullptr;
+    codeQuery_.reset();
+    audit_.reset();
 }
 
 bool MainProgram::start()
@@ -83,33 +85,35 @@ bool MainProgram::start()
     app_.records.auditChoices = ReadAuditChoices(app_.programFolder);
 
     // 8. Both main windows, loaded but hidden.
-    app_.mainhs = new FrmMainhs(app_);
-    app_.mainn = new FrmMainn(app_);
+    audit_ = std::make_unique<FrmMainhs>(app_);
+    codeQuery_ = std::make_unique<FrmMainn>(app_);
+    windows_ = std::make_unique<ProgramWindows>(app_, audit_.get(), codeQuery_.get());
+    app_.mainWindows = windows_.get();
     if (auto* qt = dynamic_cast<QtDesktop*>(&desktop)) {
-        qt->addStatusPanel(app_.mainhs->statusPanel(0));
-        qt->addStatusPanel(app_.mainn->statusPanel(0));
-        qt->setParentWindow(app_.mainhs);
+        qt->addStatusPanel(audit_->statusPanel(0));
+        qt->addStatusPanel(codeQuery_->statusPanel(0));
+        qt->setParentWindow(audit_.get());
     }
-    app_.mainhs->load();
-    app_.mainn->load();
+    audit_->load();
+    codeQuery_->load();
 
     // 9. Ready in both status bars.
-    app_.mainhs->statusPanel(0)->setText(QStringLiteral("Ready..."));
-    app_.mainn->statusPanel(0)->setText(QStringLiteral("Ready..."));
+    audit_->statusPanel(0)->setText(QStringLiteral("Ready..."));
+    codeQuery_->statusPanel(0)->setText(QStringLiteral("Ready..."));
 
     // 10, 11. Display settings.
     app_.records.displaySettings = ReadDisplaySettings(app_.programFolder);
     FitFontSizes(app_.records.displaySettings);
-    app_.mainhs->applyDisplaySettings();
-    app_.mainn->applyDisplaySettings();
+    audit_->applyDisplaySettings();
+    codeQuery_->applyDisplaySettings();
 
     // 12, 13.
-    app_.mainhs->show();
+    audit_->show();
     splash_.reset();
     app_.splashStatus = nullptr;
 
     // 14. The tip of the day, not modal, unless the user switched it off.
-    if (ShowTipsAtStartup(app_.userSettings)) FrmTip::showModeless(app_, app_.mainhs);
+    if (ShowTipsAtStartup(app_.userSettings)) FrmTip::showModeless(app_, audit_.get());
     return true;
 }
 

@@ -8,7 +8,10 @@
 
 namespace zy {
 
+class FrmMainhs;
+class FrmMainn;
 class FrmS;
+class ProgramWindows;
 
 class MainProgram {
 public:
@@ -21,6 +24,9 @@ public:
     bool start();
 
     AppContext& context() { return app_; }
+    // The two main windows once started; null before.
+    FrmMainhs* auditWindow() const { return audit_.get(); }
+    FrmMainn* codeQueryWindow() const { return codeQuery_.get(); }
 
     // The single-instance lock file of this user and a program folder.
     static QString LockPath(const QString& programFolder);
@@ -29,6 +35,9 @@ private:
     AppContext app_;
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<FrmS> splash_;
+    std::unique_ptr<FrmMainhs> audit_;
+    std::unique_ptr<FrmMainn> codeQuery_;
+    std::unique_ptr<ProgramWindows> windows_;
 };
 
 }  // namespace zy

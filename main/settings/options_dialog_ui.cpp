@@ -1,14 +1,13 @@
 #include "settings/options_dialog_ui.h"
 
-#include "codequery/code_query_window_ui.h"
 #include "core/run_exclusion.h"
 #include "core/startup.h"
 #include "core/twips.h"
-#include "program/audit_window_ui.h"
 #include "settings/backup_restore.h"
 #include "settings/display_settings.h"
 #include "settings/folder_chooser_ui.h"
 #include "widgets/link_label_ui.h"
+#include "widgets/main_windows.h"
 #include "widgets/report_box_ui.h"
 
 #include <QCheckBox>
@@ -104,7 +103,7 @@ FrmOption::FrmOption(AppContext& app, QWidget* parent)
     LinkLabel* cmdStore = makeLink(QStringLiteral("恢復資料庫"), "cmdStore", this);
     cmdStore->move(px(2565), px(kLinkTop));
     // Opened from a window event between the rows of a batch run: no restore under it.
-    if (IsMarked(app_.mainhs, kBatchRunningProperty)) {
+    if (app_.mainWindows && app_.mainWindows->batchRunning()) {
         cmdStore->setEnabled(false);
         cmdStore->setToolTip(kRestoreWhileBatch);
     }
@@ -230,8 +229,7 @@ void FrmOption::applyDisplaySettings()
         s.italic = g.italic->isChecked() ? 1 : 0;
     }
     // 2 to 5. The report boxes, the code list, the tree (size and style only) and the grid.
-    if (app_.mainhs) app_.mainhs->applyDisplaySettings();
-    if (app_.mainn) app_.mainn->applyDisplaySettings();
+    if (app_.mainWindows) app_.mainWindows->applyDisplaySettings();
 }
 
 void FrmOption::writeDisplaySettings()
@@ -276,15 +274,7 @@ void FrmOption::restoreDefaults()
     // 2. The defaults.
     app_.records.displaySettings = DefaultDisplaySettings();
     // 3. The audit window, when it is neither minimised nor maximised: default size, centred.
-    if (FrmMainhs* w = app_.mainhs;
-        w && !(w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        const double dpi = app_.desktop->logicalDpi();
-        const QSize screen = app_.desktop->screenSize();
-        const WindowGeometry g = DefaultWindowPlace(
-            QSize(PixelsToTwips(screen.width(), dpi), PixelsToTwips(screen.height(), dpi)));
-        w->resize(TwipsToPixels(g.width, dpi), TwipsToPixels(g.height, dpi));
-        w->move(TwipsToPixels(g.left, dpi), TwipsToPixels(g.top, dpi));
-    }
+    if (app_.mainWindows) app_.mainWindows->placeAuditWindowAtDefault();
     // 4, 5. Shown, applied and written: nothing is left to apply.
     fillControls();
     applyDisplaySettings();
@@ -303,43 +293,33 @@ void FrmOption::backup()
 
 void FrmOption::restore()
 {
-    if (IsMarked(app_.mainhs, kBatchRunningProperty)) {
+    if (app_.mainWindows && app_.mainWindows->batchRunning()) {
         app_.desktop->message(kAppTitle, kRestoreWhileBatch, MessageIcon::Information);
         return;
     }
     const QString folder = chooseFolder ? chooseFolder() : QString();
     if (folder.isEmpty()) return;
     // No batch may start from a window event while the files are being replaced.
-    const RunMark mark(app_.mainhs, kRestoreRunningProperty);
-    QList<QObject*> batchStarts;
-    if (app_.mainhs)
-        for (const char* name : {"CmdCp", "cpsh"})
-            if (QObject* o = app_.mainhs->findChild<QObject*>(QLatin1String(name)))
-                if (o->property("enabled").toBool()) {
-                    o->setProperty("enabled", false);
-                    batchStarts << o;
-                }
-    struct Enable {
-        QList<QObject*>& list;
-        ~Enable()
+    struct RestoreMark {
+        MainWindows* windows;
+        explicit RestoreMark(MainWindows* w) : windows(w)
         {
-            for (QObject* o : list) o->setProperty("enabled", true);
+            if (windows) windows->setRestoreRunning(true);
         }
-    } enableAgain{batchStarts};
+        ~RestoreMark()
+        {
+            if (windows) windows->setRestoreRunning(false);
+        }
+    } mark(app_.mainWindows);
     RestoreRun run;
     run.programFolder = app_.programFolder;
     run.db = &app_.db;
     run.desktop = app_.desktop;
     run.saveState = [this]() -> std::optional<QString> {
         // The audit window's own place, as at exit, so that it is part of the safety copy.
-        WindowGeometry& g = app_.records.windowGeometry;
-        FrmMainhs* w = app_.mainhs;
-        if (!w) return SaveState(app_.programFolder, g, app_.records.auditChoices, false, g.width, g.height);
-        const double dpi = app_.desktop->logicalDpi();
-        g.left = PixelsToTwips(w->x(), dpi);
-        g.top = PixelsToTwips(w->y(), dpi);
-        return SaveState(app_.programFolder, g, app_.records.auditChoices, w->isMinimized(),
-                         WidgetTwipsWidth(w, dpi), WidgetTwipsHeight(w, dpi));
+        if (app_.mainWindows) return app_.mainWindows->saveAuditWindowState();
+        const WindowGeometry& g = app_.records.windowGeometry;
+        return SaveState(app_.programFolder, g, app_.records.auditChoices, false, g.width, g.height);
     };
     run.endProgram = app_.endProgram;
     RestoreDatabase(run, folder);

@@ -1,6 +1,7 @@
 // The audit result window: loading order, the shared choices, the appended rates, its keys.
 
 #include "audit/audit_result_ui.h"
+#include "gui/recording_main_windows.h"
 #include "program/audit_window_ui.h"
 #include "window_test_support.h"
 
@@ -107,7 +108,8 @@ TEST_F(ResultWindowTest, EmptyTradeModeAndOriginLeaveTheListsEmpty)
 TEST_F(ResultWindowTest, ChoicesChangeTheSharedRecordButNotTheMainWindow)
 {
     FrmMainhs mainWindow(run.app);
-    run.app.mainhs = &mainWindow;
+    zytest::RecordingMainWindows windows;
+    run.app.mainWindows = &windows;
     mainWindow.load();
     Frmresult& w = open();
     const int before = run.audits();
@@ -118,11 +120,11 @@ TEST_F(ResultWindowTest, ChoicesChangeTheSharedRecordButNotTheMainWindow)
     QComboBox* trade = w.choiceControls().txtTrade;
     trade->setCurrentIndex(0);
     emit trade->activated(0);
-    EXPECT_EQ(mainWindow.statusPanel(1)->text(), QStringLiteral("0200料件放棄"));
+    EXPECT_EQ(windows.calls.last(), QStringLiteral("setHint 0200料件放棄"));
     QComboBox* origin = w.choiceControls().txtOrigal;
     origin->setCurrentIndex(2);
     emit origin->activated(2);
-    EXPECT_EQ(mainWindow.statusPanel(1)->text(), QStringLiteral("中國香港"));
+    EXPECT_EQ(windows.calls.last(), QStringLiteral("setHint 中國香港"));
     EXPECT_EQ(run.audits() - before, 5);
 
     const AuditChoices& c = run.app.records.auditChoices;
@@ -139,7 +141,7 @@ TEST_F(ResultWindowTest, ChoicesChangeTheSharedRecordButNotTheMainWindow)
     EXPECT_TRUE(m.importing->isChecked() && m.newstatus->isChecked() && m.tqarea->isChecked());
     EXPECT_EQ(m.txtTrade->currentText(), QStringLiteral("0110一般貿易"));
     EXPECT_EQ(m.txtOrigal->currentText(), QStringLiteral("美國"));
-    run.app.mainhs = nullptr;
+    run.app.mainWindows = nullptr;
 }
 
 TEST_F(ResultWindowTest, EnterInAListAuditsOnce)

@@ -4,6 +4,7 @@
 #include "codequery/code_query_window_ui.h"
 #include "core/twips.h"
 #include "program/audit_window_ui.h"
+#include "program/program_windows_ui.h"
 #include "widgets/window_tray_ui.h"
 #include "window_test_support.h"
 
@@ -48,7 +49,6 @@ protected:
     {
         run.app.records.auditChoices = remembered;
         window = std::make_unique<FrmMainhs>(run.app);
-        run.app.mainhs = window.get();
         window->load();
         window->applyDisplaySettings();
         window->show();
@@ -679,7 +679,8 @@ TEST_F(MainWindowTest, SwitchingHandsOverStateAndGeometry)
 {
     FrmMainhs& w = open();
     FrmMainn other(run.app);
-    run.app.mainn = &other;
+    ProgramWindows wiring(run.app, &w, &other);
+    run.app.mainWindows = &wiring;
     const double dpi = run.desktop.dpi;
 
     w.move(TwipsToPixels(1500, dpi), TwipsToPixels(900, dpi));
@@ -698,14 +699,15 @@ TEST_F(MainWindowTest, SwitchingHandsOverStateAndGeometry)
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(other.isVisible());
     EXPECT_TRUE(w.isMaximized());
-    run.app.mainn = nullptr;
+    run.app.mainWindows = nullptr;
 }
 
 TEST_F(MainWindowTest, ReturningToAMinimisedWindowKeepsItsPlaceAndSize)
 {
     FrmMainhs& w = open();
     FrmMainn other(run.app);
-    run.app.mainn = &other;
+    ProgramWindows wiring(run.app, &w, &other);
+    run.app.mainWindows = &wiring;
     w.move(150, 90);
     w.resize(700, 500);
     w.popupMenu()->findChild<QAction*>(QStringLiteral("loadFrmmainn"))->trigger();
@@ -719,7 +721,7 @@ TEST_F(MainWindowTest, ReturningToAMinimisedWindowKeepsItsPlaceAndSize)
     EXPECT_FALSE(w.isMinimized() || w.isMaximized());
     EXPECT_EQ(w.pos(), QPoint(150, 90));
     EXPECT_EQ(w.size(), QSize(700, 500));
-    run.app.mainn = nullptr;
+    run.app.mainWindows = nullptr;
 }
 
 TEST_F(MainWindowTest, TrayBringsAWindowMinimisedWhileMaximisedBackNormal)

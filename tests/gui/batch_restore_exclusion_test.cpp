@@ -8,6 +8,7 @@
 #include "batch/xls_writer.h"
 #include "core/run_exclusion.h"
 #include "program/audit_window_ui.h"
+#include "program/program_windows_ui.h"
 #include "settings/options_dialog_ui.h"
 #include "widgets/link_label_ui.h"
 #include "window_test_support.h"
@@ -31,10 +32,11 @@ TEST(BatchRestoreExclusion, NoRestoreDuringARunAndNoRunDuringARestore)
     QString error;
     ASSERT_TRUE(WriteBatchTemplates(run.dir.path(), &error)) << error.toStdString();
     FrmMainhs window(run.app);
-    run.app.mainhs = &window;
+    ProgramWindows wiring(run.app, &window, nullptr);
+    run.app.mainWindows = &wiring;
     window.load();
     window.show();
-    BatchCommands& commands = BatchCommands::Of(run.app, &window);
+    BatchCommands& commands = window.batchCommands();
     commands.engine().toolPath = QStringLiteral(ZYTOOL_PATH);
     commands.engine().eventsEveryMs = 0;
 

@@ -374,7 +374,6 @@ TEST(RebateFromMainWindow, ButtonAndMenuOpenItModallyWithTheStatusTexts)
 {
     zytest::WindowRun run;
     FrmMainhs w(run.app);
-    run.app.mainhs = &w;
     w.load();
     w.show();
     QWidget* button = w.findChild<QWidget*>(QStringLiteral("CmdCkts"));

@@ -215,7 +215,6 @@ class SheetOpeningTest : public SheetWindowTest {};
 TEST_F(SheetOpeningTest, MainWindowMenuEntryAndF2TakeTheCodeBoxOrTheListItem)
 {
     FrmMainhs w(run.app);
-    run.app.mainhs = &w;
     w.load();
     w.show();
     QApplication::setActiveWindow(&w);  // a shortcut needs its window active
@@ -305,7 +304,6 @@ TEST_F(SheetOpeningTest, AuditResultWindowContextMenuOnTheCode)
 TEST_F(SheetOpeningTest, CodeQueryGridContextMenuOnARow)
 {
     FrmMainn w(run.app);
-    run.app.mainn = &w;
     w.load();
     w.show();
     w.searchCodes(U("847130"), SearchTable::Zy);

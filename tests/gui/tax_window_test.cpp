@@ -861,7 +861,6 @@ TEST_F(TaxDialogTest, MainWindowOpensItModallyAndAfreshEachTime)
 {
     app.records.windowGeometry = {0, 0, 10000, 7200};
     FrmMainhs main(app);
-    app.mainhs = &main;
     main.load();
     main.show();
 
@@ -889,7 +888,6 @@ TEST_F(TaxDialogTest, MainWindowOpensItModallyAndAfreshEachTime)
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(seen, QStringList({"FrmTax ", "FrmTax "}));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    app.mainhs = nullptr;
 }
 
 }  // namespace

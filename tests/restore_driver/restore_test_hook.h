@@ -1,7 +1,8 @@
 #pragma once
 // A restore driven without a person, for the end-to-end test of the restart through rezy.
+// Built only into the test driver, never into the program a user runs.
 
-#include "core/app_context.h"
+#include "program/main_program_ui.h"
 
 namespace zy {
 
@@ -11,6 +12,6 @@ namespace zy {
 // that folder through the settings dialog, its messages going into the log instead of
 // message boxes. Without a request file left (the program started again by rezy), the
 // program ends the way a user ends it. Without the variable nothing happens.
-void RunRestoreTestHook(AppContext& app);
+void RunRestoreTestHook(MainProgram& program);
 
 }  // namespace zy

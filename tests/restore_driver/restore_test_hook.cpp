@@ -1,4 +1,4 @@
-#include "settings/restore_test_hook_ui.h"
+#include "restore_driver/restore_test_hook.h"
 
 #include "program/audit_window_ui.h"
 #include "settings/options_dialog_ui.h"
@@ -34,12 +34,14 @@ private:
 
 }  // namespace
 
-void RunRestoreTestHook(AppContext& app)
+void RunRestoreTestHook(MainProgram& program)
 {
+    AppContext& app = program.context();
+    FrmMainhs* window = program.auditWindow();
     const QString request = qEnvironmentVariable("ZY2004_TEST_RESTORE");
     if (request.isEmpty()) return;
     // Once the event loop runs, so that ending the program works as it does for a user.
-    QTimer::singleShot(0, app.mainhs, [&app, request] {
+    QTimer::singleShot(0, window, [&app, window, request] {
         const QString log = request + QStringLiteral(".log");
         const FontSetting& text = app.records.displaySettings.text;
         AppendLine(log, QStringLiteral("started %1 text font %2 %3")
@@ -48,7 +50,7 @@ void RunRestoreTestHook(AppContext& app)
                             .arg(text.size));
         QFile file(request);
         if (!file.open(QIODevice::ReadOnly)) {
-            app.mainhs->close();
+            window->close();
             return;
         }
         const QString folder = QString::fromUtf8(file.readAll()).trimmed();
@@ -58,7 +60,7 @@ void RunRestoreTestHook(AppContext& app)
         Desktop* real = app.desktop;
         LoggingDesktop logging(log);
         app.desktop = &logging;
-        FrmOption dialog(app, app.mainhs);
+        FrmOption dialog(app, window);
         dialog.load();
         dialog.chooseFolder = [folder] { return folder; };
         dialog.restore();
