@@ -28,6 +28,7 @@ constexpr int kHeight = 6420;
 Frmresult::Frmresult(AppContext& app, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      WindowSkeleton(app),
       app_(app),
       choices_(this)
 {
@@ -58,9 +59,6 @@ Frmresult::Frmresult(AppContext& app, QWidget* parent)
     choices_.newstatus->setChecked(true);
     choices_.otherarea->setChecked(true);
 
-    auto put = [this](QWidget* w, int x, int y, int width, int height) {
-        w->setGeometry(px(x), px(y), px(width), px(height));
-    };
     put(choices_.frame2, 120, 90, 2160, 540);
     put(choices_.frame1, 2400, 90, 2160, 540);
     put(choices_.frame3, 4680, 90, 4200, 540);
@@ -90,11 +88,6 @@ Frmresult::Frmresult(AppContext& app, QWidget* parent)
                    [this](QKeyEvent* e) { return HandleReportKey(e, ReportText(txtResult_), reportHooks); });
 }
 
-int Frmresult::px(double twips) const
-{
-    return TwipsToPixels(twips, app_.desktop->logicalDpi());
-}
-
 void Frmresult::showFor(AppContext& app, QWidget* parent)
 {
     Frmresult window(app, parent);
@@ -105,8 +98,7 @@ void Frmresult::showFor(AppContext& app, QWidget* parent)
 void Frmresult::load()
 {
     // 1. Centred on the screen; the report font one point smaller than the text font.
-    const QSize screen = app_.desktop->screenSize();
-    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+    centreOnScreen(this);
     ApplyFontSetting(txtResult_, app_.records.displaySettings.text, -1);
     ApplyTextColor(txtResult_, app_.records.displaySettings.text.color);
 

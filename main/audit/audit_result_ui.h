@@ -6,6 +6,7 @@
 #include "core/app_context.h"
 #include "widgets/audit_choices_ui.h"
 #include "widgets/report_box_ui.h"
+#include "widgets/window_layout_ui.h"
 
 #include <QDialog>
 
@@ -15,7 +16,7 @@ class QPushButton;
 
 namespace zy {
 
-class Frmresult : public QDialog {
+class Frmresult : public QDialog, private WindowSkeleton {
     Q_OBJECT
 public:
     explicit Frmresult(AppContext& app, QWidget* parent = nullptr);
@@ -45,7 +46,6 @@ private:
     void originChosen();
     void setHintPanels(const QString& text);
     void save();
-    int px(double twips) const;
 
     AppContext& app_;
     AuditChoiceControls choices_;

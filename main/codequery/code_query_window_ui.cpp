@@ -47,7 +47,7 @@ const QString kClosed = QStringLiteral(">>>");
 
 }  // namespace
 
-FrmMainn::FrmMainn(AppContext& app, QWidget* parent) : QMainWindow(parent), app_(app)
+FrmMainn::FrmMainn(AppContext& app, QWidget* parent) : QMainWindow(parent), WindowSkeleton(app), app_(app)
 {
     setObjectName(QStringLiteral("frmMainn"));
     setWindowTitle(QStringLiteral("商品查詢"));
@@ -148,16 +148,6 @@ FrmMainn::FrmMainn(AppContext& app, QWidget* parent) : QMainWindow(parent), app_
         }
         return HandleReportKey(e, ReportText(txtView_), reportHooks);
     });
-}
-
-double FrmMainn::dpi() const
-{
-    return app_.desktop ? app_.desktop->logicalDpi() : 96.0;
-}
-
-int FrmMainn::px(double twips) const
-{
-    return TwipsToPixels(twips, dpi());
 }
 
 QSystemTrayIcon* FrmMainn::trayIcon() const

@@ -5,6 +5,7 @@
 #include "codequery/code_search.h"
 #include "core/app_context.h"
 #include "widgets/report_box_ui.h"
+#include "widgets/window_layout_ui.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -28,7 +29,7 @@ struct CatalogTree;
 // Puts the catalogue nodes into the tree (the node key in Qt::UserRole).
 void FillCatalogTree(QTreeWidget* tree, const CatalogTree& nodes);
 
-class FrmMainn : public QMainWindow {
+class FrmMainn : public QMainWindow, private WindowSkeleton {
     Q_OBJECT
 public:
     explicit FrmMainn(AppContext& app, QWidget* parent = nullptr);
@@ -81,8 +82,6 @@ private:
     void showText();
     void plainLinks();
     void openAuditResult();
-    double dpi() const;
-    int px(double twips) const;
 
     AppContext& app_;
     QLabel* panels_[3] = {};

@@ -90,7 +90,7 @@ const QString kButtonNames[4] = {QStringLiteral("成批審核"), QStringLiteral(
 }  // namespace
 
 FrmMainhs::FrmMainhs(AppContext& app, QWidget* parent)
-    : QMainWindow(parent), app_(app), central_(new QWidget(this)), choices_(central_)
+    : QMainWindow(parent), WindowSkeleton(app), app_(app), central_(new QWidget(this)), choices_(central_)
 {
     reportHooks = OutputRoutines(app_, this);
     setObjectName(QStringLiteral("frmMainhs"));
@@ -103,11 +103,7 @@ FrmMainhs::FrmMainhs(AppContext& app, QWidget* parent)
     txtInput_ = new QLineEdit(central_);
     txtInput_->setObjectName(QStringLiteral("TxtInput"));
     txtInput_->setToolTip(QStringLiteral("輸入商品編碼"));
-    QFont codeFont(QStringLiteral("Arial Black"));
-    codeFont.setStyleHint(QFont::SansSerif);
-    codeFont.setPointSizeF(14.25);
-    codeFont.setWeight(QFont::Black);
-    txtInput_->setFont(codeFont);
+    txtInput_->setFont(CodeBoxFont(14.25));
 
     list1_ = new QListView(central_);
     list1_->setObjectName(QStringLiteral("List1"));
@@ -184,11 +180,6 @@ QSystemTrayIcon* FrmMainhs::trayIcon() const
     return tray_->icon();
 }
 
-int FrmMainhs::px(double twips) const
-{
-    return TwipsToPixels(twips, app_.desktop->logicalDpi());
-}
-
 void FrmMainhs::buildPictureButtons(QWidget* central)
 {
     const char* names[4] = {"CmdCp", "CmdCbm", "CmdMnjs", "CmdCkts"};
@@ -257,21 +248,21 @@ void FrmMainhs::buildMenu()
 
 void FrmMainhs::placeControls()
 {
-    auto put = [this](QWidget* w, const Place& p) { w->setGeometry(px(p.x), px(p.y), px(p.w), px(p.h)); };
-    put(labels_[0], kLabelInput);
-    put(txtInput_, kTxtInput);
-    put(labels_[1], kLabelArea);
-    put(choices_.frame3, kFrame3);
-    put(labels_[4], kLabelDirection);
-    put(choices_.frame2, kFrame2);
-    put(labels_[2], kLabelTrade);
-    put(choices_.txtTrade, kTxtTrade);
-    put(labels_[3], kLabelCondition);
-    put(choices_.frame1, kFrame1);
-    put(label2_, kLabel2);
-    put(choices_.txtOrigal, kTxtOrigal);
+    auto place = [this](QWidget* w, const Place& p) { put(w, p.x, p.y, p.w, p.h); };
+    place(labels_[0], kLabelInput);
+    place(txtInput_, kTxtInput);
+    place(labels_[1], kLabelArea);
+    place(choices_.frame3, kFrame3);
+    place(labels_[4], kLabelDirection);
+    place(choices_.frame2, kFrame2);
+    place(labels_[2], kLabelTrade);
+    place(choices_.txtTrade, kTxtTrade);
+    place(labels_[3], kLabelCondition);
+    place(choices_.frame1, kFrame1);
+    place(label2_, kLabel2);
+    place(choices_.txtOrigal, kTxtOrigal);
     for (int i = 0; i < 4; ++i) {
-        put(buttons_[i], Place{kButtonLeft, kListTop + i * kButtonStep, kButtonSide, kButtonSide});
+        place(buttons_[i], Place{kButtonLeft, kListTop + i * kButtonStep, kButtonSide, kButtonSide});
         frames_[i]->placeAround(buttons_[i]->geometry());
     }
     relayout();

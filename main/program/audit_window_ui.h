@@ -5,6 +5,7 @@
 #include "core/app_context.h"
 #include "widgets/audit_choices_ui.h"
 #include "widgets/report_box_ui.h"
+#include "widgets/window_layout_ui.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -28,7 +29,7 @@ class HoverFrame;
 class PictureButton;
 class WindowTray;
 
-class FrmMainhs : public QMainWindow {
+class FrmMainhs : public QMainWindow, private WindowSkeleton {
     Q_OBJECT
 public:
     explicit FrmMainhs(AppContext& app, QWidget* parent = nullptr);
@@ -84,7 +85,6 @@ private:
     void feedbackMail();
     void recommendationMail();
     void openHelp();
-    int px(double twips) const;
     void showBatchProgress(int done, int total);
 
     AppContext& app_;

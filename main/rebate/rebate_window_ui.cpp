@@ -36,6 +36,7 @@ constexpr int kGridMarginHeight = 1150;
 FrmTs::FrmTs(AppContext& app, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+      WindowSkeleton(app),
       app_(app)
 {
     setObjectName(QStringLiteral("FrmTs"));
@@ -44,11 +45,7 @@ FrmTs::FrmTs(AppContext& app, QWidget* parent)
     t_->setObjectName(QStringLiteral("T"));
     txtHs_ = new QLineEdit(this);
     txtHs_->setObjectName(QStringLiteral("TxtHs"));
-    QFont codeFont(QStringLiteral("Arial Black"));
-    codeFont.setStyleHint(QFont::SansSerif);
-    codeFont.setPointSizeF(12.75);
-    codeFont.setWeight(QFont::Black);
-    txtHs_->setFont(codeFont);
+    txtHs_->setFont(CodeBoxFont(12.75));
     label2_ = new QLabel(this);
     label2_->setObjectName(QStringLiteral("Label2"));
     txtName_ = new QLineEdit(this);
@@ -71,9 +68,6 @@ FrmTs::FrmTs(AppContext& app, QWidget* parent)
     dts_->verticalHeader()->setDefaultSectionSize(dts_->fontMetrics().height() + 6);
 
     // Positions in twips as drawn; only the grid follows the window's size.
-    auto put = [this](QWidget* w, int x, int y, int width, int height) {
-        w->setGeometry(px(x), px(y), px(width), px(height));
-    };
     put(t_, 120, 90, 840, 420);
     put(txtHs_, 960, 90, 2040, 420);
     put(label2_, 3120, 90, 840, 420);
@@ -98,16 +92,6 @@ FrmTs::FrmTs(AppContext& app, QWidget* parent)
     keepMinimumSize();
 }
 
-double FrmTs::dpi() const
-{
-    return app_.desktop ? app_.desktop->logicalDpi() : 96.0;
-}
-
-int FrmTs::px(double twips) const
-{
-    return TwipsToPixels(twips, dpi());
-}
-
 void FrmTs::showFor(AppContext& app, QWidget* parent)
 {
     FrmTs window(app, parent);
@@ -121,8 +105,7 @@ void FrmTs::load()
     rts_->open(app_.programFolder, app_.deployment.databasePassword);
 
     // 2. Centred on the screen.
-    const QSize screen = app_.desktop->screenSize();
-    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+    centreOnScreen(this);
 
     // 3. The table font and colour.
     const FontSetting& table = app_.records.displaySettings.table;

@@ -3,6 +3,7 @@
 // find the rows of the rebate catalogue; a double-click on a row opens its audit.
 
 #include "core/app_context.h"
+#include "widgets/window_layout_ui.h"
 
 #include <QDialog>
 #include <functional>
@@ -17,7 +18,7 @@ namespace zy {
 class BoundQueryGrid;
 class GridColumnWidths;
 
-class FrmTs : public QDialog {
+class FrmTs : public QDialog, private WindowSkeleton {
     Q_OBJECT
 public:
     explicit FrmTs(AppContext& app, QWidget* parent = nullptr);
@@ -54,8 +55,6 @@ protected:
 private:
     void keepMinimumSize();
     void relayout();
-    double dpi() const;
-    int px(double twips) const;
 
     AppContext& app_;
     QLabel* t_ = nullptr;

@@ -79,6 +79,7 @@ void ShowName(QLabel* label, const QString& name)
 FrmTax::FrmTax(AppContext& app, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      WindowSkeleton(app),
       app_(app)
 {
     setObjectName(QStringLiteral("FrmTax"));
@@ -208,16 +209,8 @@ QLabel* FrmTax::addFramedLabel(const char* frameName, const char* labelName, boo
     return l;
 }
 
-int FrmTax::px(double twips) const
-{
-    return TwipsToPixels(twips, app_.desktop->logicalDpi());
-}
-
 void FrmTax::placeControls()
 {
-    auto put = [this](QWidget* w, int x, int y, int width, int height) {
-        w->setGeometry(px(x), px(y), px(width), px(height));
-    };
     auto pair = [&](QLabel* label, QWidget* box, int column, int row) {
         put(label, kColumn[column], kRow[row], kLabelWidth, kRowHeight);
         put(box, kColumn[column] + kBoxOffset, kRow[row], kBoxWidth, kRowHeight);
@@ -296,8 +289,7 @@ void FrmTax::load()
     }
 
     // 3. Centred on the screen.
-    const QSize screen = app_.desktop->screenSize();
-    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+    centreOnScreen(this);
 
     // 4. The report font two points smaller, in the report colour.
     const FontSetting& font = app_.records.displaySettings.text;

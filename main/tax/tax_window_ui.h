@@ -5,6 +5,7 @@
 
 #include "core/app_context.h"
 #include "widgets/report_box_ui.h"
+#include "widgets/window_layout_ui.h"
 
 #include <QDialog>
 
@@ -18,7 +19,7 @@ class QRadioButton;
 
 namespace zy {
 
-class FrmTax : public QDialog {
+class FrmTax : public QDialog, private WindowSkeleton {
     Q_OBJECT
 public:
     explicit FrmTax(AppContext& app, QWidget* parent = nullptr);
@@ -53,7 +54,6 @@ private:
     void recalculate();
     // Shows a message of the input checks and puts the focus on the control named.
     void refuse(const QString& text, QWidget* focus);
-    int px(double twips) const;
     // The code box has text not looked up yet.
     bool lookupPending_ = false;
 

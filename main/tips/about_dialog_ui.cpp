@@ -39,7 +39,7 @@ QFont MingFont(double points)
 }  // namespace
 
 FrmAbout::FrmAbout(AppContext& app, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), app_(app)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), WindowSkeleton(app), app_(app)
 {
     setObjectName(QStringLiteral("frmAbout"));
     QPalette pal = palette();
@@ -83,9 +83,6 @@ FrmAbout::FrmAbout(AppContext& app, QWidget* parent)
     lVer_ = make("LVer", MingFont(8.25));
     lVer_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    auto put = [this](QWidget* w, int x, int y, int width, int height) {
-        w->setGeometry(px(x), px(y), px(width), px(height));
-    };
     put(label4_, 120, 150, 6255, 645);
     put(lblDescription_, 360, 870, 5775, 1320);
     put(label1_, 360, 2340, 975, 300);
@@ -97,11 +94,6 @@ FrmAbout::FrmAbout(AppContext& app, QWidget* parent)
     setFixedSize(px(kWidth), px(kHeight));
 }
 
-int FrmAbout::px(double twips) const
-{
-    return TwipsToPixels(twips, app_.desktop->logicalDpi());
-}
-
 void FrmAbout::showModal(AppContext& app, QWidget* parent)
 {
     FrmAbout about(app, parent);
@@ -111,8 +103,7 @@ void FrmAbout::showModal(AppContext& app, QWidget* parent)
 
 void FrmAbout::load()
 {
-    const QSize screen = app_.desktop->screenSize();
-    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+    centreOnScreen(this);
     lVer_->setText(
         QStringLiteral("版本:%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
     lblDescription_->setText(QStringLiteral(

@@ -3,6 +3,7 @@
 // deployment settings and the version. Only a click on its background closes it.
 
 #include "core/app_context.h"
+#include "widgets/window_layout_ui.h"
 
 #include <QDialog>
 
@@ -10,7 +11,7 @@ class QLabel;
 
 namespace zy {
 
-class FrmAbout : public QDialog {
+class FrmAbout : public QDialog, private WindowSkeleton {
     Q_OBJECT
 public:
     explicit FrmAbout(AppContext& app, QWidget* parent = nullptr);
@@ -34,7 +35,6 @@ protected:
 private:
     void openWebSite();
     void openSupportMail();
-    int px(double twips) const;
 
     AppContext& app_;
     QLabel* label4_ = nullptr;

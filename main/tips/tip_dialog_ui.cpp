@@ -84,6 +84,7 @@ private:
 FrmTip::FrmTip(AppContext& app, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      WindowSkeleton(app),
       app_(app)
 {
     setObjectName(QStringLiteral("frmTip"));
@@ -106,9 +107,6 @@ FrmTip::FrmTip(AppContext& app, QWidget* parent)
     cmdOK_->setObjectName(QStringLiteral("cmdOK"));
     cmdOK_->setDefault(true);
 
-    auto put = [this](QWidget* w, int x, int y, int width, int height) {
-        w->setGeometry(px(x), px(y), px(width), px(height));
-    };
     put(picture1_, 120, 120, 5445, 2415);
     put(label1_, 690, 180, 4605, 330);
     put(lblTipText_, 480, 660, 4815, 1515);
@@ -126,11 +124,6 @@ FrmTip::FrmTip(AppContext& app, QWidget* parent)
 }
 
 FrmTip::~FrmTip() = default;
-
-int FrmTip::px(double twips) const
-{
-    return TwipsToPixels(twips, app_.desktop->logicalDpi());
-}
 
 void FrmTip::showModal(AppContext& app, QWidget* parent)
 {
@@ -168,8 +161,7 @@ void FrmTip::load()
         lblTipText_->setText(MissingTipFileText());  // 5.
 
     // 6. Centred on the screen.
-    const QSize screen = app_.desktop->screenSize();
-    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+    centreOnScreen(this);
 }
 
 void FrmTip::nextTip()

@@ -4,6 +4,7 @@
 
 #include "core/app_context.h"
 #include "tips/tip_book.h"
+#include "widgets/window_layout_ui.h"
 
 #include <QDialog>
 #include <memory>
@@ -14,7 +15,7 @@ class QPushButton;
 
 namespace zy {
 
-class FrmTip : public QDialog {
+class FrmTip : public QDialog, private WindowSkeleton {
     Q_OBJECT
 public:
     explicit FrmTip(AppContext& app, QWidget* parent = nullptr);
@@ -37,7 +38,6 @@ public:
 private:
     void nextTip();
     void displayCurrentTip();
-    int px(double twips) const;
 
     AppContext& app_;
     std::unique_ptr<TipBook> tips_;

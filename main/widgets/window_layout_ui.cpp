@@ -7,19 +7,25 @@
 
 namespace zy {
 
-int TwipsPlacer::px(double twips) const
+double WindowSkeleton::dpi() const
 {
-    return TwipsToPixels(twips, dpi_);
+    return skeletonApp_.desktop ? skeletonApp_.desktop->logicalDpi() : 96.0;
 }
 
-void TwipsPlacer::put(QWidget* w, double left, double top, double width, double height) const
+int WindowSkeleton::px(double twips) const
+{
+    return TwipsToPixels(twips, dpi());
+}
+
+void WindowSkeleton::put(QWidget* w, double left, double top, double width, double height) const
 {
     w->setGeometry(px(left), px(top), px(width), px(height));
 }
 
-void CentreOnScreen(QWidget* w, QSize screen)
+void WindowSkeleton::centreOnScreen(QWidget* window) const
 {
-    w->move((screen.width() - w->width()) / 2, (screen.height() - w->height()) / 2);
+    const QSize screen = skeletonApp_.desktop->screenSize();
+    window->move((screen.width() - window->width()) / 2, (screen.height() - window->height()) / 2);
 }
 
 QFont CodeBoxFont(double points)

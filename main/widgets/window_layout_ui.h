@@ -2,6 +2,7 @@
 // The skeleton every window shares: twips turned into pixels at the screen's dpi, centring on
 // the screen, the code box's font, and the hand-over between the two main windows.
 
+#include "core/app_context.h"
 #include "core/records.h"
 
 #include <QFont>
@@ -11,18 +12,21 @@ class QWidget;
 
 namespace zy {
 
-// Controls placed in twips, as the window was drawn.
-class TwipsPlacer {
+// A window drawn in twips: its controls placed at the screen's dpi, the window centred on the
+// screen. Windows take it as a second base beside their Qt class.
+class WindowSkeleton {
 public:
-    explicit TwipsPlacer(double dpi) : dpi_(dpi) {}
+    explicit WindowSkeleton(AppContext& app) : skeletonApp_(app) {}
+
+protected:
+    double dpi() const;
     int px(double twips) const;
     void put(QWidget* w, double left, double top, double width, double height) const;
+    void centreOnScreen(QWidget* window) const;
 
 private:
-    double dpi_;
+    AppContext& skeletonApp_;
 };
-
-void CentreOnScreen(QWidget* w, QSize screen);
 
 // The big black code box font of the windows that take a commodity code.
 QFont CodeBoxFont(double points);
