@@ -2,8 +2,8 @@
 // start-up, and the prefix search that runs on every keystroke in the code box (a prefix
 // found near the start, near the end, and one that no code has).
 
+#include "core/audit_lists.h"
 #include "floor.h"
-#include "windows/audit_lists.h"
 
 #include <benchmark/benchmark.h>
 

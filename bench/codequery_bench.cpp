@@ -10,7 +10,7 @@
 #include <QDir>
 
 #ifdef ZY_BENCH_GUI
-#include "codequery/frm_mainn_ui.h"
+#include "codequery/code_query_window_ui.h"
 
 #include <QApplication>
 #include <QTreeWidget>

@@ -10,7 +10,7 @@
 #ifdef ZY_BENCH_GUI
 #include "core/app_context.h"
 #include "floor.h"
-#include "rebate/frm_ts_ui.h"
+#include "rebate/rebate_window_ui.h"
 
 #include <QApplication>
 #include <QLineEdit>

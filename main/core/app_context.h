@@ -12,8 +12,7 @@
 
 namespace zy {
 
-class FrmMainhs;
-class FrmMainn;
+class MainWindows;
 
 struct AppContext {
     QString programFolder;
@@ -29,8 +28,8 @@ struct AppContext {
     QString currentPrinter;
     int lastCopies = 1;
 
-    FrmMainhs* mainhs = nullptr;
-    FrmMainn* mainn = nullptr;
+    // The two main windows, as any window may ask them; wired by the program, faked by tests.
+    MainWindows* mainWindows = nullptr;
 
     // While the main windows load they report progress to the splash window.
     std::function<void(const QString&)> splashStatus;

@@ -4,10 +4,10 @@
 // and display order.
 
 #include "audit/audit_engine.h"
+#include "core/audit_lists.h"
 #include "core/recording_desktop.h"
 #include "support/test_support.h"
 #include "tax/tax_engine.h"
-#include "windows/audit_lists.h"
 
 #include <gtest/gtest.h>
 #include <QProcess>

@@ -2,15 +2,16 @@
 // rows of a run offers no restore, and no run starts while a restore replaces the files.
 
 #include "batch/batch_audit.h"
+#include "batch/batch_commands_ui.h"
+#include "batch/batch_options_ui.h"
 #include "batch/batch_templates.h"
-#include "batch/batch_window_ui.h"
-#include "batch/frm_dailog_ui.h"
 #include "batch/xls_writer.h"
-#include "core/link_label_ui.h"
 #include "core/run_exclusion.h"
-#include "settings/frm_option_ui.h"
+#include "program/audit_window_ui.h"
+#include "program/program_windows_ui.h"
+#include "settings/options_dialog_ui.h"
+#include "widgets/link_label_ui.h"
 #include "window_test_support.h"
-#include "windows/frm_mainhs_ui.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -31,10 +32,11 @@ TEST(BatchRestoreExclusion, NoRestoreDuringARunAndNoRunDuringARestore)
     QString error;
     ASSERT_TRUE(WriteBatchTemplates(run.dir.path(), &error)) << error.toStdString();
     FrmMainhs window(run.app);
-    run.app.mainhs = &window;
+    ProgramWindows wiring(run.app, &window, nullptr);
+    run.app.mainWindows = &wiring;
     window.load();
     window.show();
-    BatchCommands& commands = BatchCommands::Of(run.app, &window);
+    BatchCommands& commands = window.batchCommands();
     commands.engine().toolPath = QStringLiteral(ZYTOOL_PATH);
     commands.engine().eventsEveryMs = 0;
 

@@ -2,15 +2,16 @@
 // run from the picture button and the menu, the progress, the guard while rows are processed,
 // viewing the workbooks.
 
+#include "batch/batch_commands_ui.h"
+#include "batch/batch_options_ui.h"
 #include "batch/batch_templates.h"
-#include "batch/batch_window_ui.h"
-#include "batch/frm_dailog_ui.h"
 #include "batch/workbook_reader.h"
 #include "batch/xls_writer.h"
+#include "program/audit_window_ui.h"
+#include "program/program_windows_ui.h"
+#include "widgets/picture_button_ui.h"
+#include "widgets/report_box_ui.h"
 #include "window_test_support.h"
-#include "windows/frm_mainhs_ui.h"
-#include "windows/picture_button_ui.h"
-#include "windows/report_box_ui.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -201,14 +202,15 @@ protected:
         QString error;
         EXPECT_TRUE(WriteBatchTemplates(run.dir.path(), &error)) << error.toStdString();
         window = std::make_unique<FrmMainhs>(run.app);
-        run.app.mainhs = window.get();
+        wiring = std::make_unique<ProgramWindows>(run.app, window.get(), nullptr);
+        run.app.mainWindows = wiring.get();
         window->load();
         window->applyDisplaySettings();
         window->show();
         commands().engine().toolPath = QStringLiteral(ZYTOOL_PATH);
     }
 
-    BatchCommands& commands() { return BatchCommands::Of(run.app, window.get()); }
+    BatchCommands& commands() { return window->batchCommands(); }
     QString input() const { return run.dir.file(QStringLiteral("in.xls")); }
 
     void writeInput(int rows)
@@ -239,6 +241,7 @@ protected:
 
     zytest::WindowRun run;
     std::unique_ptr<FrmMainhs> window;
+    std::unique_ptr<ProgramWindows> wiring;
 };
 
 TEST_F(BatchWindowTest, PictureButtonRunsAndTheReportBoxShowsTheNotice)

@@ -1,13 +1,14 @@
 #include "codequery/classification_rules.h"
-#include "codequery/frm_mainn_ui.h"
+#include "codequery/code_query_window_ui.h"
 #include "core/bound_query_grid.h"
-#include "core/link_label_ui.h"
 #include "core/recording_desktop.h"
 #include "core/settings_file.h"
 #include "core/twips.h"
+#include "program/audit_window_ui.h"
+#include "program/program_windows_ui.h"
 #include "support/test_support.h"
+#include "widgets/link_label_ui.h"
 #include "window_test_support.h"
-#include "windows/frm_mainhs_ui.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -39,8 +40,8 @@ protected:
         app.records.windowGeometry = {1500, 1800, 13500, 9000};
         mainhs = std::make_unique<FrmMainhs>(app);
         mainn = std::make_unique<FrmMainn>(app);
-        app.mainhs = mainhs.get();
-        app.mainn = mainn.get();
+        wiring = std::make_unique<ProgramWindows>(app, mainhs.get(), mainn.get());
+        app.mainWindows = wiring.get();
         mainn->load();
         mainn->openAuditResultHook = [this] { audits << app.records.codeToAudit; };
         mainn->reportHooks = {[this](const QString& t) { output << QStringLiteral("save ") + t; },
@@ -84,6 +85,7 @@ protected:
     AppContext app;
     std::unique_ptr<FrmMainhs> mainhs;
     std::unique_ptr<FrmMainn> mainn;
+    std::unique_ptr<ProgramWindows> wiring;
     QStringList audits;  // codes the result window was opened for
     QStringList output;  // report output calls
 };

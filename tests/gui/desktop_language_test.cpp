@@ -2,9 +2,9 @@
 // desktop has no application for.
 
 #include "core/date_text.h"
-#include "core/qt_chinese_ui.h"
-#include "core/qt_desktop_ui.h"
 #include "support/test_support.h"
+#include "widgets/qt_chinese_ui.h"
+#include "widgets/qt_desktop_ui.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

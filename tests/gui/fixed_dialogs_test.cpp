@@ -1,14 +1,14 @@
 // Every fixed-size dialog tells the window manager so: no minimise or maximise hint, and a
 // minimum size equal to its maximum size (no maximise, no resizing frame).
 
-#include "batch/frm_dailog_ui.h"
-#include "output/frm_print_ui.h"
-#include "settings/frm_option_ui.h"
-#include "settings/frm_save_ui.h"
-#include "tax/frm_tax_ui.h"
-#include "tips/frm_tip_ui.h"
+#include "audit/audit_result_ui.h"
+#include "batch/batch_options_ui.h"
+#include "output/print_dialog_ui.h"
+#include "settings/folder_chooser_ui.h"
+#include "settings/options_dialog_ui.h"
+#include "tax/tax_window_ui.h"
+#include "tips/tip_dialog_ui.h"
 #include "window_test_support.h"
-#include "windows/frm_result_ui.h"
 
 #include <gtest/gtest.h>
 #include <QDialog>

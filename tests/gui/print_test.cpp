@@ -1,6 +1,6 @@
 #include "core/app_context.h"
 #include "core/recording_desktop.h"
-#include "output/frm_print_ui.h"
+#include "output/print_dialog_ui.h"
 #include "output/report_output.h"
 #include "support/test_support.h"
 

@@ -6,10 +6,10 @@
 #include "core/recording_desktop.h"
 #include "core/settings_file.h"
 #include "core/twips.h"
-#include "rebate/frm_ts_ui.h"
+#include "program/audit_window_ui.h"
+#include "rebate/rebate_window_ui.h"
 #include "support/test_support.h"
 #include "window_test_support.h"
-#include "windows/frm_mainhs_ui.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -374,7 +374,6 @@ TEST(RebateFromMainWindow, ButtonAndMenuOpenItModallyWithTheStatusTexts)
 {
     zytest::WindowRun run;
     FrmMainhs w(run.app);
-    run.app.mainhs = &w;
     w.load();
     w.show();
     QWidget* button = w.findChild<QWidget*>(QStringLiteral("CmdCkts"));

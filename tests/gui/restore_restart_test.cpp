@@ -1,5 +1,6 @@
-// The restore end to end: the real zy2004 restores a backup, starts rezy and ends; rezy
-// starts zy2004 again after its wait, and the new run has the restored settings.
+// The restore end to end: the program (its test driver build, which takes the restore request
+// from the environment) restores a backup, starts rezy and ends; rezy starts it again after
+// its wait, and the new run has the restored settings.
 
 #include "support/test_support.h"
 
@@ -52,9 +53,10 @@ TEST(RestoreRestart, TheRealProgramRestoresAndRezyStartsItAgain)
 {
     TempFolder app, backup, scratch;
     const QDir built(QStringLiteral(ZY_APP_DIR));
-    for (const char* name :
-         {"zy2004", "rezy", "Ftzy41.zyt", "input.dat", "input.xls", "output.dat", "outputE.dat"})
+    for (const char* name : {"rezy", "Ftzy41.zyt", "input.dat", "input.xls", "output.dat", "outputE.dat"})
         ASSERT_TRUE(QFile::copy(built.filePath(QLatin1String(name)), app.file(QLatin1String(name)))) << name;
+    // rezy starts "zy2004" of the program folder again: the driver, under that name.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZY2004_RESTORE_DRIVER_PATH), app.file(QStringLiteral("zy2004"))));
     WriteBytes(app.file(QStringLiteral("zy2004.ini")),
                "[TXTfont]\r\nFontname=DejaVu Sans\r\nFontsize=10\r\n");
 
@@ -136,3 +138,11 @@ TEST(RestoreRestart, TheRealProgramRestoresAndRezyStartsItAgain)
 }
 
 }  // namespace
+
+TEST(RestoreRestart, TheShippedProgramObeysNoTestVariable)
+{
+    const QByteArray program = ReadBytes(QStringLiteral(ZY2004_PATH));
+    ASSERT_FALSE(program.isEmpty());
+    EXPECT_FALSE(program.contains("ZY2004_TEST_RESTORE"));
+    EXPECT_TRUE(ReadBytes(QStringLiteral(ZY2004_RESTORE_DRIVER_PATH)).contains("ZY2004_TEST_RESTORE"));
+}

@@ -1,13 +1,14 @@
 // The settings dialog (fonts, colours, defaults, backup and restore) and its folder chooser.
 
-#include "codequery/frm_mainn_ui.h"
-#include "core/link_label_ui.h"
+#include "codequery/code_query_window_ui.h"
 #include "core/settings_file.h"
 #include "core/twips.h"
-#include "settings/frm_option_ui.h"
-#include "settings/frm_save_ui.h"
+#include "program/audit_window_ui.h"
+#include "program/program_windows_ui.h"
+#include "settings/folder_chooser_ui.h"
+#include "settings/options_dialog_ui.h"
+#include "widgets/link_label_ui.h"
 #include "window_test_support.h"
-#include "windows/frm_mainhs_ui.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -54,8 +55,8 @@ protected:
     {
         mainhs = std::make_unique<FrmMainhs>(run.app);
         mainn = std::make_unique<FrmMainn>(run.app);
-        run.app.mainhs = mainhs.get();
-        run.app.mainn = mainn.get();
+        wiring = std::make_unique<ProgramWindows>(run.app, mainhs.get(), mainn.get());
+        run.app.mainWindows = wiring.get();
         mainhs->load();
         mainhs->applyDisplaySettings();
         mainn->applyDisplaySettings();
@@ -89,6 +90,7 @@ protected:
     zytest::WindowRun run;
     std::unique_ptr<FrmMainhs> mainhs;
     std::unique_ptr<FrmMainn> mainn;
+    std::unique_ptr<ProgramWindows> wiring;
     std::unique_ptr<FrmOption> dialog;
 };
 

@@ -1,13 +1,13 @@
 // The commodity sheet dialog "商品資料": its content, the declaration elements on the clipboard,
 // the report output gestures, and the ways the audit and code query windows open it.
 
-#include "codequery/frm_mainn_ui.h"
+#include "audit/audit_result_ui.h"
+#include "codequery/code_query_window_ui.h"
 #include "core/bound_query_grid.h"
-#include "sheet/frm_sheet_ui.h"
-#include "tax/frm_tax_ui.h"
+#include "program/audit_window_ui.h"
+#include "sheet/sheet_dialog_ui.h"
+#include "tax/tax_window_ui.h"
 #include "window_test_support.h"
-#include "windows/frm_mainhs_ui.h"
-#include "windows/frm_result_ui.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -215,7 +215,6 @@ class SheetOpeningTest : public SheetWindowTest {};
 TEST_F(SheetOpeningTest, MainWindowMenuEntryAndF2TakeTheCodeBoxOrTheListItem)
 {
     FrmMainhs w(run.app);
-    run.app.mainhs = &w;
     w.load();
     w.show();
     QApplication::setActiveWindow(&w);  // a shortcut needs its window active
@@ -305,7 +304,6 @@ TEST_F(SheetOpeningTest, AuditResultWindowContextMenuOnTheCode)
 TEST_F(SheetOpeningTest, CodeQueryGridContextMenuOnARow)
 {
     FrmMainn w(run.app);
-    run.app.mainn = &w;
     w.load();
     w.show();
     w.searchCodes(U("847130"), SearchTable::Zy);

@@ -1,12 +1,12 @@
-#include "codequery/frm_mainn_ui.h"
-#include "core/main_ui.h"
+#include "audit/audit_result_ui.h"
+#include "codequery/code_query_window_ui.h"
 #include "core/recording_desktop.h"
 #include "core/startup.h"
 #include "output/report_output.h"
+#include "program/audit_window_ui.h"
+#include "program/main_program_ui.h"
 #include "restart_window.h"
 #include "support/test_support.h"
-#include "windows/frm_mainhs_ui.h"
-#include "windows/frm_result_ui.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +44,7 @@ TEST(MainStartup, MissingFileShowsOneMessageAndEnds)
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].title, QStringLiteral("稅則通查助理工具2004"));
     EXPECT_EQ(desktop.messages[0].text, QStringLiteral("找不到程式必須的input.dat文件"));
-    EXPECT_EQ(program.context().mainhs, nullptr);
+    EXPECT_EQ(program.auditWindow(), nullptr);
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("zy2004.ini"))));  // nothing saved
 }
 
@@ -64,19 +64,19 @@ TEST(MainStartup, LoadsBothWindowsReadyAndAtTheRememberedPlace)
     EXPECT_EQ(app.records.windowGeometry.top, 300);
     EXPECT_EQ(app.records.windowGeometry.width, 9000);
     EXPECT_EQ(app.records.auditChoices.origin, QStringLiteral("中國香港"));
-    ASSERT_NE(app.mainhs, nullptr);
-    ASSERT_NE(app.mainn, nullptr);
-    EXPECT_TRUE(app.mainhs->isVisible());
-    EXPECT_FALSE(app.mainn->isVisible());
-    EXPECT_EQ(app.mainhs->statusPanel(0)->text(), QStringLiteral("Ready..."));
-    EXPECT_EQ(app.mainn->statusPanel(0)->text(), QStringLiteral("Ready..."));
+    ASSERT_NE(program.auditWindow(), nullptr);
+    ASSERT_NE(program.codeQueryWindow(), nullptr);
+    EXPECT_TRUE(program.auditWindow()->isVisible());
+    EXPECT_FALSE(program.codeQueryWindow()->isVisible());
+    EXPECT_EQ(program.auditWindow()->statusPanel(0)->text(), QStringLiteral("Ready..."));
+    EXPECT_EQ(program.codeQueryWindow()->statusPanel(0)->text(), QStringLiteral("Ready..."));
     EXPECT_EQ(app.categoryList.rowCount(), 2);
     EXPECT_EQ(app.records.displaySettings.text.size, 10);
 
     // Closing the code query window ends the run through the audit window's unload handler.
     bool ended = false;
     app.endProgram = [&] { ended = true; };
-    app.mainn->close();
+    program.codeQueryWindow()->close();
     EXPECT_TRUE(ended);
     const QByteArray ini = zytest::ReadBytes(dir.file(QStringLiteral("zy2004.ini")));
     EXPECT_TRUE(
@@ -95,7 +95,7 @@ TEST(MainStartup, ChoiceMadeInTheResultWindowIsSavedAndShownNextTime)
         ASSERT_TRUE(program.start());
         AppContext& app = program.context();
         app.records.codeToAudit = QStringLiteral("01012100");
-        Frmresult result(app, app.mainn);
+        Frmresult result(app, program.codeQueryWindow());
         result.load();
         result.choiceControls().exporting->click();
         ChoiceBox* origin = result.choiceControls().txtOrigal;
@@ -105,7 +105,7 @@ TEST(MainStartup, ChoiceMadeInTheResultWindowIsSavedAndShownNextTime)
         emit origin->activated(japan);
         result.close();
         app.endProgram = [] {};
-        app.mainhs->close();
+        program.auditWindow()->close();
     }
     RecordingDesktop desktop;
     MainProgram program(dir.path(), desktop, dir.file(QStringLiteral("user.conf")));
@@ -114,11 +114,11 @@ TEST(MainStartup, ChoiceMadeInTheResultWindowIsSavedAndShownNextTime)
     EXPECT_FALSE(app.records.auditChoices.importing);
     EXPECT_EQ(app.records.auditChoices.origin, QStringLiteral("中國香港"));
     app.records.codeToAudit = QStringLiteral("01012100");
-    Frmresult result(app, app.mainn);
+    Frmresult result(app, program.codeQueryWindow());
     result.load();
     EXPECT_TRUE(result.choiceControls().exporting->isChecked());
     EXPECT_EQ(result.choiceControls().txtOrigal->currentText(), QStringLiteral("中國香港"));
-    EXPECT_EQ(app.mainhs->choiceControls().txtOrigal->currentText(), QStringLiteral("中國香港"));
+    EXPECT_EQ(program.auditWindow()->choiceControls().txtOrigal->currentText(), QStringLiteral("中國香港"));
 }
 
 TEST(MainStartup, SecondInstanceEndsSilently)
@@ -131,7 +131,7 @@ TEST(MainStartup, SecondInstanceEndsSilently)
     MainProgram b(dir.path(), second, dir.file(QStringLiteral("user.conf")));
     EXPECT_FALSE(b.start());
     EXPECT_TRUE(second.messages.isEmpty());
-    EXPECT_EQ(b.context().mainhs, nullptr);
+    EXPECT_EQ(b.auditWindow(), nullptr);
 }
 
 TEST(Restart, NoticeThenStartsTheMainProgram)

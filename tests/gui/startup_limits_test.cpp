@@ -2,10 +2,10 @@
 // can read.
 
 #include "core/startup_limits.h"
-#include "core/main_ui.h"
 #include "core/recording_desktop.h"
+#include "program/audit_window_ui.h"
+#include "program/main_program_ui.h"
 #include "support/test_support.h"
-#include "windows/frm_mainhs_ui.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -47,20 +47,20 @@ TEST(StartupLimits, BadSizesInTheSettingsFileStillGiveAVisibleWindow)
         const WindowGeometry& g = app.records.windowGeometry;
         EXPECT_GE(g.width, kMinimumWindowWidthTwips);
         EXPECT_GE(g.height, kMinimumWindowHeightTwips);
-        EXPECT_TRUE(app.mainhs->isVisible());
-        EXPECT_GE(app.mainhs->width(), int(kMinimumWindowWidthTwips * pixelsPerTwip) - 1);
-        EXPECT_GE(app.mainhs->height(), int(kMinimumWindowHeightTwips * pixelsPerTwip) - 1);
-        EXPECT_LE(app.mainhs->width(), desktop.screenSize().width());
-        EXPECT_LE(app.mainhs->x(),
+        EXPECT_TRUE(program.auditWindow()->isVisible());
+        EXPECT_GE(program.auditWindow()->width(), int(kMinimumWindowWidthTwips * pixelsPerTwip) - 1);
+        EXPECT_GE(program.auditWindow()->height(), int(kMinimumWindowHeightTwips * pixelsPerTwip) - 1);
+        EXPECT_LE(program.auditWindow()->width(), desktop.screenSize().width());
+        EXPECT_LE(program.auditWindow()->x(),
                   desktop.screenSize().width() - int(kMinimumWindowWidthTwips * pixelsPerTwip) + 1);
-        EXPECT_LE(app.mainhs->txtView()->font().pointSize(), kMaximumFontSize);
-        EXPECT_GE(app.mainhs->txtView()->font().pointSize(), kMinimumFontSize);
-        EXPECT_GE(app.mainhs->list1()->font().pointSize(), kMinimumFontSize);
+        EXPECT_LE(program.auditWindow()->txtView()->font().pointSize(), kMaximumFontSize);
+        EXPECT_GE(program.auditWindow()->txtView()->font().pointSize(), kMinimumFontSize);
+        EXPECT_GE(program.auditWindow()->list1()->font().pointSize(), kMinimumFontSize);
         for (const FontSetting* f : {&app.records.displaySettings.text, &app.records.displaySettings.table,
                                      &app.records.displaySettings.list})
             EXPECT_LE(f->size, kMaximumFontSize);
         app.endProgram = [] {};
-        app.mainhs->close();
+        program.auditWindow()->close();
     }
 }
 
@@ -93,8 +93,8 @@ TEST(StartupLimits, AStartAfterAHalfDoneRestorePutsTheOldFilesBackAndSaysSo)
     EXPECT_EQ(zytest::ReadBytes(dir.file(QStringLiteral("Ftzy41.zyt"))), database);
     EXPECT_EQ(zytest::ReadBytes(dir.file(QStringLiteral("input.dat"))), "input.dat old");
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("restore.journal"))));
-    EXPECT_TRUE(program.context().mainhs->isVisible());
+    EXPECT_TRUE(program.auditWindow()->isVisible());
     EXPECT_EQ(program.context().categoryList.rowCount(), 2);  // the database put back is the one read
     program.context().endProgram = [] {};
-    program.context().mainhs->close();
+    program.auditWindow()->close();
 }

@@ -1,13 +1,13 @@
 // The tip of the day and the about box: captions, the tip file cases, the start-up switch,
 // the random choice, the about box's texts, keys, clicks and links, and the menu entries.
 
-#include "core/main_ui.h"
 #include "core/recording_desktop.h"
 #include "core/twips.h"
+#include "program/audit_window_ui.h"
+#include "program/main_program_ui.h"
 #include "support/test_support.h"
-#include "tips/frm_about_ui.h"
-#include "tips/frm_tip_ui.h"
-#include "windows/frm_mainhs_ui.h"
+#include "tips/about_dialog_ui.h"
+#include "tips/tip_dialog_ui.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -338,8 +338,8 @@ TEST(TipAtStartup, ShownAfterTheMainWindowUnlessSwitchedOff)
         }
         ASSERT_NE(tip, nullptr) << stored;
         EXPECT_FALSE(tip->isModal());
-        EXPECT_TRUE(program.context().mainhs->isVisible());
-        EXPECT_EQ(tip->parentWidget(), program.context().mainhs);
+        EXPECT_TRUE(program.auditWindow()->isVisible());
+        EXPECT_EQ(tip->parentWidget(), program.auditWindow());
         EXPECT_EQ(tip->lblTipText()->text(), QStringLiteral("按F1開啟說明。"));
         EXPECT_EQ(user.read(kShowTipsKey, QString()), QStringLiteral("1"));
         // Switched off and closed: gone, and the next start shows none.
@@ -375,7 +375,7 @@ TEST(TipAndAboutMenu, EntriesOpenTheirDialogsModally)
     RecordingDesktop desktop;
     MainProgram program(dir.path(), desktop, dir.file(QStringLiteral("user.conf")));
     ASSERT_TRUE(program.start());
-    QMenu* menu = program.context().mainhs->popupMenu();
+    QMenu* menu = program.auditWindow()->popupMenu();
     OnModal<FrmTip>(menu->findChild<QAction*>(QStringLiteral("tip")), [](FrmTip* tip) {
         EXPECT_TRUE(tip->isModal());
         EXPECT_EQ(tip->lblTipText()->text(), QStringLiteral("按F1開啟說明。"));

@@ -3,9 +3,9 @@
 # with a fresh home folder; the menu entry, the AppStream file and the package itself checked by
 # the validators Debian uses.
 #
-# Usage: package_test.sh BUILD_DIR DATA_DIR VERSION
+# Usage: package_test.sh BUILD_DIR DATA_DIR VERSION RESTORE_DRIVER
 set -euo pipefail
-build=$1 data=$2 version=$3
+build=$1 data=$2 version=$3 driver=$4
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -36,6 +36,12 @@ zcat "$root/usr/share/man/man1/zytool.1.gz" | grep -q "zy2004 $version" || fail 
 [ "$("$root/usr/bin/zy2004" --version)" = "zy2004 $version" ] || fail "zy2004 --version"
 [ "$("$root/usr/bin/zytool" --version)" = "zytool $version" ] || fail "zytool --version"
 "$root/usr/bin/zytool" --help | grep -q '^  audit CODE' || fail "zytool --help lists no commands"
+
+# The shipped program obeys no test variable. The runs below need one to log their start and end
+# themselves, so in this unpacked copy the test driver (the same program with the restore test
+# hook) stands in for it, in the installed place.
+! grep -q ZY2004_TEST_RESTORE "$lib/zy2004" || fail "the shipped zy2004 contains the restore test hook"
+cp "$driver" "$lib/zy2004"
 
 installed_listing() { (cd "$lib" && ls -lA --time-style=full-iso); }
 before=$(installed_listing)
