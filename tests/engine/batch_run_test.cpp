@@ -484,6 +484,36 @@ TEST(BatchRun, RowsBeforeABadNumberAreTheRowsOfAWholeRun)
     ExpectSameCells(FreeXlCells(whole.output()), zytest::XlrdCells(stopped.output()), "stopped run, xlrd");
 }
 
+// Saving as it goes: what a kill between two rows would leave is a workbook the readers open,
+// holding the rows done before the last save, in the order of the finished output.
+TEST(BatchRun, WhileRunningTheOutputHoldsTheRowsSavedSoFar)
+{
+    Batch b;
+    b.run.eventsEveryMs = 0;  // events before every row
+    b.run.saveEveryMs = 0;    // a save after every row but the first
+    WriteInput(b.options.inputFile, kInputColumns, MixedRows());
+    std::vector<QByteArray> leftByAKill;
+    b.desktop.onEvents = [&] { leftByAKill.push_back(zytest::ReadBytes(b.output())); };
+    b.run.RunBatchAudit();
+    ASSERT_TRUE(b.desktop.messages.isEmpty()) << b.desktop.messages.first().text.toStdString();
+
+    const Cells whole = FreeXlCells(b.output());
+    ASSERT_EQ(whole.size(), 11u);
+    ASSERT_EQ(leftByAKill.size(), 10u);
+    for (size_t k = 0; k < leftByAKill.size(); ++k) {
+        const QString path = b.dir.file(QStringLiteral("killed%1.xls").arg(k));
+        zytest::WriteBytes(path, leftByAKill[k]);
+        const Cells saved = FreeXlCells(path);
+        // Before row k: rows 0 to k-1 done, all of them saved from the second row on.
+        const size_t rows = k < 2 ? 0 : k;
+        ExpectSameCells(Cells(whole.begin(), whole.begin() + 1 + qsizetype(rows)), saved,
+                        "before row " + std::to_string(k));
+    }
+    ExpectSameCells(Cells(whole.begin(), whole.begin() + 10),
+                    zytest::XlrdCells(b.dir.file(QStringLiteral("killed9.xls"))),
+                    "xlrd, before the last row");
+}
+
 // The optional column Quantity2 reaches the excise; without it the cell says the specific part is missing.
 TEST(BatchRun, SecondQuantityColumnReachesTheExcise)
 {
