@@ -656,7 +656,9 @@ QByteArray WorkbookStream(const std::vector<Worksheet>& sheets)
             stream += bytes;
             return true;
         });
-        sheetStreams.push_back(stream + encoder.pending() + SheetEncoder::Tail(i == 0));
+        stream += encoder.pending();
+        stream += SheetEncoder::Tail(i == 0);
+        sheetStreams.push_back(std::move(stream));
     }
     std::vector<qsizetype> positionAt;
     QByteArray stream = Globals(names, sst, &positionAt);
