@@ -10,7 +10,7 @@
 #include "sheet/sheet_dialog_ui.h"
 #include "widgets/grid_columns_ui.h"
 #include "widgets/link_label_ui.h"
-#include "widgets/main_windows.h"
+#include "widgets/main_windows_ui.h"
 #include "widgets/picture_button_ui.h"
 #include "widgets/window_layout_ui.h"
 #include "widgets/window_tray_ui.h"
