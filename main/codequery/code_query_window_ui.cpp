@@ -6,6 +6,7 @@
 #include "codequery/classification_rules.h"
 #include "core/bound_query_grid.h"
 #include "core/date_text.h"
+#include "core/text_util.h"
 #include "core/twips.h"
 #include "sheet/sheet_dialog_ui.h"
 #include "widgets/grid_columns_ui.h"

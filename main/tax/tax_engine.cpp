@@ -3,8 +3,6 @@
 #include "core/text_util.h"
 #include "tax/agreement_rates.h"
 
-#include <QLocale>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -95,14 +93,6 @@ double ReadField(const QString& text)
 }
 
 }  // namespace
-
-std::optional<double> FieldNumber(const QString& text)
-{
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
 
 double UnitValueFromTerms(bool importing, const QString& terms, double price, double quantity, double freight,
                           double insurance, double exchange)
