@@ -4,7 +4,7 @@
 #include "core/audit_lists.h"
 #include "core/twips.h"
 #include "sheet/sheet_dialog_ui.h"
-#include "widgets/main_windows.h"
+#include "widgets/main_windows_ui.h"
 
 #include <QComboBox>
 #include <QGroupBox>

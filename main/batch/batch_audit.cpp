@@ -36,11 +36,6 @@ const QString kNote3 = QStringLiteral(
     "進口辦理入境檢驗檢疫時需出示強制性認證"
     "證書或其復印件或<免辦證明>，但此商品并非法定檢驗，所以請準備好上述文件以備用！");
 
-QString Shown(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 QString TextOf(const WorkbookCell& cell)
 {
     switch (cell.type) {

@@ -2,6 +2,7 @@
 
 #include "batch/workbook_reader.h"
 #include "batch/xlsx_reader.h"
+#include "core/safe_file.h"
 #include "core/text_util.h"
 
 #include <QCoreApplication>
@@ -22,11 +23,6 @@ namespace zy {
 namespace {
 
 const QByteArray kMagic = QByteArrayLiteral("ZYSHEET1\n");
-
-QString Shown(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 void PutText(QByteArray& out, char tag, const QString& text)
 {
@@ -89,13 +85,8 @@ std::optional<Worksheet> ReadAnyWorksheet(const QString& path, const QString& sh
         if (error) *error = text;
         return std::nullopt;
     };
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir()) return fail(QStringLiteral("找不到檔案 '%1'。").arg(Shown(path)));
-    // A pipe or a device would never end, or end where it likes.
-    if (!info.isFile()) return fail(QStringLiteral("'%1' 不是一般的檔案，無法讀取。").arg(Shown(path)));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("無法讀取檔案 '%1'：%2").arg(Shown(path), file.errorString()));
+    if (const std::optional<QString> refused = OpenRegularFile(file)) return fail(*refused);
     const QByteArray head = file.read(8);
     file.close();
     if (head.startsWith(QByteArrayLiteral("PK\x03\x04"))) return ReadXlsxWorksheet(path, sheetName, error);

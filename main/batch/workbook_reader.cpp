@@ -1,11 +1,10 @@
 #include "batch/workbook_reader.h"
 
 #include "batch/xls_check.h"
+#include "core/safe_file.h"
 #include "core/text_util.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <vector>
@@ -15,11 +14,6 @@
 namespace zy {
 
 namespace {
-
-QString Shown(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 QString Damaged(const QString& path)
 {
@@ -71,11 +65,8 @@ std::optional<Worksheet> ReadWorksheet(const QString& path, const QString& sheet
         if (error) *error = text;
         return std::nullopt;
     };
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir()) return fail(QStringLiteral("找不到檔案 '%1'。").arg(Shown(path)));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("無法讀取檔案 '%1'：%2").arg(Shown(path), file.errorString()));
+    if (const std::optional<QString> refused = OpenRegularFile(file)) return fail(*refused);
     const QByteArray bytes = file.readAll();
     file.close();
     if (bytes.startsWith(QByteArrayLiteral("PK\x03\x04")))

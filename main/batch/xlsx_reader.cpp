@@ -1,5 +1,6 @@
 #include "batch/xlsx_reader.h"
 
+#include "core/safe_file.h"
 #include "core/text_util.h"
 
 #include <QDir>
@@ -20,11 +21,6 @@ namespace {
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
 constexpr qint64 kMaxPartBytes = qint64(64) << 20;
-
-QString Shown(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 QString Damaged(const QString& path)
 {

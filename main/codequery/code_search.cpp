@@ -3,10 +3,7 @@
 #include "codequery/name_search.h"
 
 #include "core/records.h"
-#include "core/settings_file.h"
 #include "core/text_util.h"
-
-#include <cmath>
 
 namespace zy {
 
@@ -16,15 +13,6 @@ const QString kCodeCol = QStringLiteral("商品編碼");
 const QString kSubCodeCol = QStringLiteral("子碼");
 
 }  // namespace
-
-QString TrimBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' ')) ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' ')) --end;
-    return text.mid(begin, end - begin);
-}
 
 QString CleanSearchText(const QString& text)
 {
@@ -58,25 +46,6 @@ int GridColumnCount(SearchTable table)
 QString GridWidthSection(int columnCount)
 {
     return columnCount < 4 ? QStringLiteral("B") : QStringLiteral("A");
-}
-
-QString GridWidthKey(int column)
-{
-    return QStringLiteral("colwid") + QString::number(column);
-}
-
-std::optional<int> ReadGridColumnWidth(const QString& programFolder, const QString& section, int column)
-{
-    bool ok = false;
-    const double twips =
-        ReadSetting(programFolder, section, GridWidthKey(column), QString()).trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(twips) || twips < 0 || twips > 1e7) return std::nullopt;
-    return static_cast<int>(std::lround(twips));
-}
-
-void WriteGridColumnWidth(const QString& programFolder, const QString& section, int column, int twips)
-{
-    WriteSetting(programFolder, section, GridWidthKey(column), QString::number(twips));
 }
 
 SearchOutcome SearchCodes(BoundQueryGrid& grid, Desktop& desktop, const QString& text, SearchTable table)

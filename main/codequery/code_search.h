@@ -14,10 +14,6 @@ namespace zy {
 
 enum class SearchTable { Zy, Class1 };
 
-// Leading and trailing ASCII blanks removed (other white space, a full-width blank among
-// it, stays).
-QString TrimBlanks(const QString& text);
-
 // The text a search looks for: apostrophes removed, blanks trimmed.
 QString CleanSearchText(const QString& text);
 
@@ -32,13 +28,8 @@ std::optional<SearchStatement> BuildSearchStatement(const QString& text, SearchT
 
 // The grid's columns for a table and the settings section of their widths.
 int GridColumnCount(SearchTable table);
+// The column widths themselves are read and written by core/settings_file.
 QString GridWidthSection(int columnCount);  // "B" below 4 columns, else "A"
-QString GridWidthKey(int column);           // "colwid" + index
-// The stored width of a column of a grid whose widths live in `section`, in twips; nullopt
-// when none is stored or the stored value is no usable width (the grid then fits the column).
-std::optional<int> ReadGridColumnWidth(const QString& programFolder, const QString& section, int column);
-// Remembers a width the user gave a column.
-void WriteGridColumnWidth(const QString& programFolder, const QString& section, int column, int twips);
 
 enum class SearchOutcome {
     NothingToSearch,  // the text was empty once cleaned: no query, status left as "searching"

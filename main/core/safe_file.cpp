@@ -6,9 +6,25 @@
 
 namespace zy {
 
+QString Shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+std::optional<QString> OpenRegularFile(QFile& file)
+{
+    const QString path = file.fileName();
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir()) return QStringLiteral("找不到檔案 '%1'。").arg(Shown(path));
+    if (!info.isFile()) return QStringLiteral("'%1' 不是一般的檔案，無法讀取。").arg(Shown(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("無法讀取檔案 '%1'：%2").arg(Shown(path), file.errorString());
+    return std::nullopt;
+}
+
 QString WriteFailure(const QString& path, const QString& reason)
 {
-    return QStringLiteral("無法寫入檔案 '%1'：%2").arg(QDir::toNativeSeparators(path), reason);
+    return QStringLiteral("無法寫入檔案 '%1'：%2").arg(Shown(path), reason);
 }
 
 SafeFileWriter::SafeFileWriter(const QString& path) : path_(path), file_(path) {}
@@ -100,14 +116,14 @@ std::optional<QString> CopyFileSafely(const QString& from, const QString& to)
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
-        return QStringLiteral("無法讀取檔案 %1：%2").arg(QDir::toNativeSeparators(from), in.errorString());
+        return QStringLiteral("無法讀取檔案 %1：%2").arg(Shown(from), in.errorString());
     SafeFileWriter out(to);
     if (!out.open()) return out.error();
     QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty())
         if (!out.write(chunk)) return out.commit();
     if (in.error() != QFileDevice::NoError)
-        return QStringLiteral("無法讀取檔案 %1：%2").arg(QDir::toNativeSeparators(from), in.errorString());
+        return QStringLiteral("無法讀取檔案 %1：%2").arg(Shown(from), in.errorString());
     return out.commit();
 }
 

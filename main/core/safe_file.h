@@ -5,12 +5,21 @@
 // description that names the file and the reason.
 
 #include <QByteArray>
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 
 #include <optional>
 
 namespace zy {
+
+// A path as a message shows it: with the platform's own separators.
+QString Shown(const QString& path);
+
+// Opens `file` for reading, a regular file only: a pipe or a device would never end, or end
+// where it likes. Otherwise the message to show: "找不到檔案 '<file>'。" (also for a folder),
+// "'<file>' 不是一般的檔案，無法讀取。" or "無法讀取檔案 '<file>'：<reason>".
+std::optional<QString> OpenRegularFile(QFile& file);
 
 // "無法寫入檔案 '<file>'：<reason>".
 QString WriteFailure(const QString& path, const QString& reason);

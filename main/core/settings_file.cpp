@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <cmath>
 #include <memory>
 
 namespace zy {
@@ -160,6 +161,25 @@ bool WriteSetting(const QString& programFolder, const QString& section, const QS
                   const QString& value)
 {
     return ProfileFile(SettingsPath(programFolder)).write(section, key, value);
+}
+
+QString GridWidthKey(int column)
+{
+    return QStringLiteral("colwid") + QString::number(column);
+}
+
+std::optional<int> ReadGridColumnWidth(const QString& programFolder, const QString& section, int column)
+{
+    bool ok = false;
+    const double twips =
+        ReadSetting(programFolder, section, GridWidthKey(column), QString()).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(twips) || twips < 0 || twips > 1e7) return std::nullopt;
+    return static_cast<int>(std::lround(twips));
+}
+
+void WriteGridColumnWidth(const QString& programFolder, const QString& section, int column, int twips)
+{
+    WriteSetting(programFolder, section, GridWidthKey(column), QString::number(twips));
 }
 
 namespace {

@@ -48,6 +48,15 @@ private:
     QString file_;
 };
 
+// Column widths of a result grid, kept in the settings file under `section` as "colwid" +
+// index, in twips.
+QString GridWidthKey(int column);
+// The stored width, or nullopt when none is stored or the stored value is no usable width
+// (the grid then fits the column).
+std::optional<int> ReadGridColumnWidth(const QString& programFolder, const QString& section, int column);
+// Remembers a width the user gave a column.
+void WriteGridColumnWidth(const QString& programFolder, const QString& section, int column, int twips);
+
 inline const QString kShowTipsKey = QStringLiteral("在啟動時顯示提示");
 
 // Supplied at installation in the program folder's "deploy.ini", section "Deployment".

@@ -1,5 +1,6 @@
 #include "core/text_util.h"
 
+#include <QLocale>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -7,6 +8,23 @@
 #include <cstdlib>
 
 namespace zy {
+
+QString TrimBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' ')) ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' ')) --end;
+    return text.mid(begin, end - begin);
+}
+
+std::optional<double> FieldNumber(const QString& text)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
 
 QString FormatNumber(double value)
 {

@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 namespace zy {
 
 // The general number format: the shortest decimal form with up to 15 significant digits,
@@ -13,6 +15,14 @@ QString FormatNumber(double value);
 
 // Removes every occurrence of each character of `chars`.
 QString RemoveChars(QString text, const QString& chars);
+
+// Leading and trailing ASCII blanks removed (other white space, a full-width blank among
+// it, stays).
+QString TrimBlanks(const QString& text);
+
+// A field text as a number, the way a user types it (decimal point, optional sign and
+// exponent, surrounding blanks ignored); nullopt when it is no finite number.
+std::optional<double> FieldNumber(const QString& text);
 
 // Commodity codes lose full stops, blanks and apostrophes before a lookup.
 inline QString CleanCode(const QString& code)

@@ -2,7 +2,6 @@
 
 #include "core/safe_file.h"
 #include "core/tariff_db.h"
-#include "settings/backup_restore.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,11 +17,6 @@ const char* const kProgramFiles[] = {"TIPOFDAY.TXT", "zy.html", "deploy.ini"};
 const char* const kDatabaseTemplates[] = {"input.dat", "output.dat", "outputE.dat"};
 // The user's once copied: a batch input the user fills in.
 const char* const kSeededFiles[] = {"input.xls"};
-
-QString Shown(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 bool SameContents(const QString& a, const QString& b)
 {

@@ -12,7 +12,7 @@
 #include "tax/tax_window_ui.h"
 #include "tips/about_dialog_ui.h"
 #include "tips/tip_dialog_ui.h"
-#include "widgets/main_windows.h"
+#include "widgets/main_windows_ui.h"
 #include "widgets/picture_button_ui.h"
 #include "widgets/window_layout_ui.h"
 #include "widgets/window_tray_ui.h"

@@ -2,7 +2,7 @@
 // The program's two main windows as the other windows see them.
 
 #include "core/app_context.h"
-#include "widgets/main_windows.h"
+#include "widgets/main_windows_ui.h"
 
 namespace zy {
 

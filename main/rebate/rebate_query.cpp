@@ -1,6 +1,5 @@
 #include "rebate/rebate_query.h"
 
-#include "codequery/code_search.h"
 #include "core/records.h"
 #include "core/settings_file.h"
 #include "core/text_util.h"

@@ -21,11 +21,6 @@ namespace {
 const QString kDatabaseBackup = QStringLiteral("comfitess.bak");
 const QString kSettingsFile = QStringLiteral("zy2004.ini");
 
-QString Native(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 void Show(Desktop& desktop, const QString& text, MessageIcon icon)
 {
     desktop.message(kAppTitle, text, icon);
@@ -155,14 +150,14 @@ std::optional<QString> RefuseBackup(const QString& backupFolder)
     for (const BackupFile& f : BackupSet())
         if (!FileExists(FileInFolder(backupFolder, f.backupName)))
             return QStringLiteral("備份不完整：找不到%1,恢復不成功!")
-                .arg(Native(QDir(backupFolder).filePath(f.backupName)));
+                .arg(Shown(QDir(backupFolder).filePath(f.backupName)));
     if (auto why = CheckTariffDatabase(database))
-        return QStringLiteral("備份的資料庫%1無法打開或已損壞（%2）,恢復不成功!").arg(Native(database), *why);
+        return QStringLiteral("備份的資料庫%1無法打開或已損壞（%2）,恢復不成功!").arg(Shown(database), *why);
     for (const BackupFile& f : BackupSet()) {
         if (!f.programName.endsWith(QLatin1String(".dat"))) continue;
         const QString path = FileInFolder(backupFolder, f.backupName);
         if (auto why = CheckWorkbookTemplate(path))
-            return QStringLiteral("備份的範本%1無法使用（%2）,恢復不成功!").arg(Native(path), *why);
+            return QStringLiteral("備份的範本%1無法使用（%2）,恢復不成功!").arg(Shown(path), *why);
     }
     return std::nullopt;
 }
@@ -179,7 +174,7 @@ std::optional<QString> MakeSafetyFolder(const QString& programFolder, const QTim
         if (dir.mkdir(candidate)) return dir.filePath(candidate);
         break;
     }
-    *error = QStringLiteral("無法建立資料夾 %1").arg(Native(dir.filePath(name)));
+    *error = QStringLiteral("無法建立資料夾 %1").arg(Shown(dir.filePath(name)));
     return std::nullopt;
 }
 
@@ -230,7 +225,7 @@ RestoreOutcome RestoreDatabase(const RestoreRun& run, const QString& backupFolde
         if (auto e = CopyFileSafely(FileInFolder(backupFolder, f.backupName), target)) {
             if (auto rollBack = RollBackRestore(run.programFolder, *safety, kept))
                 return fail(*e + QStringLiteral("\r\n") + *rollBack +
-                                QStringLiteral("\r\n恢復不成功，原文件已備份到%1目錄。").arg(Native(*safety)),
+                                QStringLiteral("\r\n恢復不成功，原文件已備份到%1目錄。").arg(Shown(*safety)),
                             false);
             return fail(*e + QStringLiteral("\r\n恢復不成功，原來的檔案已放回。"), true);
         }
@@ -240,11 +235,11 @@ RestoreOutcome RestoreDatabase(const RestoreRun& run, const QString& backupFolde
     if (settingsKept)
         Show(desktop,
              QStringLiteral("設定檔%1是唯讀檔案，無法恢復；其他檔案已恢復。")
-                 .arg(Native(FileInFolder(run.programFolder, kSettingsFile))),
+                 .arg(Shown(FileInFolder(run.programFolder, kSettingsFile))),
              MessageIcon::Warning);
 
     Show(desktop,
-         QStringLiteral("資料庫恢復成功！原文件已備份到") + Native(*safety) + QStringLiteral("目錄，") +
+         QStringLiteral("資料庫恢復成功！原文件已備份到") + Shown(*safety) + QStringLiteral("目錄，") +
              QStringLiteral("\r\n") + QStringLiteral("系統將重新運行稅則通查助理工具2004"),
          MessageIcon::Information);
     desktop.startProgram(QStringLiteral("rezy"));

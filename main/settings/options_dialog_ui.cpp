@@ -7,7 +7,7 @@
 #include "settings/display_settings.h"
 #include "settings/folder_chooser_ui.h"
 #include "widgets/link_label_ui.h"
-#include "widgets/main_windows.h"
+#include "widgets/main_windows_ui.h"
 #include "widgets/report_box_ui.h"
 
 #include <QCheckBox>

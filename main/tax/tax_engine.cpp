@@ -4,7 +4,6 @@
 #include "tax/agreement_rates.h"
 
 #include <QElapsedTimer>
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -109,14 +108,6 @@ QDate Today()
 }
 
 }  // namespace
-
-std::optional<double> FieldNumber(const QString& text)
-{
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
 
 double UnitValueFromTerms(bool importing, const QString& terms, double price, double quantity, double freight,
                           double insurance, double exchange)

@@ -20,10 +20,6 @@ public:
     using DbError::DbError;
 };
 
-// A field text as a number, the way a user types it (decimal point, optional sign and
-// exponent, surrounding blanks ignored); nullopt when it is no finite number.
-std::optional<double> FieldNumber(const QString& text);
-
 // The unit value in yuan from the price terms ("CIF", "FOB", "C&F", "C&I", compared
 // exactly); 0 for any other terms. Throws TaxError on a division by zero or an overflow.
 double UnitValueFromTerms(bool importing, const QString& terms, double price, double quantity, double freight,

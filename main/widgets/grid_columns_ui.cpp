@@ -1,6 +1,6 @@
 #include "widgets/grid_columns_ui.h"
 
-#include "codequery/code_search.h"
+#include "core/settings_file.h"
 #include "core/twips.h"
 
 #include <QEvent>

@@ -5,6 +5,7 @@
 #include "batch/workbook_reader.h"
 #include "batch/xls_writer.h"
 #include "batch/xlsx_reader.h"
+#include "core/safe_file.h"
 #include "support/test_support.h"
 #include "support/workbook_support.h"
 
@@ -15,6 +16,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -39,11 +42,6 @@ WorkbookCell N(double v)
 WorkbookCell E()
 {
     return {};
-}
-
-QString Shown(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
 }
 
 void ExpectSameCells(const Cells& expected, const Cells& actual, const std::string& where)
@@ -243,6 +241,38 @@ TEST(IsolatedReader, ChildReadsXlsLikeTheReaderItself)
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_FALSE(ReadWorksheetIsolated(fifo, QStringLiteral("input"), Child(), &error));
     EXPECT_EQ(error, QStringLiteral("'%1' 不是一般的檔案，無法讀取。").arg(Shown(fifo)));
+}
+
+// Both readers open only a regular file: a pipe would block the reader for good, a folder is
+// no workbook. Neither reaches the format check.
+TEST(WorkbookReaders, RefuseAPipeAFolderAndAMissingFile)
+{
+    TempFolder dir;
+    const QString fifo = dir.file(QStringLiteral("pipe.xls"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.file(QStringLiteral("folder.xls"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString missing = dir.file(QStringLiteral("missing.xls"));
+    struct Case {
+        QString path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {fifo, "'%1' 不是一般的檔案，無法讀取。"},
+        {folder, "找不到檔案 '%1'。"},
+        {missing, "找不到檔案 '%1'。"},
+    };
+    using Reader = std::optional<Worksheet> (*)(const QString&, const QString&, QString*);
+    const std::pair<const char*, Reader> readers[] = {{"xls", &ReadWorksheet}, {"any", &ReadAnyWorksheet}};
+    for (const auto& [name, read] : readers) {
+        for (const Case& c : cases) {
+            QString error;
+            EXPECT_FALSE(read(c.path, QStringLiteral("input"), &error))
+                << name << " " << c.path.toStdString();
+            EXPECT_EQ(error, QString::fromUtf8(c.expected).arg(Shown(c.path)))
+                << name << " " << c.path.toStdString();
+        }
+    }
 }
 
 // The damaged workbooks of the fuzz corpus (FreeXL crashes, over-reads or leaks on the

@@ -1,7 +1,7 @@
 #pragma once
 // A MainWindows that records what a window asked of the main windows.
 
-#include "widgets/main_windows.h"
+#include "widgets/main_windows_ui.h"
 
 #include <QString>
 #include <QStringList>

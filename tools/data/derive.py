@@ -17,6 +17,7 @@ import re
 import sys
 
 import search_terms
+import zhconv
 from zhconv import to_traditional
 import letters as letter_data
 import excise
@@ -1040,7 +1041,6 @@ def write_notes(outdir, notes):
 
 def conversion_blocks(notes):
     """Counts of the character review for NOTES.md."""
-    import zhconv
     multi = zhconv.one_to_many()
     texts = sorted({t for t in notes.texts if t})
     plain = dict(zip(texts, zhconv.opencc(texts)))

@@ -1,4 +1,3 @@
-#!/usr/bin/python3
 """Simplified -> Traditional conversion of every derived text.
 
 OpenCC with its Taiwan-standard character configuration (s2tw: the standard
@@ -16,16 +15,13 @@ Table rules (checked on load):
 - where several phrases cover a character, the longest decides; two phrases of
   that length that decide differently are an error.
 
-Usage:
-  zhconv.py list SOURCES_DIR [CHARS]   every occurrence of a one-to-many
-                                       character, grouped by context, for review
-  zhconv.py check SOURCES_DIR          contexts the table does not cover
+The review of new texts is review_zh.py, which reads the sources through
+derive.py; this module imports no other script of this folder.
 """
 
 import csv
 import os
 import subprocess
-import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -186,14 +182,6 @@ def to_traditional(texts, phrases=None):
     return out
 
 
-def occurrences(texts, multi):
-    """(char, position, text) for every one-to-many character of every text."""
-    for t in sorted(set(texts)):
-        for i, c in enumerate(t):
-            if c in multi:
-                yield c, i, t
-
-
 def window(text, i):
     return text[max(0, i - 1):i + 2]
 
@@ -207,53 +195,3 @@ def coverage(texts, phrases=None):
         problems += ['%s (%s) not covered in: %s' % (window(t, i), t[i], t) for i in miss]
         problems += conflicts
     return problems
-
-
-def main(argv):
-    if len(argv) < 3 or argv[1] not in ('list', 'check'):
-        print(__doc__)
-        return 2
-    sys.path.insert(0, HERE)
-    import derive
-    labelled = derive.source_texts(argv[2])
-    texts = [t for _, t in labelled]
-    if argv[1] == 'check':
-        problems = coverage(texts)
-        for p in problems:
-            print(p)
-        print('%d problem(s)' % len(problems))
-        return 1 if problems else 0
-    # list: grouped by character, then by window; OpenCC's form and the decided form.
-    multi = one_to_many()
-    only = set(argv[3]) if len(argv) > 3 else None
-    where = {}
-    for label, t in labelled:
-        where.setdefault(t, label)
-    uniq = sorted({t for t in texts if t})
-    conv = dict(zip(uniq, opencc(uniq)))
-    try:
-        tb = table()
-    except (OSError, ValueError):
-        tb = None
-    groups = {}
-    for c, i, t in occurrences(uniq, multi):
-        if only and c not in only:
-            continue
-        dec = tb.decide(t)[0].get(i) if tb else None
-        groups.setdefault(c, {}).setdefault(window(t, i), []).append((t, i, conv[t][i], dec))
-    for c in sorted(groups, key=lambda c: -sum(len(v) for v in groups[c].values())):
-        print('## %s  %s  (%d)' % (c, ' '.join(multi[c]), sum(len(v) for v in groups[c].values())))
-        for w in sorted(groups[c], key=lambda w: (w[w.index(c):], w)):
-            occ = groups[c][w]
-            forms = sorted({o[2] for o in occ})
-            decided = sorted({o[3][0] for o in occ if o[3]})
-            print('%s\topencc %s\tdecided %s\t%d' % (w, '/'.join(forms), '/'.join(decided) or '-', len(occ)))
-            for t, i, _, _ in occ[:6]:
-                print('    %s  [%s]' % (t, where.get(t, '')))
-            if len(occ) > 6:
-                print('    ... %d more' % (len(occ) - 6))
-    return 0
-
-
-if __name__ == '__main__':
-    sys.exit(main(sys.argv))
