@@ -493,7 +493,15 @@ TEST(BatchRun, WhileRunningTheOutputHoldsTheRowsSavedSoFar)
     b.run.saveEveryMs = 0;    // a save after every row but the first
     WriteInput(b.options.inputFile, kInputColumns, MixedRows());
     std::vector<QByteArray> leftByAKill;
-    b.desktop.onEvents = [&] { leftByAKill.push_back(zytest::ReadBytes(b.output())); };
+    // Taken where the run lets events in before a row (the progress comes just before); the
+    // child's read also lets events in, as often as its pace makes it, so that is not the cue.
+    // The first progress is the total, told before the rows.
+    const auto progress = b.run.hooks.progress;
+    int told = 0;
+    b.run.hooks.progress = [&](int done, int total) {
+        if (progress) progress(done, total);
+        if (told++ > 0 && done < total) leftByAKill.push_back(zytest::ReadBytes(b.output()));
+    };
     b.run.RunBatchAudit();
     ASSERT_TRUE(b.desktop.messages.isEmpty()) << b.desktop.messages.first().text.toStdString();
 

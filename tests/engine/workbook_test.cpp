@@ -71,7 +71,7 @@ QString Varied(int n, int seed, bool pairs = true)
         s += p;
     }
     s.truncate(n);
-    if (s.back().isHighSurrogate()) s.back() = QLatin1Char('x');
+    if (!s.isEmpty() && s.back().isHighSurrogate()) s.back() = QLatin1Char('x');
     return s;
 }
 
