@@ -226,12 +226,7 @@ BENCHMARK(BM_SpoolSaveOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
-// The child is started with QProcess, which wants an application object.
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zybench::RunWithApplication(argc, argv);
 }

@@ -103,12 +103,7 @@ BENCHMARK(BM_BatchRunLargest)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-// The child is started with QProcess, which wants an application object.
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zybench::RunWithApplication(argc, argv);
 }

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QString>
 #include <QUrl>
@@ -240,5 +241,15 @@ inline const bool kFloorRegistered = [] {
     benchmark::RegisterBenchmark("Floor/accessLayerLookup", AccessLayerLookup)->Unit(benchmark::kMicrosecond);
     return true;
 }();
+
+// main() of a benchmark that starts child processes (QProcess wants an application object).
+inline int RunWithApplication(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
 
 }  // namespace zybench

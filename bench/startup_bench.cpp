@@ -74,9 +74,5 @@ BENCHMARK(BM_ProgramStartToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zybench::RunWithApplication(argc, argv);
 }
