@@ -73,6 +73,10 @@ TEST(FullDisk, EveryWriterFailsAndKeepsTheOldFile)
          "output.xls",
          {QStringLiteral("write-workbook"), QStringLiteral("%1/output.xls"), QStringLiteral("2000")},
          false},
+        {"output workbook saved from the batch's spool",
+         "output.xls",
+         {QStringLiteral("spool-workbook"), QStringLiteral("%1/output.xls"), QStringLiteral("2000")},
+         false},
     };
     for (const WriterCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 //   write-titled PATH TEXT                   the titled report file PATH.txt; exit 0 when written
 //   copy-file FROM TO                        the copy a backup makes; exit 0 when copied, prints the error
 //   write-workbook PATH ROWS                 a one-sheet workbook of ROWS text rows; exit 0 when written
+//   spool-workbook PATH ROWS                 the same rows through the batch's spool, saved once
 //   save-state FOLDER                        the state written at exit; prints its error
 //   restore FOLDER BACKUP                    the restore from BACKUP; prints its messages
 
@@ -69,7 +70,8 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    if (command == QLatin1String("write-workbook") && args.size() == 3) {
+    if ((command == QLatin1String("write-workbook") || command == QLatin1String("spool-workbook")) &&
+        args.size() == 3) {
         zy::Worksheet sheet;
         sheet.name = QStringLiteral("output");
         sheet.columns = {QStringLiteral("No"), QStringLiteral("Describe")};
@@ -77,7 +79,16 @@ int main(int argc, char** argv)
             sheet.rows.push_back({zy::WorkbookCell::fromNumber(r + 1),
                                   zy::WorkbookCell::fromText(QStringLiteral("貨品說明第%1列").arg(r + 1))});
         QString error;
-        if (!zy::WriteWorkbook(args[1], {sheet}, &error)) {
+        bool written;
+        if (command == QLatin1String("write-workbook")) {
+            written = zy::WriteWorkbook(args[1], {sheet}, &error);
+        } else {
+            zy::WorkbookSpool spool(sheet.name, sheet.columns);
+            written = true;
+            for (const auto& row : sheet.rows) written = written && spool.append(row, &error);
+            written = written && spool.save(args[1], &error);
+        }
+        if (!written) {
             std::printf("%s\n", error.toUtf8().constData());
             return 1;
         }
