@@ -4,7 +4,7 @@
 
 #include "batch/batch_audit.h"
 #include "batch/batch_templates.h"
-#include "batch/xls_writer.h"
+#include "workbook/xls_writer.h"
 #include "core/recording_desktop.h"
 #include "core/tariff_db.h"
 #include "floor.h"

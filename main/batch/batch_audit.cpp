@@ -2,9 +2,9 @@
 
 #include "audit/audit_engine.h"
 #include "batch/batch_templates.h"
-#include "batch/isolated_reader.h"
-#include "batch/workbook_reader.h"
-#include "batch/xls_writer.h"
+#include "workbook/isolated_reader.h"
+#include "workbook/workbook_reader.h"
+#include "workbook/xls_writer.h"
 #include "core/safe_file.h"
 #include "core/text_util.h"
 #include "tax/tax_engine.h"

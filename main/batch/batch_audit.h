@@ -2,7 +2,7 @@
 // The batch audit run: every row of the user's input workbook is audited (and taxed when
 // asked) and written to "output.xls" in the program folder.
 
-#include "batch/workbook.h"
+#include "workbook/workbook.h"
 #include "core/desktop.h"
 #include "core/records.h"
 #include "core/tariff_db.h"

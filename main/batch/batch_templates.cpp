@@ -1,6 +1,6 @@
 #include "batch/batch_templates.h"
 
-#include "batch/xls_writer.h"
+#include "workbook/xls_writer.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #include "settings/backup_restore.h"
 
-#include "batch/xls_check.h"
+#include "workbook/xls_check.h"
 #include "core/records.h"
 #include "core/safe_file.h"
 #include "core/startup.h"

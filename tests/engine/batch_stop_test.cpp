@@ -4,8 +4,8 @@
 
 #include "batch/batch_audit.h"
 #include "batch/batch_templates.h"
-#include "batch/workbook_reader.h"
-#include "batch/xls_writer.h"
+#include "workbook/workbook_reader.h"
+#include "workbook/xls_writer.h"
 #include "core/recording_desktop.h"
 #include "support/test_support.h"
 #include "support/workbook_support.h"

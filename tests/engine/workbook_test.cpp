@@ -1,6 +1,6 @@
 #include "batch/batch_templates.h"
-#include "batch/workbook_reader.h"
-#include "batch/xls_writer.h"
+#include "workbook/workbook_reader.h"
+#include "workbook/xls_writer.h"
 #include "core/csv_reader.h"
 #include "core/tariff_db.h"
 #include "support/test_support.h"

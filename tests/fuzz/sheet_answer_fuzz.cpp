@@ -1,7 +1,7 @@
 // The child's answer to a workbook read: any bytes decode to a sheet, a message or
 // "malformed" without harm; what the encoder writes decodes to the same sheet.
 
-#include "batch/isolated_reader.h"
+#include "workbook/isolated_reader.h"
 #include "fuzz_support.h"
 
 #include <cstring>

@@ -2,8 +2,8 @@
 // cell as written (a lone surrogate as U+FFFD, U+0000 left out, an emptied text as an empty
 // cell); what it cannot store it refuses with a message, writing nothing.
 
-#include "batch/workbook_reader.h"
-#include "batch/xls_writer.h"
+#include "workbook/workbook_reader.h"
+#include "workbook/xls_writer.h"
 #include "fuzz_support.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // Our check of an .xls file's structure: any bytes, whatever chains, counts and sizes they
 // declare, are judged in time and memory in proportion to their size.
 
-#include "batch/xls_check.h"
+#include "workbook/xls_check.h"
 #include "fuzz_support.h"
 
 using namespace zy;

@@ -2,7 +2,7 @@
 // through. A crash here is FreeXL's on a file our check does not yet refuse; a user's
 // file is read in a child process, where such a crash becomes a message.
 
-#include "batch/workbook_reader.h"
+#include "workbook/workbook_reader.h"
 #include "fuzz_support.h"
 
 using namespace zy;

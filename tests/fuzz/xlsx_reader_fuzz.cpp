@@ -1,7 +1,7 @@
 // The .xlsx reader: any bytes give a sheet or a message; a sheet is as wide in every row as
 // its header. The zip archive and the XML come from the fuzzer alike.
 
-#include "batch/xlsx_reader.h"
+#include "workbook/xlsx_reader.h"
 #include "fuzz_support.h"
 
 using namespace zy;

@@ -5,7 +5,7 @@
 #include "batch/batch_commands_ui.h"
 #include "batch/batch_options_ui.h"
 #include "batch/batch_templates.h"
-#include "batch/xls_writer.h"
+#include "workbook/xls_writer.h"
 #include "core/run_exclusion.h"
 #include "program/audit_window_ui.h"
 #include "program/program_windows_ui.h"

@@ -2,7 +2,7 @@
 // Workbooks in the tests: .xlsx files made with the packaged zip library, and what the real
 // readers a user has (python3-xlrd, LibreOffice) see in a workbook.
 
-#include "batch/workbook.h"
+#include "workbook/workbook.h"
 
 #include <QByteArray>
 #include <QString>

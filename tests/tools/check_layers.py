@@ -5,7 +5,7 @@ import pathlib
 import re
 import sys
 
-ENGINE_FOLDERS = ["audit", "tax", "sheet", "batch", "codequery", "rebate", "output", "settings", "tips"]
+ENGINE_FOLDERS = ["workbook", "audit", "tax", "sheet", "batch", "codequery", "rebate", "output", "settings", "tips"]
 # Dialogs opened from several places; the other *_ui files of the engine folders are feature windows.
 DIALOGS = {
     "sheet/sheet_dialog_ui", "output/print_dialog_ui", "audit/audit_result_ui",
@@ -16,14 +16,15 @@ DIALOGS = {
 # the engines stay a tree among themselves.
 MAY_INCLUDE = {
     "core": {"core"},
+    "workbook": {"core", "workbook"},
     "audit": {"core", "audit"},
     "tax": {"core", "tax"},
     "sheet": {"core", "sheet", "tax"},
-    "batch": {"core", "batch", "audit", "tax"},
+    "batch": {"core", "workbook", "batch", "audit", "tax"},
     "codequery": {"core", "codequery"},
     "rebate": {"core", "rebate"},
     "output": {"core", "output"},
-    "settings": {"core", "settings", "batch"},
+    "settings": {"core", "settings", "workbook", "batch"},
     "tips": {"core", "tips"},
     "widgets": {"core", *ENGINE_FOLDERS, "widgets"},
     "dialogs": {"core", *ENGINE_FOLDERS, "widgets", "dialogs"},

@@ -9,7 +9,7 @@
 //   save-state FOLDER                        the state written at exit; prints its error
 //   restore FOLDER BACKUP                    the restore from BACKUP; prints its messages
 
-#include "batch/xls_writer.h"
+#include "workbook/xls_writer.h"
 #include "core/recording_desktop.h"
 #include "core/safe_file.h"
 #include "core/settings_file.h"

@@ -3,7 +3,7 @@
 
 #include "zytool.h"
 
-#include "batch/isolated_reader.h"
+#include "workbook/isolated_reader.h"
 
 #include <cstdio>
 #include <new>

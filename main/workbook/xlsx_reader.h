@@ -2,7 +2,7 @@
 // Reads one worksheet of an Office Open XML workbook (.xlsx), as saved by a current
 // spreadsheet application: a zip archive of XML parts.
 
-#include "batch/workbook.h"
+#include "workbook/workbook.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reads one worksheet of an Excel 97-2003 (or Excel 5.0/95) workbook.
 
-#include "batch/workbook.h"
+#include "workbook/workbook.h"
 
 #include <QString>
 #include <QStringList>

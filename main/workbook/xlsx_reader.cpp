@@ -1,4 +1,4 @@
-#include "batch/xlsx_reader.h"
+#include "workbook/xlsx_reader.h"
 
 #include "core/safe_file.h"
 #include "core/text_util.h"
@@ -300,20 +300,26 @@ std::optional<Worksheet> ReadXlsxWorksheet(const QString& path, const QString& s
     ZipArchive zip(path);
     if (!zip.isOpen()) return fail(Damaged(path));
     auto tooLarge = [&] { return fail(QStringLiteral("'%1' 的內容太大，無法讀取。").arg(Shown(path))); };
+    QByteArray bytes;
+    // One part into `bytes`; false with the error set when it cannot be read whole.
+    auto readPart = [&](const QString& part) {
+        switch (zip.read(part, &bytes)) {
+            case ZipArchive::Status::Ok:
+                return true;
+            case ZipArchive::Status::TooLarge:
+                tooLarge();
+                return false;
+            default:
+                fail(Damaged(path));
+                return false;
+        }
+    };
 
     // The workbook part, named by the package's own relationships.
     QString workbookPart = QStringLiteral("xl/workbook.xml");
     for (const auto& [id, rel] : ReadRelationships(zip, QString()))
         if (rel.type.endsWith(QLatin1String("/officeDocument"))) workbookPart = rel.target;
-    QByteArray bytes;
-    switch (zip.read(workbookPart, &bytes)) {
-        case ZipArchive::Status::Ok:
-            break;
-        case ZipArchive::Status::TooLarge:
-            return tooLarge();
-        default:
-            return fail(Damaged(path));
-    }
+    if (!readPart(workbookPart)) return std::nullopt;
 
     // The sheet's relationship id, its letter case as the workbook has it.
     QString sheetId;
@@ -346,14 +352,7 @@ std::optional<Worksheet> ReadXlsxWorksheet(const QString& path, const QString& s
     for (const auto& [id, rel] : rels)
         if (rel.type.endsWith(QLatin1String("/sharedStrings"))) sharedPart = rel.target;
     if (!sharedPart.isEmpty()) {
-        switch (zip.read(sharedPart, &bytes)) {
-            case ZipArchive::Status::Ok:
-                break;
-            case ZipArchive::Status::TooLarge:
-                return tooLarge();
-            default:
-                return fail(Damaged(path));
-        }
+        if (!readPart(sharedPart)) return std::nullopt;
         QXmlStreamReader xml(bytes);
         while (!xml.atEnd()) {
             xml.readNext();
@@ -362,14 +361,7 @@ std::optional<Worksheet> ReadXlsxWorksheet(const QString& path, const QString& s
         if (xml.hasError()) return fail(Damaged(path));
     }
 
-    switch (zip.read(sheetRel->second.target, &bytes)) {
-        case ZipArchive::Status::Ok:
-            break;
-        case ZipArchive::Status::TooLarge:
-            return tooLarge();
-        default:
-            return fail(Damaged(path));
-    }
+    if (!readPart(sheetRel->second.target)) return std::nullopt;
     QXmlStreamReader xml(bytes);
     SheetParser parser(xml, shared);
     if (!parser.parse() || xml.hasError()) return fail(Damaged(path));

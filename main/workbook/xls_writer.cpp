@@ -1,4 +1,4 @@
-#include "batch/xls_writer.h"
+#include "workbook/xls_writer.h"
 
 #include "core/safe_file.h"
 

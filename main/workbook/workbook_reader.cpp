@@ -1,6 +1,6 @@
-#include "batch/workbook_reader.h"
+#include "workbook/workbook_reader.h"
 
-#include "batch/xls_check.h"
+#include "workbook/xls_check.h"
 #include "core/safe_file.h"
 #include "core/text_util.h"
 

@@ -3,7 +3,7 @@
 // command "read-sheet"), under a time and a memory limit, so that a damaged or hostile file
 // that makes a reader crash, hang or eat memory costs one message and not the program.
 
-#include "batch/workbook.h"
+#include "workbook/workbook.h"
 
 #include <QByteArray>
 #include <QString>

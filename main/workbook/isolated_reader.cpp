@@ -1,7 +1,7 @@
-#include "batch/isolated_reader.h"
+#include "workbook/isolated_reader.h"
 
-#include "batch/workbook_reader.h"
-#include "batch/xlsx_reader.h"
+#include "workbook/workbook_reader.h"
+#include "workbook/xlsx_reader.h"
 #include "core/safe_file.h"
 #include "core/text_util.h"
 

@@ -1,4 +1,4 @@
-#include "batch/xls_check.h"
+#include "workbook/xls_check.h"
 
 #include <QtEndian>
 

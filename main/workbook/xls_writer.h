@@ -1,7 +1,7 @@
 #pragma once
 // Writes Excel 97-2003 workbooks (.xls): BIFF8 records in a compound document.
 
-#include "batch/workbook.h"
+#include "workbook/workbook.h"
 
 #include <QByteArray>
 #include <QString>
