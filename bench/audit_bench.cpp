@@ -38,19 +38,20 @@ void AuditCode(benchmark::State& state)
         state.SkipWithError("no bundled database");
         return;
     }
-    zy::Records records;
     zy::RecordingDesktop desktop;
     zy::QueryCursor categoryList = db.query(QStringLiteral("select * from list8"));
-    zy::AuditEngine engine(db, records, desktop, categoryList);
+    zy::AuditEngine engine(db, categoryList);
     const QString code = QString::fromLatin1(form.code);
+    const zy::AuditChoices choices;  // 0110一般貿易, new, import, special zone, 美國
+    zy::AuditReport report;
     zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state) {
-        engine.AuditCode(code, QStringLiteral("0110一般貿易"), true, true, true, QStringLiteral("美國"));
-        benchmark::DoNotOptimize(records.auditResult.reportText.data());
+        report = zy::AuditAndTell(engine, desktop, code, choices, 0);
+        benchmark::DoNotOptimize(report.reportText.data());
         desktop.statusTexts.clear();
     }
     if (!desktop.messages.isEmpty()) state.SkipWithError("the audit reported a message");
-    state.counters["lines"] = static_cast<double>(records.auditResult.reportText.count(QStringLiteral(":)")));
+    state.counters["lines"] = static_cast<double>(report.reportText.count(QStringLiteral(":)")));
 }
 
 class Statement {

@@ -7,13 +7,13 @@
 #include "audit/audit_engine.h"
 #include "batch/batch_audit.h"
 #include "batch/batch_templates.h"
-#include "workbook/isolated_reader.h"
-#include "workbook/workbook_reader.h"
-#include "workbook/xls_writer.h"
 #include "core/recording_desktop.h"
 #include "core/tariff_db.h"
 #include "floor.h"
 #include "tax/tax_engine.h"
+#include "workbook/isolated_reader.h"
+#include "workbook/workbook_reader.h"
+#include "workbook/xls_writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,8 +88,9 @@ void BM_BatchRun(benchmark::State& state)
     for (auto _ : state) {
         zy::Records records;
         zy::RecordingDesktop desktop;
-        records.batchOptions = {s.input, kTrade, false, true, true, false};
-        zy::BatchAudit run(s.db, records, desktop, s.categoryList, s.dir.path());
+        const zy::BatchOptions options = {s.input, kTrade, false, true, true, false};
+        zy::BatchAudit run(s.db, records.displaySettings, desktop, s.categoryList, s.dir.path());
+        run.hooks.askOptions = [&] { return options; };
         run.toolPath = Child().tool;
         int progress = 0;
         run.hooks.progress = [&](int, int) { ++progress; };
@@ -110,15 +111,22 @@ void BM_EngineCallsAlone(benchmark::State& state)
     Setup& s = TheSetup();
     zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state) {
-        zy::Records records;
         zy::RecordingDesktop desktop;
-        zy::AuditEngine audit(s.db, records, desktop, s.categoryList);
-        zy::TaxEngine tax(s.db, records, desktop);
+        zy::AuditEngine audit(s.db, s.categoryList);
+        zy::TaxEngine tax(s.db, desktop);
+        zy::AuditChoices choices;
+        choices.tradeMode = kTrade;
+        choices.specialZone = false;
         for (const auto& row : s.sheet.rows) {
-            records.documentLists.notesText.clear();
-            tax.ComputeTax(row[1].text, row[4].number, row[5].number, row[2].text, true);
-            benchmark::DoNotOptimize(audit.AuditBatchRow(
-                row[1].text, kTrade, row[3].text == QStringLiteral("新"), true, false, row[2].text));
+            zy::TaxQuery q;
+            q.code = row[1].text;
+            q.quantity = row[4].number;
+            q.unitValue = row[5].number;
+            q.origin = row[2].text;
+            const zy::TaxOutcome t = tax.ComputeTax(q);
+            choices.isNew = row[3].text == QStringLiteral("新");
+            choices.origin = row[2].text;
+            benchmark::DoNotOptimize(audit.AuditBatchRow(row[1].text, choices, s.input, t.notesText()).gist);
         }
     }
     state.SetItemsProcessed(state.iterations() * kRows);

@@ -4,10 +4,10 @@
 
 #include "batch/batch_audit.h"
 #include "batch/batch_templates.h"
-#include "workbook/xls_writer.h"
 #include "core/recording_desktop.h"
 #include "core/tariff_db.h"
 #include "floor.h"
+#include "workbook/xls_writer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,8 +86,9 @@ void BM_BatchRunLargest(benchmark::State& state)
     for (auto _ : state) {
         zy::Records records;
         zy::RecordingDesktop desktop;
-        records.batchOptions = {input, QStringLiteral("0110一般貿易"), false, true, true, false};
-        zy::BatchAudit run(db, records, desktop, categoryList, dir.path());
+        const zy::BatchOptions options = {input, QStringLiteral("0110一般貿易"), false, true, true, false};
+        zy::BatchAudit run(db, records.displaySettings, desktop, categoryList, dir.path());
+        run.hooks.askOptions = [&] { return options; };
         run.toolPath = QDir(QStringLiteral(ZY_APP_DIR)).filePath(QStringLiteral("zytool"));
         run.RunBatchAudit();
         if (!desktop.messages.isEmpty()) {

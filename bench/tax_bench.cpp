@@ -80,18 +80,21 @@ void ComputeTax(benchmark::State& state)
         state.SkipWithError("no tariff database");
         return;
     }
-    zy::Records records;
     zy::RecordingDesktop desktop;
-    zy::TaxEngine engine(db, records, desktop);
-    const QString code = QString::fromUtf8(line.code);
-    const QString origin = QString::fromUtf8(line.origin);
+    zy::TaxEngine engine(db, desktop);
+    zy::TaxQuery query;
+    query.code = QString::fromUtf8(line.code);
+    query.origin = QString::fromUtf8(line.origin);
+    query.quantity = 10;
+    query.unitValue = 1000;
+    zy::TaxOutcome outcome;
     zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state) {
-        engine.ComputeTax(code, 10, 1000, origin, true);
-        benchmark::DoNotOptimize(records.taxResult.vat);
+        outcome = engine.ComputeTax(query);
+        benchmark::DoNotOptimize(outcome.result.vat);
     }
-    if (!desktop.messages.isEmpty()) state.SkipWithError("the engine reported a message");
-    state.SetLabel(records.documentLists.notesText.toStdString());
+    if (outcome.failed()) state.SkipWithError("the engine reported a message");
+    state.SetLabel(outcome.notesText().toStdString());
 }
 
 // A first row read column by column, as the engine needs it.

@@ -1,5 +1,6 @@
 #include "audit/audit_engine.h"
 
+#include "core/tariff_lines.h"
 #include "core/text_util.h"
 
 #include <QStringList>
@@ -14,11 +15,11 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kIndent = QStringLiteral("    ");
+const QString kAuditing = QStringLiteral("正在審核，請稍候...");
+const QString kReady = QStringLiteral("Ready...");
 const QString kSeparator = QStringLiteral("- - - - - - - - - - - - - - - - - - - :)");
 const QString kNotFound = QStringLiteral(
     "很抱歉！沒有找到您輸入的商品編碼！請檢查您輸入的商品編碼是否有誤！或者與軟體發展商聯繫！");
-const QString kAuditing = QStringLiteral("正在審核，請稍候...");
-const QString kReady = QStringLiteral("Ready...");
 
 // A control code or an addmark character and the document it adds.
 struct CodeDocument {
@@ -140,7 +141,7 @@ bool IsCatalogueCode(const QVariant& cell, QChar mark)
 
 void AuditEngine::ShowDbError(const DbError& e)
 {
-    desktop_.message(kAppTitle, e.description());
+    messages_ << EngineMessage{kAppTitle, e.description(), MessageIcon::None};
 }
 
 QueryCursor AuditEngine::Lookup(const QString& sql, const QVariantList& params)
@@ -150,35 +151,41 @@ QueryCursor AuditEngine::Lookup(const QString& sql, const QVariantList& params)
 
 QueryCursor AuditEngine::FindLines(const QString& code)
 {
-    // In table order (rowid): the code index would give the lines in code order.
-    if (code.size() < 8)
-        return db_.query(QStringLiteral("select * from zy where codehs like ? order by rowid"),
-                         {code + QLatin1Char('%')});
-    if (code.size() < 10)
-        return db_.query(QStringLiteral("select * from zy where codehs = ? order by rowid"), {code.left(8)});
-    return db_.query(QStringLiteral("select * from zy where codehs = ? and code_s = ? order by rowid"),
-                     {code.left(8), code.mid(8)});
+    return FindTariffLines(db_, code,
+                           code.size() < 8    ? LineMatch::Prefix
+                           : code.size() < 10 ? LineMatch::Heading8
+                                              : LineMatch::Exact);
 }
 
-void AuditEngine::AuditCode(const QString& codeText, const QString& tradeModeText, bool isNew, bool importing,
-                            bool specialZone, const QString& originText)
+AuditReport AuditEngine::AuditCode(const QString& codeText, const AuditChoices& choices,
+                                   std::uint32_t configuredColor)
 {
-    desktop_.setStatusText(kAuditing);
-    AuditResult& result = records_.auditResult;
-    result.reportText.clear();
-    result.reportColor = records_.displaySettings.text.color;
-    result.noteCcc = false;
-    result.noteUsedMachinery = false;
-    result.noteCccNotInspected = false;
+    const QString& tradeModeText = choices.tradeMode;
+    const QString& originText = choices.origin;
+    const bool isNew = choices.isNew;
+    const bool importing = choices.importing;
+    result_ = AuditResult();
+    result_.reportColor = configuredColor;
+    messages_.clear();
+    docs_ = DocumentLists();
+    AuditResult& result = result_;
+    const auto report = [&](bool completed) {
+        AuditReport r;
+        static_cast<AuditResult&>(r) = result_;
+        r.documents = docs_;
+        r.messages = messages_;
+        r.completed = completed;
+        return r;
+    };
 
     const QString code = CleanCode(codeText);
     if (code.size() > 10) {
-        desktop_.message(QString(), QStringLiteral("很抱歉!您輸入的商品編碼位元數有誤!"));
-        return;
+        messages_ << EngineMessage{QString(), QStringLiteral("很抱歉!您輸入的商品編碼位元數有誤!")};
+        return report(false);
     }
     if (code.size() < 4) {
-        desktop_.message(kAppTitle, QStringLiteral("對不起！編碼最少要四位元"));
-        return;
+        messages_ << EngineMessage{kAppTitle, QStringLiteral("對不起！編碼最少要四位元")};
+        return report(false);
     }
 
     try {
@@ -192,8 +199,8 @@ void AuditEngine::AuditCode(const QString& codeText, const QString& tradeModeTex
             body += codehs + QLatin1Char('.') + lines.text(QStringLiteral("code_s")) + kCrLf +
                     lines.text(QStringLiteral("name")) + kCrLf + QStringLiteral("監管代碼：  ") +
                     controlCodes + kCrLf + kCrLf;
-            body += ListRequiredDocuments(controlCodes, codehs.left(2), tradeModeText, isNew, importing,
-                                          specialZone, lines.text(QStringLiteral("addmark")), originText);
+            body +=
+                ListDocuments(controlCodes, codehs.left(2), choices, lines.text(QStringLiteral("addmark")));
             body += kSeparator + kCrLf;
         }
 
@@ -218,14 +225,15 @@ void AuditEngine::AuditCode(const QString& codeText, const QString& tradeModeTex
                             "但此商品并非法定檢驗，所以請準備好上述文件以備用！");
     } catch (const DbError& e) {
         ShowDbError(e);
-        return;
+        return report(false);
     }
-    desktop_.setStatusText(kReady);
+    return report(true);
 }
 
-QString AuditEngine::ResolveTradeMode(const QString& tradeModeText, bool specialZone, bool importing)
+QString AuditEngine::ResolveTradeMode(const QString& tradeModeText, bool specialZone, bool importing,
+                                      DocumentLists& documents, EngineMessages& messages)
 {
-    QString& notes = records_.documentLists.notesText;
+    QString& notes = documents.notesText;
     QString code = tradeModeText.left(4);
     if (tradeModeText.isEmpty()) {
         notes += QStringLiteral("您沒有選擇貿易方式，系統默認以一般貿易審核");
@@ -241,28 +249,28 @@ QString AuditEngine::ResolveTradeMode(const QString& tradeModeText, bool special
         }
         return row.text(importing ? QStringLiteral("import") : QStringLiteral("export"));
     } catch (const DbError& e) {
-        ShowDbError(e);
+        messages << EngineMessage{kAppTitle, e.description(), MessageIcon::None};
         return QString();
     }
 }
 
 void AuditEngine::AddCertification(const QString& applicable, const QString& addmark)
 {
-    DocumentLists& docs = records_.documentLists;
+    DocumentLists& docs = docs_;
     if (applicable.contains(u'K') && addmark.contains(u'K')) {
         docs.inspectionDocs += QStringLiteral("中國強制性認證證書#1、");
-        records_.auditResult.noteCcc = true;
+        result_.noteCcc = true;
     }
     if (applicable.contains(u'k') && addmark.contains(u'k')) {
         docs.inspectionDocs += QStringLiteral("免於辦理強制性認證證明#1、");
-        records_.auditResult.noteCcc = true;
+        result_.noteCcc = true;
     }
 }
 
 void AuditEngine::ApplyControlRule(QChar code, const QString& controlCodes, const QString& applicable,
                                    bool isNew, const QString& addmark)
 {
-    DocumentLists& docs = records_.documentLists;
+    DocumentLists& docs = docs_;
     switch (code.unicode()) {
         case u'1':
             docs.customsDocs += QStringLiteral("進口許可證、");
@@ -272,7 +280,7 @@ void AuditEngine::ApplyControlRule(QChar code, const QString& controlCodes, cons
         case u'6':
             if (!isNew) {
                 docs.customsDocs += QStringLiteral("舊機電產品禁止進口、");
-                records_.auditResult.reportColor = kProhibitedColor;
+                result_.reportColor = kProhibitedColor;
             }
             return;
         case u'7':
@@ -285,11 +293,11 @@ void AuditEngine::ApplyControlRule(QChar code, const QString& controlCodes, cons
             return;
         case u'8':
             docs.customsDocs += QStringLiteral("禁止出口商品、");
-            records_.auditResult.reportColor = kProhibitedColor;
+            result_.reportColor = kProhibitedColor;
             return;
         case u'9':
             docs.customsDocs += QStringLiteral("禁止進口商品、");
-            records_.auditResult.reportColor = kProhibitedColor;
+            result_.reportColor = kProhibitedColor;
             return;
         case u'A':
             docs.customsDocs += QStringLiteral("入境貨物通關單、");
@@ -352,7 +360,7 @@ QString AuditEngine::UsedMachineryNote()
 void AuditEngine::ApplyLetterRule(QChar code, const LetterRule& rule, const QString& applicable, bool isNew,
                                   bool importing, const QString& addmark, const QString& originText)
 {
-    DocumentLists& docs = records_.documentLists;
+    DocumentLists& docs = docs_;
     // A letter of the other side does not apply to this direction.
     if (!rule.side.contains(importing ? u'進' : u'出')) return;
     if (rule.cond == u"used" && isNew) return;
@@ -366,7 +374,7 @@ void AuditEngine::ApplyLetterRule(QChar code, const LetterRule& rule, const QStr
         doc += dest.text(QStringLiteral("note"));
     }
     if (!doc.isEmpty()) docs.customsDocs += doc + QStringLiteral("、");
-    if (rule.ban) records_.auditResult.reportColor = kProhibitedColor;
+    if (rule.ban) result_.reportColor = kProhibitedColor;
     // The mark rules of these two letters keep their meaning; the waste permit of mark "6" is gone
     // with the permit itself.
     if (code == u'1')
@@ -380,7 +388,7 @@ void AuditEngine::ApplyLetterRule(QChar code, const LetterRule& rule, const QStr
 
 void AuditEngine::AddCatalogues(const QString& marks)
 {
-    QString& catalogues = records_.documentLists.catalogues;
+    QString& catalogues = docs_.catalogues;
     const int codeColumn = categoryList_.columnIndex(QStringLiteral("code"));
     const int textColumn = categoryList_.columnIndex(QStringLiteral("listtxt"));
     for (const QChar mark : marks) {
@@ -395,7 +403,7 @@ void AuditEngine::AddCatalogues(const QString& marks)
 
 QString AuditEngine::AssembleBlock(bool importing) const
 {
-    const DocumentLists& docs = records_.documentLists;
+    const DocumentLists& docs = docs_;
     QString block;
     if (!docs.inspectionDocs.isEmpty() || !docs.otherDeptDocs.isEmpty() || !docs.customsDocs.isEmpty()) {
         block += QStringLiteral("*****所需文件*****") + kCrLf;
@@ -416,16 +424,32 @@ QString AuditEngine::AssembleBlock(bool importing) const
     return block;
 }
 
-QString AuditEngine::ListRequiredDocuments(const QString& controlCodes, const QString& chapter,
-                                           const QString& tradeModeText, bool isNew, bool importing,
-                                           bool specialZone, const QString& addmark,
-                                           const QString& originText)
+RequiredDocuments AuditEngine::ListRequiredDocuments(const QString& controlCodes, const QString& chapter,
+                                                     const AuditChoices& choices, const QString& addmark)
 {
-    DocumentLists& docs = records_.documentLists;
-    AuditResult& result = records_.auditResult;
+    result_ = AuditResult();
+    messages_.clear();
+    RequiredDocuments out;
+    out.block = ListDocuments(controlCodes, chapter, choices, addmark);
+    out.documents = docs_;
+    out.flags = result_;
+    out.messages = messages_;
+    return out;
+}
+
+QString AuditEngine::ListDocuments(const QString& controlCodes, const QString& chapter,
+                                   const AuditChoices& choices, const QString& addmark)
+{
+    const QString& tradeModeText = choices.tradeMode;
+    const QString& originText = choices.origin;
+    const bool isNew = choices.isNew;
+    const bool importing = choices.importing;
+    const bool specialZone = choices.specialZone;
+    DocumentLists& docs = docs_;
+    AuditResult& result = result_;
     docs = DocumentLists();
     try {
-        const QString applicable = ResolveTradeMode(tradeModeText, specialZone, importing);
+        const QString applicable = ResolveTradeMode(tradeModeText, specialZone, importing, docs, messages_);
 
         const bool specialMode = importing && !isNew && StartsWithSpecialMode(tradeModeText);
         const QHash<QChar, LetterRule> letters =
@@ -500,7 +524,8 @@ QString AuditEngine::ListRequiredDocuments(const QString& controlCodes, const QS
     }
 }
 
-QString AuditEngine::BatchNotice(const QString& tradeModeText, bool importing) const
+QString AuditEngine::BatchNotice(const QString& tradeModeText, bool importing, const QString& inputFile,
+                                 const QString& notes)
 {
     const QStringList lines = {
         QStringLiteral("您好！"),
@@ -508,7 +533,7 @@ QString AuditEngine::BatchNotice(const QString& tradeModeText, bool importing) c
         QString(),
         QStringLiteral("注意："),
         QString(),
-        QStringLiteral("輸入文件為") + records_.batchOptions.inputFile,
+        QStringLiteral("輸入文件為") + inputFile,
         QString(),
         QStringLiteral("請確保輸入文件中的商品編碼(HsCode)、單價(人民幣)Unitprice、數量Number 、"
                        "製造地Country_of_Origin、新舊狀態Status按標準填寫"),
@@ -517,41 +542,62 @@ QString AuditEngine::BatchNotice(const QString& tradeModeText, bool importing) c
                        "填寫的製造地不在國別表中時，程式會以普通稅率計算。"),
         QStringLiteral("新舊狀態請輸入 新 或 舊 （或者 new 或 used）"),
         QString(),
-        records_.documentLists.notesText,
+        notes,
     };
     return lines.join(kCrLf);
 }
 
-QString AuditEngine::AuditBatchRow(const QString& codeText, const QString& tradeModeText, bool isNew,
-                                   bool importing, bool specialZone, const QString& originText)
+BatchRowAudit AuditEngine::AuditBatchRow(const QString& codeText, const AuditChoices& choices,
+                                         const QString& inputFile, const QString& taxNotes)
 {
-    BatchRowResult& row = records_.batchRowResult;
-    row = BatchRowResult();
+    BatchRowAudit row;
+    result_ = AuditResult();
+    messages_.clear();
     const QString code = CleanCode(codeText);
-    if (code.size() < 8) return QStringLiteral("對不起！成批審核必需是準確的編碼！你的編碼不足8位元");
+    if (code.size() < 8) {
+        row.gist = QStringLiteral("對不起！成批審核必需是準確的編碼！你的編碼不足8位元");
+        return row;
+    }
     try {
         // Nine characters: the ninth is the whole sub-code.
         QueryCursor lines =
-            code.size() == 8
-                ? db_.query(QStringLiteral("select * from zy where codehs = ? order by rowid"), {code})
-                : db_.query(QStringLiteral("select * from zy where codehs = ? and code_s = ? order by rowid"),
-                            {code.left(8), code.mid(8)});
-        records_.auditResult.reportText = BatchNotice(tradeModeText, importing);
-        if (lines.atEnd()) return kNotFound;
+            FindTariffLines(db_, code, code.size() == 8 ? LineMatch::Heading8 : LineMatch::Exact);
+        row.notice = BatchNotice(choices.tradeMode, choices.importing, inputFile, taxNotes);
+        row.noticeBuilt = true;
+        if (lines.atEnd()) {
+            row.gist = kNotFound;
+            return row;
+        }
+        row.found = true;
 
         const QString controlCodes = lines.text(QStringLiteral("control_ma"));
-        QString gist = QStringLiteral("監管代碼：  ") + controlCodes + kCrLf +
-                       ListRequiredDocuments(controlCodes, lines.text(QStringLiteral("codehs")).left(2),
-                                             tradeModeText, isNew, importing, specialZone,
-                                             lines.text(QStringLiteral("addmark")), originText);
+        row.gist = QStringLiteral("監管代碼：  ") + controlCodes + kCrLf +
+                   ListDocuments(controlCodes, lines.text(QStringLiteral("codehs")).left(2), choices,
+                                 lines.text(QStringLiteral("addmark")));
+        row.documentsListed = true;
+        row.documents = docs_;
+        row.flags = result_;
+        row.messages = messages_;
         row.description = lines.text(QStringLiteral("name"));
         row.unit = lines.text(QStringLiteral("unit_1"));
-        if (lines.rowCount() > 1) gist = QStringLiteral("請輸入準確的商品編碼（包括子碼）");
-        return gist;
+        if (lines.rowCount() > 1) row.gist = QStringLiteral("請輸入準確的商品編碼（包括子碼）");
+        return row;
     } catch (const DbError& e) {
         ShowDbError(e);
-        return QString();
+        row = BatchRowAudit();
+        row.messages = messages_;
+        return row;
     }
+}
+
+AuditReport AuditAndTell(AuditEngine& engine, Desktop& desktop, const QString& codeText,
+                         const AuditChoices& choices, std::uint32_t configuredColor)
+{
+    desktop.setStatusText(kAuditing);
+    AuditReport report = engine.AuditCode(codeText, choices, configuredColor);
+    ShowMessages(desktop, report.messages);
+    if (report.completed) desktop.setStatusText(kReady);
+    return report;
 }
 
 }  // namespace zy

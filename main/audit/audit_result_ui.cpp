@@ -25,11 +25,13 @@ constexpr int kHeight = 6420;
 
 }  // namespace
 
-Frmresult::Frmresult(AppContext& app, QWidget* parent)
+Frmresult::Frmresult(AppContext& app, const QString& code, const QString& appendedRates, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       WindowSkeleton(app),
       app_(app),
+      code_(code),
+      appendedRates_(appendedRates),
       choices_(this)
 {
     setObjectName(QStringLiteral("Frmresult"));
@@ -83,14 +85,14 @@ Frmresult::Frmresult(AppContext& app, QWidget* parent)
     setTabOrder(command2_, cmdOK1_);
     setTabOrder(cmdOK1_, cmdOK_);
     txtResult_->viewport()->installEventFilter(this);
-    AddSheetContextMenu(txtResult_, app_, [this] { return app_.records.codeToAudit; });
+    AddSheetContextMenu(txtResult_, app_, [this] { return code_; });
     new KeyPreview(this,
                    [this](QKeyEvent* e) { return HandleReportKey(e, ReportText(txtResult_), reportHooks); });
 }
 
-void Frmresult::showFor(AppContext& app, QWidget* parent)
+void Frmresult::showFor(AppContext& app, const QString& code, const QString& appendedRates, QWidget* parent)
 {
-    Frmresult window(app, parent);
+    Frmresult window(app, code, appendedRates, parent);
     window.load();
     window.exec();
 }
@@ -135,9 +137,8 @@ void Frmresult::load()
 
 void Frmresult::reaudit()
 {
-    choices_.audit(app_, app_.records.codeToAudit);
-    const AuditResult& r = app_.records.auditResult;
-    ShowReport(txtResult_, r.reportText + app_.records.appendedRates, r.reportColor);
+    const AuditReport r = choices_.audit(app_, code_);
+    ShowReport(txtResult_, r.reportText + appendedRates_, r.reportColor);
 }
 
 void Frmresult::tradeChosen()

@@ -1,6 +1,6 @@
 #pragma once
-// Frmresult: the audit result window. It audits records.codeToAudit, shows the report with
-// records.appendedRates below it, and offers the audit choices, which it changes for the
+// Frmresult: the audit result window. It audits the code it is given, shows the report with
+// the given rates below it, and offers the audit choices, which it changes for the
 // whole program.
 
 #include "core/app_context.h"
@@ -19,15 +19,15 @@ namespace zy {
 class Frmresult : public QDialog, private WindowSkeleton {
     Q_OBJECT
 public:
-    explicit Frmresult(AppContext& app, QWidget* parent = nullptr);
+    // `appendedRates`: the text shown below the report (the rates of a grid row).
+    Frmresult(AppContext& app, const QString& code, const QString& appendedRates, QWidget* parent = nullptr);
 
-    // Creates, loads and shows the window modally for records.codeToAudit and
-    // records.appendedRates; it is gone when this returns.
-    static void showFor(AppContext& app, QWidget* parent);
+    // Creates, loads and shows the window modally; it is gone when this returns.
+    static void showFor(AppContext& app, const QString& code, const QString& appendedRates, QWidget* parent);
 
     // The load handler: place and font, captions, lists, choices, the first audit.
     void load();
-    // Audits codeToAudit with the window's choices and shows the report.
+    // Audits the code with the window's choices and shows the report.
     void reaudit();
 
     QPlainTextEdit* txtResult() const { return txtResult_; }
@@ -48,6 +48,8 @@ private:
     void save();
 
     AppContext& app_;
+    const QString code_;
+    const QString appendedRates_;
     AuditChoiceControls choices_;
     QLabel* label1_ = nullptr;
     QLabel* label2_ = nullptr;

@@ -2,12 +2,12 @@
 
 #include "audit/audit_engine.h"
 #include "batch/batch_templates.h"
-#include "workbook/isolated_reader.h"
-#include "workbook/workbook_reader.h"
-#include "workbook/xls_writer.h"
 #include "core/safe_file.h"
 #include "core/text_util.h"
 #include "tax/tax_engine.h"
+#include "workbook/isolated_reader.h"
+#include "workbook/workbook_reader.h"
+#include "workbook/xls_writer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -92,29 +92,105 @@ WorkbookCell NumberCell(double value)
                                 : WorkbookCell::fromText(FormatNumber(value));
 }
 
-// Restores the note flags of the run's rows around anything a window did between rows (a
-// single audit clears them).
-struct NoteFlags {
-    bool ccc = false, usedMachinery = false, cccNotInspected = false;
-    void take(const AuditResult& r)
-    {
-        ccc = r.noteCcc;
-        usedMachinery = r.noteUsedMachinery;
-        cccNotInspected = r.noteCccNotInspected;
-    }
-    void put(AuditResult& r) const
-    {
-        r.noteCcc = ccc;
-        r.noteUsedMachinery = usedMachinery;
-        r.noteCccNotInspected = cccNotInspected;
-    }
+// The input columns the run reads, by name; the optional ones may be absent.
+enum InputColumn { kNo, kHsCode, kOrigin, kStatus, kNumber, kUnitprice, kQuantity2, kInputColumns };
+const char* const kInputNames[kInputColumns] = {"No",     "HsCode",    "Country_of_Origin", "Status",
+                                                "Number", "Unitprice", "Quantity2"};
+constexpr int kRequiredInputColumns = kQuantity2;
+
+// One input row as the run reads it.
+struct RowValues {
+    int sheetRow = 0;  // on the input sheet; the header is row 1
+    QString no;
+    QString code;
+    QString origin;
+    bool isNew = false;
+    double quantity = 0;
+    double unitPrice = 0;
+    std::optional<double> quantity2;
 };
+
+// What the run found for one row.
+struct RowOutcome {
+    BatchRowAudit audit;
+    std::optional<TaxOutcome> tax;
+    QString memo;
+};
+
+WorkbookCell TaxCell(const RowValues& in, const RowOutcome& r, BatchValue value)
+{
+    const TaxOutcome& t = *r.tax;
+    // A computation that failed gives no figure: the first tax cell says why, the others stay empty.
+    if (t.failed()) {
+        if (value != BatchValue::CustomsBase) return {};
+        return WorkbookCell::fromText(QStringLiteral("計稅出錯：") + t.messages.first().text);
+    }
+    switch (value) {
+        case BatchValue::CustomsBase:
+            return NumberCell(RoundHalfEven(in.quantity * in.unitPrice, 0));
+        case BatchValue::DutyRate:
+            return NumberCell(t.result.dutyRate);
+        case BatchValue::VatRate:
+            return NumberCell(t.result.vatRate);
+        case BatchValue::ExciseRate:
+            return NumberCell(t.result.exciseRate);
+        case BatchValue::Duty:
+            return NumberCell(t.result.duty);
+        case BatchValue::Vat:
+            return NumberCell(t.result.vat);
+        case BatchValue::Excise:
+            // An excise without its specific part says so instead of passing for the whole tax.
+            if (t.excise.incomplete())
+                return WorkbookCell::fromText(FormatNumber(t.result.excise) + t.excise.totalNote);
+            return NumberCell(t.result.excise);
+        default:
+            return {};
+    }
+}
+
+WorkbookCell CellOf(const RowValues& in, const RowOutcome& r, BatchValue value)
+{
+    switch (value) {
+        case BatchValue::No:
+            return WorkbookCell::fromText(in.no);
+        case BatchValue::HsCode:
+            return WorkbookCell::fromText(in.code);
+        case BatchValue::Describe:
+            return WorkbookCell::fromText(r.audit.description);
+        case BatchValue::Gist:
+            return WorkbookCell::fromText(r.audit.gist);
+        case BatchValue::Origin:
+            return WorkbookCell::fromText(in.origin);
+        case BatchValue::Status:
+            return WorkbookCell::fromText(in.isNew ? QStringLiteral("新") : QStringLiteral("舊"));
+        case BatchValue::Unit:
+            return WorkbookCell::fromText(r.audit.unit);
+        case BatchValue::Memo:
+            return WorkbookCell::fromText(r.memo);
+        default:
+            return r.tax ? TaxCell(in, r, value) : WorkbookCell();
+    }
+}
 
 }  // namespace
 
-BatchAudit::BatchAudit(TariffConnection& db, Records& records, Desktop& desktop, QueryCursor& categoryList,
-                       const QString& programFolder)
-    : db_(db), records_(records), desktop_(desktop), categoryList_(categoryList), folder_(programFolder)
+struct BatchAudit::Input {
+    Worksheet sheet;
+    int columns[kInputColumns];  // -1: absent
+    std::vector<size_t> order;   // the rows to do, in the order of No
+};
+
+// What the rows leave for the completion notice.
+struct BatchAudit::Summary {
+    QString notice;  // of the last row that built one
+    AuditResult flags;
+    EngineMessages rowMessages;  // faults of single rows, each once
+    int taxFaults = 0;
+};
+
+BatchAudit::BatchAudit(TariffConnection& db, const DisplaySettings& display, Desktop& desktop,
+                       QueryCursor& categoryList, const QString& programFolder)
+    : db_(db), display_(display), desktop_(desktop), categoryList_(categoryList), folder_(programFolder)
 {
     if (!folder_.endsWith(QLatin1Char('/')) && !folder_.endsWith(QLatin1Char('\\')))
         folder_ += QLatin1Char('/');
@@ -132,9 +208,9 @@ bool BatchAudit::RunBatchAudit()
         ~Done() { flag = false; }
     } done{running_};
 
-    if (hooks.askOptions) hooks.askOptions();
+    if (!hooks.askOptions) return false;
+    const BatchOptions options = hooks.askOptions();
     desktop_.setStatusText(kRunning);
-    const BatchOptions options = records_.batchOptions;
     if (options.inputFile.isEmpty()) {
         if (hooks.showContext) hooks.showContext(kCancelled);
         desktop_.setStatusText(kReady);
@@ -144,7 +220,14 @@ bool BatchAudit::RunBatchAudit()
     // Panel 2 no longer tells of an earlier run.
     if (hooks.showContext) hooks.showContext(QString());
     Failure failure;
-    if (!ProcessRows(options, &failure)) {
+    Summary summary;
+    summary.flags.reportColor = display_.text.color;
+    if (hooks.earlierReport) {
+        const AuditResult earlier = hooks.earlierReport();
+        summary.notice = earlier.reportText;
+        summary.flags.reportColor = earlier.reportColor;
+    }
+    if (!ProcessRows(options, summary, &failure)) {
         // Panel 1 keeps its text and the report box is left as it was; panel 2 tells why.
         if (hooks.showContext) hooks.showContext(kStopped);
         desktop_.message(kAppTitle, failure.description, MessageIcon::Critical);
@@ -154,15 +237,22 @@ bool BatchAudit::RunBatchAudit()
     const QString output = folder_ + QStringLiteral("output.xls");
     if (options.viewResult) OpenInExcel(desktop_, output);
 
-    AuditResult& result = records_.auditResult;
-    if (result.noteCcc) result.reportText += kCrLf + kNote1;
-    if (result.noteUsedMachinery)
-        result.reportText += kCrLf + AuditEngine(db_, records_, desktop_, categoryList_).UsedMachineryNote();
-    if (result.noteCccNotInspected) result.reportText += kCrLf + kNote3;
+    // Faults of single rows: each kind once, not a box per row.
+    ShowMessages(desktop_, summary.rowMessages);
+    QString report = summary.notice;
+    if (summary.flags.noteCcc) report += kCrLf + kNote1;
+    if (summary.flags.noteUsedMachinery)
+        report += kCrLf + AuditEngine(db_, categoryList_).UsedMachineryNote();
+    if (summary.flags.noteCccNotInspected) report += kCrLf + kNote3;
+    if (summary.taxFaults > 0)
+        report += kCrLf + QStringLiteral("有 %1 列計稅出錯，沒有稅款數字，原因見其 Customs_Base 欄。")
+                              .arg(summary.taxFaults);
+    lastReport_ = summary.flags;
+    lastReport_.reportText = report;
     if (hooks.showReport)
-        hooks.showReport(result.reportText + kCrLf + QStringLiteral("成批審核完成！結果存放在") +
-                             Shown(folder_) + QStringLiteral("OUTPUT.XLS文件中"),
-                         result.reportColor);
+        hooks.showReport(report + kCrLf + QStringLiteral("成批審核完成！結果存放在") + Shown(folder_) +
+                             QStringLiteral("OUTPUT.XLS文件中"),
+                         summary.flags.reportColor);
     desktop_.setStatusText(kReady);
     return true;
 }
@@ -174,7 +264,55 @@ void BatchAudit::letEventsIn()
     desktop_.setStatusText(kRunning);
 }
 
-bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
+std::optional<BatchAudit::Input> BatchAudit::ReadInput(const BatchOptions& options, Failure* failure)
+{
+    auto fail = [&](const QString& description) -> std::optional<Input> {
+        failure->description = description;
+        return std::nullopt;
+    };
+    // The user's file: in a child process.
+    QString error;
+    std::optional<Worksheet> sheet;
+    if (hooks.readInput) {
+        sheet = hooks.readInput(options.inputFile, QStringLiteral("input"), &error);
+    } else {
+        IsolatedReadOptions isolated;
+        isolated.tool = toolPath.isEmpty() ? ZytoolPath() : toolPath;
+        isolated.timeoutMs = readTimeoutMs;
+        isolated.memoryBytes = readMemoryBytes;
+        isolated.whileWaiting = [this] { letEventsIn(); };
+        sheet = ReadWorksheetIsolated(options.inputFile, QStringLiteral("input"), isolated, &error);
+    }
+    if (!sheet) return fail(error);
+    QStringList required;
+    for (int c = 0; c < kRequiredInputColumns; ++c) required << QLatin1String(kInputNames[c]);
+    const std::optional<std::vector<int>> found = FindColumns(*sheet, required, &error);
+    if (!found) return fail(error);
+
+    Input input;
+    input.sheet = std::move(*sheet);
+    for (int c = 0; c < kInputColumns; ++c)
+        input.columns[c] = c < kRequiredInputColumns ? (*found)[size_t(c)]
+                                                     : input.sheet.column(QLatin1String(kInputNames[c]));
+    // Rows whose every cell is empty are no items (a spreadsheet keeps formatted empty rows).
+    const auto& rows = input.sheet.rows;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (!std::all_of(rows[i].begin(), rows[i].end(), IsBlank)) input.order.push_back(i);
+    // An input the output sheet cannot hold is refused before any row is audited.
+    if (input.order.size() > size_t(kBatchMaxRows))
+        return fail(
+            QStringLiteral("活頁簿 '%1' 有 %2 列資料，超過輸出工作表能存的 %3 列；請分成幾個檔案再成批審核。")
+                .arg(Shown(options.inputFile))
+                .arg(input.order.size())
+                .arg(kBatchMaxRows));
+    std::vector<NoKey> keys(rows.size());
+    for (size_t i : input.order) keys[i] = NoKey::Of(CellAt(rows[i], input.columns[kNo]));
+    std::stable_sort(input.order.begin(), input.order.end(),
+                     [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    return input;
+}
+
+bool BatchAudit::ProcessRows(const BatchOptions& options, Summary& summary, Failure* failure)
 {
     auto fail = [&](const QString& description) {
         failure->description = description;
@@ -193,61 +331,37 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
                             .arg(Shown(output)));
     }
 
-    // 4. A fresh copy of the template, written whole under a temporary name.
+    // 5. The input first: a run refused for its input leaves the previous results as they are.
+    std::optional<Input> input = ReadInput(options, failure);
+    if (!input) return false;
+    const auto inputWhere = [&](int sheetRow, const QString& column) {
+        return QStringLiteral("活頁簿 '%1' 第 %2 列的 %3 欄")
+            .arg(Shown(options.inputFile))
+            .arg(sheetRow)
+            .arg(column);
+    };
+    const auto inputColumnName = [&](InputColumn c) { return input->sheet.columns[input->columns[c]]; };
+
+    // 4. The output sheet from its template.
+    QString error;
+    QByteArray templateBytes;
     {
         QFile source(templatePath);
         if (!QFileInfo(templatePath).isFile() || !source.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("找不到範本檔案 '%1'。").arg(Shown(templatePath)));
-        if (auto copyError = WriteFileSafely(output, source.readAll())) return fail(*copyError);
+        templateBytes = source.readAll();
     }
-
-    // 5. The input sheet (the user's file: in a child process), then the output sheet.
-    QString error;
-    std::optional<Worksheet> input;
-    if (hooks.readInput) {
-        input = hooks.readInput(options.inputFile, QStringLiteral("input"), &error);
-    } else {
-        IsolatedReadOptions isolated;
-        isolated.tool = toolPath.isEmpty() ? ZytoolPath() : toolPath;
-        isolated.timeoutMs = readTimeoutMs;
-        isolated.memoryBytes = readMemoryBytes;
-        isolated.whileWaiting = [this] { letEventsIn(); };
-        input = ReadWorksheetIsolated(options.inputFile, QStringLiteral("input"), isolated, &error);
-    }
-    if (!input) return fail(error);
-    const std::optional<std::vector<int>> in =
-        FindColumns(*input,
-                    {QStringLiteral("No"), QStringLiteral("HsCode"), QStringLiteral("Country_of_Origin"),
-                     QStringLiteral("Status"), QStringLiteral("Number"), QStringLiteral("Unitprice")},
-                    &error);
-    if (!in) return fail(error);
-    enum { kNo, kHsCode, kOrigin, kStatus, kNumber, kUnitprice };
-    // Optional: the quantity in the second legal unit, for the consumption tax that needs it.
-    const int quantity2Column = input->column(QStringLiteral("Quantity2"));
-
-    // Rows whose every cell is empty are no items (a spreadsheet keeps formatted empty rows).
-    std::vector<size_t> order;
-    for (size_t i = 0; i < input->rows.size(); ++i)
-        if (!std::all_of(input->rows[i].begin(), input->rows[i].end(), IsBlank)) order.push_back(i);
-    // An input the output sheet cannot hold is refused before any row is audited.
-    if (order.size() > size_t(kBatchMaxRows))
-        return fail(
-            QStringLiteral("活頁簿 '%1' 有 %2 列資料，超過輸出工作表能存的 %3 列；請分成幾個檔案再成批審核。")
-                .arg(Shown(options.inputFile))
-                .arg(order.size())
-                .arg(kBatchMaxRows));
-
+    if (auto copyError = WriteFileSafely(output, templateBytes)) return fail(*copyError);
     std::optional<Worksheet> sheet = ReadWorksheet(output, QStringLiteral("output"), &error);
     if (!sheet) return fail(error);
-    QStringList outputColumns = BatchOutputColumns();
-    if (!options.simulateTax) outputColumns = outputColumns.mid(0, kBatchOutputColumnsWithoutTax);
-    const std::optional<std::vector<int>> out = FindColumns(*sheet, outputColumns, &error);
+    std::vector<const BatchOutputColumn*> columns;
+    for (const BatchOutputColumn& c : BatchColumns())
+        if (options.simulateTax || !c.taxed) columns.push_back(&c);
+    QStringList names;
+    for (const BatchOutputColumn* c : columns) names << c->name;
+    const std::optional<std::vector<int>> out = FindColumns(*sheet, names, &error);
     if (!out) return fail(error);
     const size_t width = std::max<size_t>(size_t(sheet->columns.size()), 1);
-
-    std::vector<NoKey> keys(input->rows.size());
-    for (size_t i : order) keys[i] = NoKey::Of(CellAt(input->rows[i], (*in)[kNo]));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
 
     // Rows are encoded into the output as they are done, not held; the rows already done are
     // written also when a later row stops the run.
@@ -264,125 +378,129 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
         return fail(writeError.isEmpty() ? description : description + kCrLf + writeError);
     };
 
-    AuditEngine audit(db_, records_, desktop_, categoryList_);
-    TaxEngine tax(db_, records_, desktop_);
-    DocumentLists& lists = records_.documentLists;
+    AuditEngine audit(db_, categoryList_);
+    TaxEngine tax(db_, desktop_);
+    AuditChoices choices;
+    choices.tradeMode = options.tradeMode;
+    choices.importing = options.importing;
+    choices.specialZone = options.specialZone;
 
-    // 6.
-    NoteFlags notes;
-    notes.put(records_.auditResult);
-
-    const int total = int(order.size());
-    if (hooks.progress) hooks.progress(0, total);
-    QElapsedTimer sinceEvents, sinceSaved;
-    int doneRows = 0;
-    for (size_t index : order) {
-        // 7.1 The row's values.
-        const std::vector<WorkbookCell>& row = input->rows[index];
-        const int sheetRow = int(index) + 2;  // the header is row 1
-        const WorkbookCell& noCell = CellAt(row, (*in)[kNo]);
-        const QString no = IsBlank(noCell) ? QStringLiteral(" ") : TextOf(noCell);
-        const QString code = TextOf(CellAt(row, (*in)[kHsCode])).trimmed();
-        QString origin = TextOf(CellAt(row, (*in)[kOrigin])).trimmed();
-        if (origin.isEmpty()) origin = kDefaultOrigin;
-        const QString status = TextOf(CellAt(row, (*in)[kStatus])).trimmed();
-        double values[2] = {0, 0};
-        const int numberColumns[2] = {kNumber, kUnitprice};
-        for (int i = 0; i < 2; ++i) {
-            const WorkbookCell& cell = CellAt(row, (*in)[numberColumns[i]]);
+    // 7.1 The row's values; a problem is the message that stops the run.
+    const auto readRow = [&](size_t index, RowValues& v) -> QString {
+        const std::vector<WorkbookCell>& row = input->sheet.rows[index];
+        v.sheetRow = int(index) + 2;
+        const WorkbookCell& noCell = CellAt(row, input->columns[kNo]);
+        v.no = IsBlank(noCell) ? QStringLiteral(" ") : TextOf(noCell);
+        v.code = TextOf(CellAt(row, input->columns[kHsCode])).trimmed();
+        v.origin = TextOf(CellAt(row, input->columns[kOrigin])).trimmed();
+        if (v.origin.isEmpty()) v.origin = kDefaultOrigin;
+        const QString status = TextOf(CellAt(row, input->columns[kStatus])).trimmed();
+        // 7.2
+        v.isNew = status.contains(QStringLiteral("新")) ||
+                  status.contains(QLatin1String("new"), Qt::CaseInsensitive);
+        for (const InputColumn c : {kNumber, kUnitprice}) {
+            const WorkbookCell& cell = CellAt(row, input->columns[c]);
+            double value = 0;
             if (cell.type == WorkbookCell::Type::Number) {
-                values[i] = cell.number;
+                value = cell.number;
             } else if (cell.type == WorkbookCell::Type::Text && !cell.text.trimmed().isEmpty()) {
                 const std::optional<double> n = FieldNumber(cell.text);
                 if (!n)
-                    return stop(QStringLiteral("活頁簿 '%1' 第 %2 列的 %3 欄不是數字：'%4'。")
-                                    .arg(Shown(options.inputFile))
-                                    .arg(sheetRow)
-                                    .arg(input->columns[(*in)[numberColumns[i]]], cell.text));
-                values[i] = *n;
+                    return inputWhere(v.sheetRow, inputColumnName(c)) +
+                           QStringLiteral("不是數字：'%1'。").arg(cell.text);
+                value = *n;
             }
+            (c == kNumber ? v.quantity : v.unitPrice) = value;
         }
-        const double quantity = values[0];
-        const double unitPrice = values[1];
-        std::optional<double> quantity2;
-        if (const WorkbookCell& cell = CellAt(row, quantity2Column); quantity2Column >= 0 && !IsBlank(cell)) {
-            quantity2 = cell.type == WorkbookCell::Type::Number ? std::optional<double>(cell.number)
-                                                                : FieldNumber(cell.text);
-            const QString problem =
-                !quantity2       ? QStringLiteral("活頁簿 '%1' 第 %2 列的 %3 欄不是數字：'%4'。")
-                : *quantity2 < 0 ? QStringLiteral("活頁簿 '%1' 第 %2 列的 %3 欄不可為負數：'%4'。")
-                                 : QString();
-            if (!problem.isEmpty())
-                return stop(problem.arg(Shown(options.inputFile))
-                                .arg(sheetRow)
-                                .arg(input->columns[quantity2Column], TextOf(cell)));
+        // Optional: the quantity in the second legal unit, for the consumption tax that needs it.
+        if (const WorkbookCell& cell = CellAt(row, input->columns[kQuantity2]);
+            input->columns[kQuantity2] >= 0 && !IsBlank(cell)) {
+            v.quantity2 = cell.type == WorkbookCell::Type::Number ? std::optional<double>(cell.number)
+                                                                  : FieldNumber(cell.text);
+            if (!v.quantity2 || *v.quantity2 < 0)
+                return inputWhere(v.sheetRow, inputColumnName(kQuantity2)) +
+                       (!v.quantity2 ? QStringLiteral("不是數字：'%1'。")
+                                     : QStringLiteral("不可為負數：'%1'。"))
+                           .arg(TextOf(cell));
         }
-        // 7.2
-        const bool isNew = status.contains(QStringLiteral("新")) ||
-                           status.contains(QLatin1String("new"), Qt::CaseInsensitive);
+        return {};
+    };
+
+    // 7.4 to 7.6 The row's tax and audit.
+    const auto doRow = [&](const RowValues& v) {
+        RowOutcome r;
+        QString taxNotes;
+        if (options.simulateTax) {
+            TaxQuery q;
+            q.code = v.code;
+            q.quantity = v.quantity;
+            q.quantity2 = v.quantity2;
+            q.unitValue = v.unitPrice;
+            q.origin = v.origin;
+            q.importing = options.importing;
+            r.tax = tax.ComputeTax(q);
+            taxNotes = r.tax->notesText();
+        }
+        choices.isNew = v.isNew;
+        choices.origin = v.origin;
+        r.audit = audit.AuditBatchRow(v.code, choices, options.inputFile, taxNotes);
+        // The documents' remarks; a row whose documents were not reached keeps its tax remarks.
+        r.memo = r.audit.documentsListed ? r.audit.documents.notesText : taxNotes;
+        return r;
+    };
+
+    // 7.7 The row's cells, from the column table; a cell the workbook cannot hold names the input
+    // cell to fix.
+    const auto writeRow = [&](const RowValues& v, const RowOutcome& r) -> QString {
+        std::vector<WorkbookCell> cells(width);
+        for (size_t c = 0; c < columns.size(); ++c) {
+            WorkbookCell& cell = cells[size_t((*out)[c])];
+            cell = CellOf(v, r, columns[c]->value);
+            const QString problem = CellStorageProblem(cell);
+            if (problem.isEmpty()) continue;
+            const int source = columns[c]->echoes.isEmpty() ? -1 : input->sheet.column(columns[c]->echoes);
+            const QString where = source >= 0 ? inputWhere(v.sheetRow, input->sheet.columns[source])
+                                              : QStringLiteral("活頁簿 '%1' 第 %2 列（輸出的 %3 欄）")
+                                                    .arg(Shown(options.inputFile))
+                                                    .arg(v.sheetRow)
+                                                    .arg(columns[c]->name);
+            return where + QStringLiteral("：") + problem + QStringLiteral("。");
+        }
+        QString appendError;
+        spool.append(cells, &appendError);
+        return appendError;
+    };
+
+    const int total = int(input->order.size());
+    if (hooks.progress) hooks.progress(0, total);
+    QElapsedTimer sinceEvents, sinceSaved;
+    int doneRows = 0;
+    for (size_t index : input->order) {
+        RowValues values;
+        if (const QString problem = readRow(index, values); !problem.isEmpty()) return stop(problem);
 
         // 7.3 Now and then, not after every row: repaint, take input, show the progress.
         if (!sinceEvents.isValid() || sinceEvents.elapsed() >= eventsEveryMs) {
             if (hooks.progress) hooks.progress(doneRows, total);
             letEventsIn();
             sinceEvents.start();
-            notes.put(records_.auditResult);
         }
 
-        // 7.4 to 7.6
-        lists.notesText.clear();
-        if (options.simulateTax)
-            tax.ComputeTax(code, quantity, unitPrice, origin, options.importing, quantity2);
-        const QString gist = audit.AuditBatchRow(code, options.tradeMode, isNew, options.importing,
-                                                 options.specialZone, origin);
-        notes.take(records_.auditResult);
+        const RowOutcome r = doRow(values);
+        if (r.audit.noticeBuilt) summary.notice = r.audit.notice;
+        summary.flags.noteCcc |= r.audit.flags.noteCcc;
+        summary.flags.noteUsedMachinery |= r.audit.flags.noteUsedMachinery;
+        summary.flags.noteCccNotInspected |= r.audit.flags.noteCccNotInspected;
+        if (r.audit.flags.reportColor == kProhibitedColor) summary.flags.reportColor = kProhibitedColor;
+        EngineMessages messages = r.audit.messages;
+        if (r.tax && r.tax->failed()) {
+            ++summary.taxFaults;
+            messages << r.tax->messages;
+        }
+        for (const EngineMessage& m : messages)
+            if (!summary.rowMessages.contains(m)) summary.rowMessages << m;
 
-        // 7.7
-        std::vector<WorkbookCell> cells(width);
-        const QString texts[kBatchOutputColumnsWithoutTax] = {
-            no,
-            code,
-            records_.batchRowResult.description,
-            gist,
-            origin,
-            isNew ? QStringLiteral("新") : QStringLiteral("舊"),
-            records_.batchRowResult.unit,
-            lists.notesText};
-        for (int c = 0; c < kBatchOutputColumnsWithoutTax; ++c)
-            cells[size_t((*out)[c])] = WorkbookCell::fromText(texts[c]);
-        if (options.simulateTax) {
-            const TaxResult& t = records_.taxResult;
-            const double numbers[] = {RoundHalfEven(quantity * unitPrice, 0),
-                                      t.dutyRate,
-                                      t.vatRate,
-                                      t.exciseRate,
-                                      t.duty,
-                                      t.vat,
-                                      t.excise};
-            for (int c = 0; c < 7; ++c)
-                cells[size_t((*out)[kBatchOutputColumnsWithoutTax + c])] = NumberCell(numbers[c]);
-            // An excise without its specific part says so instead of passing for the whole tax.
-            if (tax.lastExcise().incomplete())
-                cells[size_t((*out)[kBatchOutputColumnsWithoutTax + 6])] =
-                    WorkbookCell::fromText(FormatNumber(t.excise) + tax.lastExcise().totalNote);
-        }
-        // A cell the workbook cannot hold stops the run here, naming the input cell to fix;
-        // the rows before it are written.
-        for (int c = 0; c < outputColumns.size(); ++c) {
-            const QString problem = CellStorageProblem(cells[size_t((*out)[c])]);
-            if (problem.isEmpty()) continue;
-            const int source = c == 0 ? kNo : c == 1 ? kHsCode : c == 4 ? kOrigin : -1;
-            const QString where = source >= 0 ? QStringLiteral("活頁簿 '%1' 第 %2 列的 %3 欄")
-                                                    .arg(Shown(options.inputFile))
-                                                    .arg(sheetRow)
-                                                    .arg(input->columns[(*in)[source]])
-                                              : QStringLiteral("活頁簿 '%1' 第 %2 列（輸出的 %3 欄）")
-                                                    .arg(Shown(options.inputFile))
-                                                    .arg(sheetRow)
-                                                    .arg(outputColumns[c]);
-            return stop(where + QStringLiteral("：") + problem + QStringLiteral("。"));
-        }
-        if (QString appendError; !spool.append(cells, &appendError)) return stop(appendError);
+        if (const QString problem = writeRow(values, r); !problem.isEmpty()) return stop(problem);
         ++doneRows;
         // Now and then the rows so far go to disk, so a run that is killed keeps them.
         if (!sinceSaved.isValid()) {

@@ -2,10 +2,11 @@
 // The batch audit run: every row of the user's input workbook is audited (and taxed when
 // asked) and written to "output.xls" in the program folder.
 
-#include "workbook/workbook.h"
 #include "core/desktop.h"
+#include "core/engine_message.h"
 #include "core/records.h"
 #include "core/tariff_db.h"
+#include "workbook/workbook.h"
 
 #include <QString>
 
@@ -21,15 +22,18 @@ using SheetReader =
 
 // What the caller of the run supplies: the window, zytool or a test.
 struct BatchRunHooks {
-    // Step 1: leaves the choices in records.batchOptions (the options dialog). None: the
-    // record holds them already.
-    std::function<void()> askOptions;
+    // Step 1: the choices of the run (the options dialog); an empty input file: cancelled.
+    std::function<BatchOptions()> askOptions;
     // Panel 2 of the main window's status bar.
     std::function<void(const QString& text)> showContext;
     // Rows done of rows to do: at the start, now and then while rows are processed, at the end.
     std::function<void(int done, int total)> progress;
     // The report box: its text and colour after the run.
     std::function<void(const QString& text, std::uint32_t color)> showReport;
+    // What the report box shows before the run: the completion notice follows it when no row
+    // builds the run's notice, and the run keeps its colour unless a row is prohibited. None: an
+    // empty report in the settings' colour.
+    std::function<AuditResult()> earlierReport;
     // The user's input workbook. None: read in a child process through `toolPath`.
     SheetReader readInput;
 };
@@ -42,8 +46,9 @@ inline constexpr int kBatchMaxRows = 65535;
 class BatchAudit {
 public:
     // `programFolder`: where the templates are and "output.xls" goes.
-    BatchAudit(TariffConnection& db, Records& records, Desktop& desktop, QueryCursor& categoryList,
-               const QString& programFolder);
+    // `display`: the report colour of the settings, read when a run ends.
+    BatchAudit(TariffConnection& db, const DisplaySettings& display, Desktop& desktop,
+               QueryCursor& categoryList, const QString& programFolder);
 
     BatchRunHooks hooks;
     // The zytool program that reads the input workbook in a child process; empty: the one
@@ -65,22 +70,29 @@ public:
 
     // True from the start of a run (its options dialog) until the run has ended.
     bool running() const { return running_; }
+    // The report of the last completed run without its completion notice, in its colour.
+    const AuditResult& lastReport() const { return lastReport_; }
 
 private:
     struct Failure {
         QString description;
     };
+    struct Input;
+    struct Summary;
     // Steps 4 to 8; false with `failure` set on an error (the message is the caller's).
-    bool ProcessRows(const BatchOptions& options, Failure* failure);
+    bool ProcessRows(const BatchOptions& options, Summary& summary, Failure* failure);
+    // The user's input sheet, its columns found and its rows in order; nullopt with `failure` set.
+    std::optional<Input> ReadInput(const BatchOptions& options, Failure* failure);
     // Pending window events between rows; the status bar keeps saying that the run goes on.
     void letEventsIn();
 
     TariffConnection& db_;
-    Records& records_;
+    const DisplaySettings& display_;
     Desktop& desktop_;
     QueryCursor& categoryList_;
     QString folder_;  // ends with a separator
     bool running_ = false;
+    AuditResult lastReport_;
 };
 
 // Opens a workbook in the spreadsheet application; when none takes it, a message naming the

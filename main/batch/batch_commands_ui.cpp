@@ -11,9 +11,9 @@ BatchCommands::BatchCommands(AppContext& app, QWidget* window)
     : QObject(window),
       app_(app),
       window_(window),
-      batch_(app.db, app.records, *app.desktop, app.categoryList, app.programFolder)
+      batch_(app.db, app.records.displaySettings, *app.desktop, app.categoryList, app.programFolder)
 {
-    batch_.hooks.askOptions = [this] { ShowBatchOptions(app_, window_); };
+    batch_.hooks.askOptions = [this] { return ShowBatchOptions(app_, window_); };
     batch_.hooks.showContext = [this](const QString& text) { emit contextChanged(text); };
     batch_.hooks.progress = [this](int done, int total) { emit progress(done, total); };
     batch_.hooks.showReport = [this](const QString& text, std::uint32_t color) { emit report(text, color); };

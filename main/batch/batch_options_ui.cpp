@@ -114,7 +114,7 @@ FrmDailog::FrmDailog(AppContext& app, QWidget* parent)
     // Load.
     setWindowTitle(QStringLiteral("成批審核"));
     txtFile->setText(QDir::toNativeSeparators(app_.programFolder + QStringLiteral("input.xls")));
-    app_.records.batchOptions.inputFile.clear();
+    options_.inputFile.clear();
     try {
         txtTrade->addItems(LoadTradeModes(app_.db, TradeOrder::ByInd));
     } catch (const DbError&) {
@@ -142,7 +142,7 @@ bool FrmDailog::previewKey(QKeyEvent* event)
 
 void FrmDailog::confirm()
 {
-    BatchOptions& o = app_.records.batchOptions;
+    BatchOptions& o = options_;
     o.simulateTax = optionJs->isChecked();
     o.viewResult = optioncK->isChecked();
     o.inputFile = txtFile->text();
@@ -159,7 +159,7 @@ void FrmDailog::confirm()
 
 void FrmDailog::cancel()
 {
-    app_.records.batchOptions.inputFile.clear();
+    options_.inputFile.clear();
     reject();
 }
 
@@ -171,10 +171,11 @@ void FrmDailog::browse()
     if (!chosen.isEmpty()) txtFile->setText(QDir::toNativeSeparators(chosen));
 }
 
-void ShowBatchOptions(AppContext& app, QWidget* parent)
+BatchOptions ShowBatchOptions(AppContext& app, QWidget* parent)
 {
     FrmDailog dialog(app, parent);
     dialog.exec();
+    return dialog.options();
 }
 
 }  // namespace zy

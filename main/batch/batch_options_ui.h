@@ -34,20 +34,24 @@ public:
     QPushButton* cmdCancel = nullptr;
     QPushButton* cmDok = nullptr;
 
-    // CmDok (Enter): copies the controls into BatchOptions; closes unless the trade mode is empty.
+    // CmDok (Enter): copies the controls into options(); closes unless the trade mode is empty.
     void confirm();
     // CmdCancel (Esc): empties the input file, so the run is cancelled, and closes.
     void cancel();
     // CmdSeach: the file dialog; a chosen file replaces the text of TxtFile.
     void browse();
 
+    // The choices confirmed; an empty input file when the dialog was cancelled.
+    const BatchOptions& options() const { return options_; }
+
 private:
     bool previewKey(QKeyEvent* event);
 
     AppContext& app_;
+    BatchOptions options_;
 };
 
-// Shows FrmDailog modally over `parent`.
-void ShowBatchOptions(AppContext& app, QWidget* parent);
+// Shows FrmDailog modally over `parent`; the choices, or an empty input file when cancelled.
+BatchOptions ShowBatchOptions(AppContext& app, QWidget* parent);
 
 }  // namespace zy

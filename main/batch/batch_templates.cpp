@@ -12,23 +12,35 @@ QStringList BatchInputColumns()
             QStringLiteral("Status"), QStringLiteral("Number"), QStringLiteral("Unitprice")};
 }
 
-QStringList BatchOutputColumns()
+const std::vector<BatchOutputColumn>& BatchColumns()
 {
-    return {QStringLiteral("No"),
-            QStringLiteral("HsCode"),
-            QStringLiteral("Describe"),
-            QStringLiteral("Gist_and_Explain"),
-            QStringLiteral("Country_of_Origin"),
-            QStringLiteral("Status"),
-            QStringLiteral("Unit"),
-            QStringLiteral("Memo"),
-            QStringLiteral("Customs_Base"),
-            QStringLiteral("Customs_Rate"),
-            QStringLiteral("Value_Added_Tax_Rate"),
-            QStringLiteral("Excise_Rate"),
-            QStringLiteral("Customs"),
-            QStringLiteral("Value_Added_Tax"),
-            QStringLiteral("Excise")};
+    using V = BatchValue;
+    static const std::vector<BatchOutputColumn> columns = {
+        {QStringLiteral("No"), false, QStringLiteral("No"), V::No},
+        {QStringLiteral("HsCode"), false, QStringLiteral("HsCode"), V::HsCode},
+        {QStringLiteral("Describe"), false, {}, V::Describe},
+        {QStringLiteral("Gist_and_Explain"), false, {}, V::Gist},
+        {QStringLiteral("Country_of_Origin"), false, QStringLiteral("Country_of_Origin"), V::Origin},
+        {QStringLiteral("Status"), false, {}, V::Status},
+        {QStringLiteral("Unit"), false, {}, V::Unit},
+        {QStringLiteral("Memo"), false, {}, V::Memo},
+        {QStringLiteral("Customs_Base"), true, {}, V::CustomsBase},
+        {QStringLiteral("Customs_Rate"), true, {}, V::DutyRate},
+        {QStringLiteral("Value_Added_Tax_Rate"), true, {}, V::VatRate},
+        {QStringLiteral("Excise_Rate"), true, {}, V::ExciseRate},
+        {QStringLiteral("Customs"), true, {}, V::Duty},
+        {QStringLiteral("Value_Added_Tax"), true, {}, V::Vat},
+        {QStringLiteral("Excise"), true, {}, V::Excise},
+    };
+    return columns;
+}
+
+QStringList BatchOutputColumns(bool taxed)
+{
+    QStringList names;
+    for (const BatchOutputColumn& c : BatchColumns())
+        if (taxed || !c.taxed) names << c.name;
+    return names;
 }
 
 namespace {
@@ -60,7 +72,7 @@ bool WriteBatchTemplates(const QString& folder, QString* error)
                             ExampleRow("2", "6403990090", "意大利", "新", 200, 85.5),
                             ExampleRow("3", "2204210000", "法國", "新", 120, 45)}};
     Worksheet withTax{output, BatchOutputColumns(), {}};
-    Worksheet withoutTax{output, BatchOutputColumns().mid(0, kBatchOutputColumnsWithoutTax), {}};
+    Worksheet withoutTax{output, BatchOutputColumns(false), {}};
 
     const std::pair<const char*, const Worksheet*> files[] = {
         {"input.dat", &blankInput},

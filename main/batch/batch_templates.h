@@ -5,13 +5,45 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace zy {
 
 // Columns of the "input" sheet, in the order the templates show them.
 QStringList BatchInputColumns();
-// Columns of the "output" sheet: the first eight always, the rest only with the taxes.
-QStringList BatchOutputColumns();
-constexpr int kBatchOutputColumnsWithoutTax = 8;
+
+// What a cell of the "output" sheet holds.
+enum class BatchValue {
+    No,
+    HsCode,
+    Describe,
+    Gist,
+    Origin,
+    Status,
+    Unit,
+    Memo,
+    CustomsBase,
+    DutyRate,
+    VatRate,
+    ExciseRate,
+    Duty,
+    Vat,
+    Excise,
+};
+
+// One column of the "output" sheet: its name, whether only a run with the taxes has it, the input
+// column whose cell it echoes (for messages that name the cell to fix; empty: none) and its value.
+struct BatchOutputColumn {
+    QString name;
+    bool taxed = false;
+    QString echoes;
+    BatchValue value;
+};
+
+// The output sheet's columns in order: the untaxed ones first.
+const std::vector<BatchOutputColumn>& BatchColumns();
+// Their names: all of them, or only the untaxed ones.
+QStringList BatchOutputColumns(bool taxed = true);
 
 // Writes "input.dat", "input.xls", "output.dat" and "outputE.dat" into the folder.
 // False with `error` set when a file could not be written.

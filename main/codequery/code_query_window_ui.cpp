@@ -376,24 +376,24 @@ void FrmMainn::openRowAudit(int row)
     QueryCursor& rows = jun_->rows();
     rows.seek(row);
     if (!jun_->hasCurrentRow()) return;
+    QString rates;
     try {
         txtInput_->setText(GridRowCode(rows, table_));
         if (txtInput_->text().isEmpty()) return;
-        app_.records.codeToAudit = txtInput_->text();
-        app_.records.appendedRates = GridRowRates(rows, table_);
+        rates = GridRowRates(rows, table_);
     } catch (const DbError& e) {
         app_.desktop->message(kAppTitle, e.description(), MessageIcon::Critical);
         return;
     }
-    openAuditResult();
+    openAuditResult(txtInput_->text(), rates);
 }
 
-void FrmMainn::openAuditResult()
+void FrmMainn::openAuditResult(const QString& code, const QString& appendedRates)
 {
     if (openAuditResultHook)
-        openAuditResultHook();
+        openAuditResultHook(code, appendedRates);
     else
-        Frmresult::showFor(app_, this);
+        Frmresult::showFor(app_, code, appendedRates, this);
 }
 
 void FrmMainn::showFromAudit()

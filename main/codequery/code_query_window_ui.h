@@ -48,7 +48,7 @@ public:
     // Save, print and word processor for the text box; tests put their own in.
     ReportHooks reportHooks;
     // Opens the audit result window for records.codeToAudit; tests put their own in.
-    std::function<void()> openAuditResultHook;
+    std::function<void(const QString& code, const QString& appendedRates)> openAuditResultHook;
 
     QLabel* statusPanel(int index) const { return panels_[index]; }
     QPlainTextEdit* txtView() const { return txtView_; }
@@ -81,7 +81,7 @@ private:
     void showGrid();
     void showText();
     void plainLinks();
-    void openAuditResult();
+    void openAuditResult(const QString& code, const QString& appendedRates);
 
     AppContext& app_;
     QLabel* panels_[3] = {};

@@ -1,6 +1,6 @@
 #pragma once
-// The shared records of one run. One instance of Records is owned by Main (or by zytool
-// or a test) and handed to every engine and window by reference.
+// The records of one run: the values the engines answer with, and the state the windows share
+// (Records, owned by Main, or by zytool or a test).
 
 #include <QString>
 #include <cstdint>
@@ -71,11 +71,6 @@ struct BatchOptions {
     bool viewResult = false;
 };
 
-struct BatchRowResult {
-    QString description;
-    QString unit;
-};
-
 struct PrintChoice {
     bool cancelled = false;
     bool useWord = false;
@@ -84,18 +79,14 @@ struct PrintChoice {
     int copies = 0;
 };
 
+// What the windows of a run share and remember: the audit choices and the settings. Engines
+// answer with values of their own and dialogs take their inputs as arguments, so nothing else
+// lives here.
 struct Records {
     AuditChoices auditChoices;
-    AuditResult auditResult;
-    DocumentLists documentLists;
-    TaxResult taxResult;
     DisplaySettings displaySettings;
     WindowGeometry windowGeometry;
-    BatchOptions batchOptions;
-    BatchRowResult batchRowResult;
-    PrintChoice printChoice;
-    QString codeToAudit;
-    QString appendedRates;
+    PrintChoice printChoice;  // the print dialog starts from the last choice
 };
 
 // Dark red of a prohibited line (red in the low byte).

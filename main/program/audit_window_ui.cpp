@@ -336,8 +336,8 @@ void FrmMainhs::applyDisplaySettings()
 
 void FrmMainhs::audit()
 {
-    choices_.audit(app_, txtInput_->text());
-    const AuditResult& r = app_.records.auditResult;
+    const AuditReport r = choices_.audit(app_, txtInput_->text());
+    shownReport_ = r;
     ShowReport(txtView_, r.reportText, r.reportColor);
 }
 
@@ -475,14 +475,17 @@ BatchCommands& FrmMainhs::batchCommands()
 {
     if (batch_) return *batch_;
     batch_ = new BatchCommands(app_, this);
+    batch_->engine().hooks.earlierReport = [this] { return shownReport_; };
     connect(batch_, &BatchCommands::runningChanged, this, [this](bool running) {
         setBatchStartsEnabled(!running);
         if (!running) delete progress_;
     });
     connect(batch_, &BatchCommands::progress, this, &FrmMainhs::showBatchProgress);
     connect(batch_, &BatchCommands::contextChanged, panels_[1], &QLabel::setText);
-    connect(batch_, &BatchCommands::report, this,
-            [this](const QString& text, std::uint32_t color) { ShowReport(txtView_, text, color); });
+    connect(batch_, &BatchCommands::report, this, [this](const QString& text, std::uint32_t color) {
+        ShowReport(txtView_, text, color);
+        shownReport_ = batch_->engine().lastReport();
+    });
     return *batch_;
 }
 

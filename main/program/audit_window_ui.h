@@ -105,6 +105,7 @@ private:
     WindowTray* tray_ = nullptr;
     QAction* batchEntry_ = nullptr;
     BatchCommands* batch_ = nullptr;
+    AuditResult shownReport_;  // what the report box shows, as a batch run starts from it
     QPointer<QProgressBar> progress_;
     bool settingCode_ = false;  // the code box is set by the list, which audits once itself
     bool unloading_ = false;

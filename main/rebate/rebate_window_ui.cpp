@@ -145,17 +145,17 @@ void FrmTs::openRowAudit(int row)
     QueryCursor& rows = rts_->rows();
     rows.seek(row);
     if (!rts_->hasCurrentRow()) return;
+    QString code;
     try {
-        app_.records.codeToAudit = RebateRowCode(rows);
+        code = RebateRowCode(rows);
     } catch (const DbError& e) {
         app_.desktop->message(kAppTitle, e.description(), MessageIcon::Critical);
         return;
     }
-    app_.records.appendedRates.clear();
     if (openAuditResultHook)
-        openAuditResultHook();
+        openAuditResultHook(code, QString());
     else
-        Frmresult::showFor(app_, this);
+        Frmresult::showFor(app_, code, QString(), this);
 }
 
 // The smallest outer size, 8925 x 6000 twips, kept by the window manager while the user

@@ -38,7 +38,7 @@ public:
     void openRowAudit(int row);
 
     // Opens the audit result window for records.codeToAudit; tests put their own in.
-    std::function<void()> openAuditResultHook;
+    std::function<void(const QString& code, const QString& appendedRates)> openAuditResultHook;
 
     QLineEdit* txtHs() const { return txtHs_; }
     QLineEdit* txtName() const { return txtName_; }

@@ -1,11 +1,11 @@
 #include "settings/backup_restore.h"
 
-#include "workbook/xls_check.h"
 #include "core/records.h"
 #include "core/safe_file.h"
 #include "core/startup.h"
 #include "core/tariff_schema.h"
 #include "settings/restore_journal.h"
+#include "workbook/xls_check.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 

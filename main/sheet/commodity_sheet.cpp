@@ -1,7 +1,9 @@
 #include "sheet/commodity_sheet.h"
 
 #include "core/records.h"
+#include "core/tariff_lines.h"
 #include "core/text_util.h"
+#include "tax/origin_rates.h"
 
 #include <QJsonArray>
 
@@ -64,28 +66,27 @@ bool SheetEngine::HasSheetTables()
     return !c.atEnd();
 }
 
-std::optional<CommoditySheet> SheetEngine::ReadCommoditySheet(const QString& codeText, const QString& origin)
+std::optional<CommoditySheet> SheetEngine::ReadCommoditySheet(const QString& codeText, const QString& origin,
+                                                              const QDate& date)
 {
+    messages_.clear();
     CommoditySheet sheet;
+    sheet.date = date.isValid() ? date : desktop_.now().date();
     sheet.code = CleanCode(codeText);
     sheet.origin = origin.trimmed();
     if (sheet.code.size() != 8 && sheet.code.size() != 10) {
-        desktop_.message(kAppTitle, SheetCodeLengthMessage(), MessageIcon::Information);
+        messages_ << EngineMessage{kAppTitle, SheetCodeLengthMessage(), MessageIcon::Information};
         return std::nullopt;
     }
     try {
         const QString columns = QStringLiteral(
-            "select codehs, code_s, name, low_rate, HIGH_RATE, TAX_RATE, reg_rate, out_rate, addmark, "
-            "unit_1, "
-            "control_ma "
-            "from zy where ");
+            "codehs, code_s, name, low_rate, HIGH_RATE, TAX_RATE, reg_rate, out_rate, addmark, unit_1, "
+            "control_ma");
         const QueryCursor rows =
-            sheet.code.size() == 10
-                ? db_.query(columns + QStringLiteral("codehs = ? and code_s = ?"),
-                            {sheet.code.left(8), sheet.code.mid(8)})
-                : db_.query(columns + QStringLiteral("codehs = ? order by code_s"), {sheet.code});
+            FindTariffLines(db_, sheet.code, sheet.code.size() == 10 ? LineMatch::Exact : LineMatch::Heading8,
+                            columns, 0, QStringLiteral("code_s"));
         if (rows.atEnd()) {
-            desktop_.message(kAppTitle, SheetNotFoundMessage(sheet.code), MessageIcon::Information);
+            messages_ << EngineMessage{kAppTitle, SheetNotFoundMessage(sheet.code), MessageIcon::Information};
             return std::nullopt;
         }
         const bool sheetTables = HasSheetTables();
@@ -95,11 +96,15 @@ std::optional<CommoditySheet> SheetEngine::ReadCommoditySheet(const QString& cod
         sheet.usdRate = agreements.usdRate();
         for (QueryCursor row = rows; !row.atEnd(); row.next()) {
             sheet.lines.push_back(ReadLine(row, sheetTables));
-            if (!sheet.origin.isEmpty())
-                sheet.lines.back().originRates = agreements.forLine(sheet.lines.back().code, sheet.origin);
+            if (!sheet.origin.isEmpty()) {
+                SheetLine& line = sheet.lines.back();
+                OriginRates rates = RatesForOrigin(agreements, line.code, sheet.origin, sheet.date);
+                line.originRates = std::move(rates.agreements);
+                line.extraDuties = std::move(rates.extraDuties);
+            }
         }
     } catch (const DbError& e) {
-        desktop_.message(kAppTitle, e.description(), MessageIcon::Critical);
+        messages_ << EngineMessage{kAppTitle, e.description(), MessageIcon::Critical};
         return std::nullopt;
     }
     return sheet;
@@ -214,6 +219,8 @@ double LowestOriginRate(const SheetLine& line)
     if (line.temporaryRate) lowest = std::min(lowest, *line.temporaryRate);
     for (const AgreementRate& a : line.originRates)
         if (a.kind == AgreementRate::Kind::AdValorem) lowest = std::min(lowest, a.rate);
+    for (const ExtraDuty& d : line.extraDuties)
+        if (!d.check) lowest += d.rate;
     return lowest;
 }
 
@@ -261,6 +268,7 @@ void AppendOriginRates(QString& out, const SheetLine& l, const QString& origin, 
                         (l.originRates.empty() ? kNone : QString()));
     for (const AgreementRate& a : l.originRates)
         AppendLine(out, kIndent + a.label + QStringLiteral("：") + a.describe(usdRate) + a.note);
+    for (const ExtraDuty& d : l.extraDuties) AppendLine(out, kIndent + ExtraDutyRemark(d));
     AppendLine(out, QStringLiteral("最低從價稅率：") + Percent(LowestOriginRate(l)));
 }
 

@@ -4,6 +4,7 @@
 // export temporary rate, the rebate as stated and the remarks), with the line's own rates.
 
 #include "core/desktop.h"
+#include "core/engine_message.h"
 #include "core/tariff_db.h"
 #include "tax/agreement_rates.h"
 #include "tax/excise.h"
@@ -75,6 +76,8 @@ struct SheetLine {
     bool controlsRead = false;  // the database has the letter tables
     // The agreements that apply from the origin asked for (the tax engine's own answer).
     std::vector<AgreementRate> originRates;
+    // The additional duties on goods of that origin on the sheet's day.
+    std::vector<ExtraDuty> extraDuties;
 
     // The lowest agreement rate and every partner that has it; nullopt / empty without any.
     std::optional<double> lowestAgreementRate() const;
@@ -87,19 +90,25 @@ struct CommoditySheet {
     // The database has no sheet tables (built before them): only the zy part is filled.
     bool sheetTablesMissing = false;
     QString origin;  // empty: no origin asked for
+    QDate date;      // the day the dated rates were judged on
     double usdRate = kFixedUsdConversion;
 };
 
 class SheetEngine {
 public:
+    // The desktop gives the clock only: the engine shows nothing.
     SheetEngine(TariffConnection& db, Desktop& desktop) : db_(db), desktop_(desktop) {}
 
     // The sheet of a ten-digit code, or of every line of an eight-digit code. A code of
-    // another length, a code without lines and a database error show their message and
-    // give nullopt.
-    // With an origin, each line also lists the agreement rates that apply from it.
+    // another length, a code without lines and a database error give nullopt and leave their
+    // message in messages().
+    // With an origin, each line also lists the agreement rates and additional duties that apply
+    // from it on `date` (invalid: today).
     std::optional<CommoditySheet> ReadCommoditySheet(const QString& codeText,
-                                                     const QString& origin = QString());
+                                                     const QString& origin = QString(),
+                                                     const QDate& date = QDate());
+    // What the last ReadCommoditySheet has to tell the person.
+    const EngineMessages& messages() const { return messages_; }
 
 private:
     SheetLine ReadLine(const QueryCursor& zyRow, bool sheetTables);
@@ -109,6 +118,7 @@ private:
 
     TariffConnection& db_;
     Desktop& desktop_;
+    EngineMessages messages_;
 };
 
 // The messages of ReadCommoditySheet.

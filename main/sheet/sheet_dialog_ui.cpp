@@ -147,7 +147,9 @@ bool FrmSheet::showSheet(const QString& code)
 {
     txtCode_->setText(code.trimmed());
     hint_->clear();
-    sheet_ = SheetEngine(app_.db, *app_.desktop).ReadCommoditySheet(code);
+    SheetEngine engine(app_.db, *app_.desktop);
+    sheet_ = engine.ReadCommoditySheet(code);
+    ShowMessages(*app_.desktop, engine.messages());
     cmbLine_->clear();
     if (!sheet_) {
         txtSheet_->clear();

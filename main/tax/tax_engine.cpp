@@ -1,9 +1,9 @@
 #include "tax/tax_engine.h"
 
+#include "core/tariff_lines.h"
 #include "core/text_util.h"
 #include "tax/agreement_rates.h"
-
-#include <QElapsedTimer>
+#include "tax/origin_rates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,19 +94,6 @@ double ReadField(const QString& text)
     throw TaxError(QStringLiteral("類型不符：「%1」不是數字").arg(text));
 }
 
-// The local date, read from the clock at most once a second: reading it reads the time zone
-// file, which cost more than the rest of a line's tax.
-QDate Today()
-{
-    thread_local QDate day;
-    thread_local QElapsedTimer since;
-    if (!since.isValid() || since.elapsed() >= 1000) {
-        day = QDate::currentDate();
-        since.start();
-    }
-    return day;
-}
-
 }  // namespace
 
 double UnitValueFromTerms(bool importing, const QString& terms, double price, double quantity, double freight,
@@ -164,8 +151,10 @@ struct TaxWork {
     double specificDuty = 0;
     double usdRate = UsdConversion;
     QStringList consultedTables;  // of the families that gave a rate
-    std::vector<std::pair<double, double>>
-        options;  // non-ad-valorem agreement duties: (percent, yuan per unit)
+    QString appliedLabel;         // of the rate that lowered the base rate last
+    OriginRates originRates;
+    // Non-ad-valorem agreement duties: ((percent, yuan per unit), label).
+    std::vector<std::pair<std::pair<double, double>, QString>> options;
 };
 
 namespace {
@@ -221,33 +210,41 @@ QueryCursor FamilyRows(TariffConnection& db, const char* table, const char* key,
 
 }  // namespace
 
-QString TaxEngine::LookupCountryMark(const QString& origin)
+QDate TaxEngine::today()
+{
+    if (!today_.isValid() || !todayRead_.isValid() || todayRead_.elapsed() >= 1000) {
+        today_ = desktop_.now().date();
+        todayRead_.start();
+    }
+    return today_;
+}
+
+QString TaxEngine::LookupCountryMark(const QString& origin, TaxOutcome& out)
 {
     const QueryCursor c =
         db_.lookup(QStringLiteral("select high from country1 where namech like ? order by rowid limit 1"),
                    {QString(QLatin1Char('%') + origin + QLatin1Char('%'))});
     if (c.atEnd()) {
-        records_.documentLists.notesText += kOriginWrong;
+        out.remarks << kOriginWrong;
         return QString();
     }
     return c.text(QStringLiteral("high"));
 }
 
-bool TaxEngine::ConsultFamily(const TaxFamily& f, TaxWork& w)
+bool TaxEngine::ConsultFamily(const TaxFamily& f, TaxWork& w, TaxOutcome& out)
 {
     if (!w.addmark.contains(QLatin1Char(f.flag))) return true;
     if (f.origin && w.origin != QString::fromUtf8(f.origin)) return true;
     if (f.kind == Kind::Temporary && !MarkIsL(w.countryMark)) return true;
 
-    QString& notes = records_.documentLists.notesText;
     QueryCursor c = FamilyRows(db_, f.table, f.key, f.prefix, w.code);
     if (c.atEnd() && f.kind == Kind::Bangladesh) c = FamilyRows(db_, "bankonTax", f.key, f.prefix, w.code);
     if (c.atEnd()) {
-        notes += kCodeWrong;
+        out.remarks << kCodeWrong;
         return f.kind == Kind::Bangladesh;
     }
 
-    TaxResult& r = records_.taxResult;
+    TaxResult& r = out.result;
     switch (f.kind) {
         case Kind::Temporary:
             w.familyRate = c.number(QLatin1String(f.column));
@@ -275,107 +272,105 @@ bool TaxEngine::ConsultFamily(const TaxFamily& f, TaxWork& w)
             w.familyRate = c.number(QLatin1String(f.column));
             break;
     }
-    notes += QString::fromUtf8(f.label);
+    const QString label = QString::fromUtf8(f.label);
+    out.remarks << label;
+    out.ratesConsulted << label;
     w.consultedTables << QString::fromLatin1(f.table);
+    if (w.familyRate >= 0 && w.familyRate < w.baseRate) w.appliedLabel = label;
     return true;
 }
 
-void TaxEngine::ConsultAgreements(TaxWork& w)
+void TaxEngine::ConsultAgreements(TaxWork& w, TaxOutcome& out)
 {
-    QString& notes = records_.documentLists.notesText;
-    for (const AgreementRate& a : agreements_.forLine(w.line, w.origin)) {
+    w.originRates = RatesForOrigin(agreements_, w.line, w.origin, out.declarationDate);
+    for (const AgreementRate& a : w.originRates.agreements) {
         // A family of the older tables already gave this rate under its own label.
         const bool covered = std::any_of(a.familyTables.begin(), a.familyTables.end(), [&](const QString& t) {
             return w.consultedTables.contains(t, Qt::CaseInsensitive);
         });
         if (covered) {
-            notes += a.note;
+            if (!a.note.isEmpty()) out.remarks << a.note;
             continue;
         }
         if (a.kind == AgreementRate::Kind::NotBundled) {
-            notes += a.label + QStringLiteral("未收錄，不按協定稅率計稅");
+            out.remarks << a.label + QStringLiteral("未收錄，不按協定稅率計稅");
             continue;
         }
-        notes += a.label;
+        out.remarks << a.label;
         if (a.kind == AgreementRate::Kind::Quota)
-            notes += QStringLiteral("（關稅配額內%1%，僅配額內適用，未計入）").arg(FormatNumber(a.rate));
-        notes += a.note;
+            out.remarks
+                << QStringLiteral("（關稅配額內%1%，僅配額內適用，未計入）").arg(FormatNumber(a.rate));
+        if (!a.note.isEmpty()) out.remarks << a.note;
         const std::optional<std::pair<double, double>> duty = a.duty(w.unitValue, w.usdRate);
         if (!duty) continue;
+        out.ratesConsulted << a.label;
         if (duty->second == 0) {
             w.familyRate = duty->first;
-            if (w.familyRate < w.baseRate) w.baseRate = w.familyRate;
+            if (w.familyRate < w.baseRate) {
+                w.baseRate = w.familyRate;
+                w.appliedLabel = a.label;
+            }
         } else {
-            w.options.push_back(*duty);
+            w.options.push_back({*duty, a.label});
         }
     }
 }
 
 // An agreement duty with an amount per unit wins when it comes to less than the duty settled so far.
-void TaxEngine::SettleAgreementDuties(TaxWork& w)
+void TaxEngine::SettleAgreementDuties(TaxWork& w, TaxOutcome& out)
 {
-    TaxResult& r = records_.taxResult;
+    TaxResult& r = out.result;
     const double customsValue = RoundHalfEven(w.quantity * w.unitValue, 0);
     const auto amount = [&](double rate, double perUnit) {
         return customsValue * rate / 100 + w.quantity * perUnit;
     };
-    for (const auto& [rate, perUnit] : w.options) {
+    for (const auto& [duty, label] : w.options) {
+        const auto& [rate, perUnit] = duty;
         if (amount(rate, perUnit) < amount(r.dutyRate, w.specificDuty)) {
             r.dutyRate = rate;
             w.specificDuty = perUnit;
+            w.appliedLabel = label;
         }
     }
 }
 
-void TaxEngine::AddExtraDuties(TaxWork& w)
+void TaxEngine::AddExtraDuties(TaxWork& w, TaxOutcome& out)
 {
-    const QDate today = today_.isValid() ? today_ : Today();
-    for (const ExtraDuty& d : agreements_.extraDuties(w.line, w.origin, today)) {
-        records_.documentLists.notesText += ExtraDutyRemark(d);
-        if (!d.check) records_.taxResult.dutyRate += d.rate;
-    }
+    for (const ExtraDuty& d : w.originRates.extraDuties) out.remarks << ExtraDutyRemark(d);
+    out.result.dutyRate += w.originRates.extraRate();
 }
 
-void TaxEngine::ComputeTax(const QString& codeText, double quantity, double unitValue, const QString& origin,
-                           bool importing, std::optional<double> quantity2)
+TaxOutcome TaxEngine::ComputeTax(const TaxQuery& query)
 {
-    lastExcise_ = ExciseOutcome{};
-    QString& notes = records_.documentLists.notesText;
-    TaxResult& r = records_.taxResult;
-    notes.clear();
+    TaxOutcome out;
+    out.declarationDate = query.declarationDate.isValid() ? query.declarationDate : today();
+    TaxResult& r = out.result;
     TaxWork w;
-    w.code = CleanCode(codeText);
-    w.quantity = quantity;
-    w.quantity2 = quantity2;
-    w.unitValue = unitValue;
-    w.origin = origin.trimmed();  // as typed: blanks around a name are no part of it
-    w.importing = importing;
-    r = TaxResult{};
+    w.code = CleanCode(query.code);
+    w.quantity = query.quantity;
+    w.quantity2 = query.quantity2;
+    w.unitValue = query.unitValue;
+    w.origin = query.origin.trimmed();  // as typed: blanks around a name are no part of it
+    w.importing = query.importing;
+    const bool importing = query.importing;
     if (w.code.size() < 8) {
-        notes += kCodeTooShort;
-        return;
+        out.remarks << kCodeTooShort;
+        return out;
     }
     try {
-        w.countryMark = LookupCountryMark(w.origin);
+        w.countryMark = LookupCountryMark(w.origin, out);
         w.usdRate = agreements_.usdRate();
         {
-            static const QString columns = QStringLiteral(
-                "select codehs, code_s, LOW_RATE, high_rate, tax_rate, reg_rate, addmark, "
-                "out_rate from zy where ");
-            const QueryCursor row =
-                w.code.size() == 8
-                    ? [&] {
-                          const PrefixMatch match = MatchPrefix(QStringLiteral("codehs"), w.code);
-                          return db_.query(columns + match.condition + QStringLiteral(" order by rowid limit 2"),
-                                           match.values);
-                      }()
-                    : db_.query(columns + QStringLiteral("codehs = ? and code_s = ? order by rowid limit 2"),
-                                {w.code.left(8), w.code.mid(8, 2)});
+            static const QString columns =
+                QStringLiteral("codehs, code_s, LOW_RATE, high_rate, tax_rate, reg_rate, addmark, out_rate");
+            const QueryCursor row = w.code.size() == 8
+                                        ? FindTariffLines(db_, w.code, LineMatch::Prefix, columns, 2)
+                                        : FindTariffLines(db_, w.code.left(10), LineMatch::Exact, columns, 2);
             if (row.atEnd()) {
-                notes += kCodeWrong;
-                return;
+                out.remarks << kCodeWrong;
+                return out;
             }
-            if (row.rowCount() > 1) notes += kManyLines;
+            if (row.rowCount() > 1) out.remarks << kManyLines;
             w.line = row.text(QStringLiteral("codehs")) + row.text(QStringLiteral("code_s"));
             w.baseRate = row.number(MostFavoured(w.countryMark) ? QStringLiteral("LOW_RATE")
                                                                 : QStringLiteral("high_rate"));
@@ -384,41 +379,45 @@ void TaxEngine::ComputeTax(const QString& codeText, double quantity, double unit
             w.addmark = row.text(QStringLiteral("addmark"));
             if (!importing) {
                 w.baseRate = row.number(QStringLiteral("out_rate"));
-                notes += kExporting;
+                out.remarks << kExporting;
             }
         }
 
         w.familyRate = -1;
         w.specificDuty = 0;
         const auto consult = [&](const TaxFamily& f) {
-            if (!ConsultFamily(f, w)) return false;
+            if (!ConsultFamily(f, w, out)) return false;
             if (w.familyRate >= 0 && w.familyRate < w.baseRate) w.baseRate = w.familyRate;
             return true;
         };
         if (importing) {
             for (const TaxFamily& f : kImportFamilies)
-                if (!consult(f)) return;
-            ConsultAgreements(w);
+                if (!consult(f)) return out;
+            ConsultAgreements(w, out);
         } else if (!consult(kExportTemporary)) {
-            return;
+            return out;
         }
 
-        if (importing && w.addmark.contains(QLatin1Char('8'))) notes += kAntiDumping;
+        if (importing && w.addmark.contains(QLatin1Char('8'))) out.remarks << kAntiDumping;
         r.dutyRate = w.familyRate < 0 ? w.baseRate : std::min(w.familyRate, w.baseRate);
         if (importing) {
-            SettleAgreementDuties(w);
-            AddExtraDuties(w);
+            SettleAgreementDuties(w, out);
+            AddExtraDuties(w, out);
         }
-        ComputeAmounts(w);
+        out.appliedLabel = w.appliedLabel;
+        ComputeAmounts(w, out);
+        out.computed = true;
     } catch (const DbError& e) {  // also the arithmetic's TaxError
-        desktop_.message(kAppTitle, e.description(), MessageIcon::None);
+        out.messages << EngineMessage{kAppTitle, e.description(), MessageIcon::None};
     }
+    return out;
 }
 
-void TaxEngine::ComputeAmounts(const TaxWork& w)
+void TaxEngine::ComputeAmounts(const TaxWork& w, TaxOutcome& out)
 {
-    TaxResult& r = records_.taxResult;
+    TaxResult& r = out.result;
     const double customsValue = Checked(RoundHalfEven(w.quantity * w.unitValue, 0));
+    out.customsValue = customsValue;
     r.duty = Checked(RoundHalfEven(customsValue * r.dutyRate / 100 + w.quantity * w.specificDuty, 2));
     if (w.importing) {
         ExciseInput in;
@@ -428,21 +427,20 @@ void TaxEngine::ComputeAmounts(const TaxWork& w)
         in.quantity2 = w.quantity2;
         in.unitValue = w.unitValue;
         in.rate = r.exciseRate;
-        lastExcise_ = ComputeExcise(LookupExcise(db_, w.line), in);
-        r.excise = lastExcise_.excise;
-        r.exciseRate = lastExcise_.rate;
-        records_.documentLists.notesText += lastExcise_.remark;
+        out.excise = ComputeExcise(LookupExcise(db_, w.line), in);
+        r.excise = out.excise.excise;
+        r.exciseRate = out.excise.rate;
+        if (!out.excise.remark.isEmpty()) out.remarks << out.excise.remark;
         r.vat = Checked(RoundHalfEven((customsValue + r.duty + r.excise) * r.vatRate / 100, 2));
     }
     if (r.duty < 50) {
         r.duty = 0;
-        records_.documentLists.notesText += kDutyWaived;
+        out.remarks << kDutyWaived;
     }
 }
 
 TaxCalcOutcome TaxEngine::CalculateTax(const TaxCalcInput& in)
 {
-    desktop_.setStatusText(QStringLiteral("正在計稅，請稍候..."));
     try {
         const double unitValue = TermsUnitValue(in.importing, in.terms, [&](PriceField f) {
             switch (f) {
@@ -463,10 +461,19 @@ TaxCalcOutcome TaxEngine::CalculateTax(const TaxCalcInput& in)
         const std::optional<double> quantity2 =
             in.quantity2.trimmed().isEmpty() ? std::nullopt : std::optional<double>(ReadField(in.quantity2));
         const QString direction = in.importing ? QStringLiteral("進口") : QStringLiteral("出口");
-        records_.documentLists.notesText.clear();
-        ComputeTax(in.code, quantity, unitValue, in.origin, in.importing, quantity2);
+        TaxQuery query;
+        query.code = in.code;
+        query.quantity = quantity;
+        query.quantity2 = quantity2;
+        query.unitValue = unitValue;
+        query.origin = in.origin;
+        query.importing = in.importing;
+        query.declarationDate = in.declarationDate;
+        TaxCalcOutcome calc;
+        calc.tax = ComputeTax(query);
+        calc.messages = calc.tax.messages;
 
-        const TaxResult& r = records_.taxResult;
+        const TaxResult& r = calc.tax.result;
         const double customsValue = Checked(RoundHalfEven(unitValue * quantity, 0));
         const QStringList lines = {
             QStringLiteral("    您類比計算稅款。    方向： ") + direction,
@@ -477,14 +484,25 @@ TaxCalcOutcome TaxEngine::CalculateTax(const TaxCalcInput& in)
             QStringLiteral("    關稅完稅價格:") + FormatNumber(customsValue),
             QStringLiteral("    關稅:") + FormatNumber(r.duty),
             QStringLiteral("    增值稅:") + FormatNumber(r.vat),
-            QStringLiteral("    消費稅:") + FormatNumber(r.excise) + lastExcise_.totalNote,
-            records_.documentLists.notesText,
+            QStringLiteral("    消費稅:") + FormatNumber(r.excise) + calc.tax.excise.totalNote,
+            calc.tax.notesText(),
         };
-        desktop_.setStatusText(QStringLiteral("Ready..."));
-        return {lines.join(QStringLiteral("\r\n")), QString()};
+        calc.reportText = lines.join(QStringLiteral("\r\n"));
+        return calc;
     } catch (const TaxError& e) {
-        return {QString(), e.description()};
+        TaxCalcOutcome calc;
+        calc.error = e.description();
+        return calc;
     }
+}
+
+TaxCalcOutcome CalculateAndTell(TaxEngine& engine, Desktop& desktop, const TaxCalcInput& input)
+{
+    desktop.setStatusText(QStringLiteral("正在計稅，請稍候..."));
+    TaxCalcOutcome out = engine.CalculateTax(input);
+    ShowMessages(desktop, out.messages);
+    if (out.ok()) desktop.setStatusText(QStringLiteral("Ready..."));
+    return out;
 }
 
 }  // namespace zy

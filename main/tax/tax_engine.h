@@ -3,12 +3,15 @@
 // price-terms arithmetic and report of the tax calculator.
 
 #include "core/desktop.h"
+#include "core/engine_message.h"
 #include "core/records.h"
 #include "core/tariff_db.h"
 #include "tax/agreement_rates.h"
 #include "tax/excise.h"
 
 #include <QDate>
+#include <QElapsedTimer>
+#include <QStringList>
 
 #include <optional>
 
@@ -28,6 +31,40 @@ double UnitValueFromTerms(bool importing, const QString& terms, double price, do
 struct TaxFamily;
 struct TaxWork;
 
+// What one computation asks: the line, the quantities, the unit value in yuan, the origin (for an
+// export the destination), the direction and the day the goods are declared.
+struct TaxQuery {
+    QString code;
+    double quantity = 0;
+    std::optional<double> quantity2;  // in the line's second legal unit; absent when not given
+    double unitValue = 0;
+    QString origin;
+    bool importing = true;
+    QDate declarationDate;  // invalid: today by the desktop's clock
+};
+
+// What ComputeTax answers.
+struct TaxOutcome {
+    TaxResult result;
+    // The report's remarks in the order they arose; notesText() joins them as the report prints them.
+    QStringList remarks;
+    ExciseOutcome excise;
+    // The labels of the rate families and agreements that gave a rate, in the order consulted, and
+    // the one whose rate was applied (empty: the line's own rate).
+    QStringList ratesConsulted;
+    QString appliedLabel;
+    double customsValue = 0;
+    QDate declarationDate;  // the day the dated rules were judged on
+    // False when the computation stopped before the amounts (a code too short or not found, a
+    // missing family row); the figures are then the zeros or rates found so far.
+    bool computed = false;
+    // A fault of the database or the arithmetic; the figures are then incomplete.
+    EngineMessages messages;
+
+    QString notesText() const { return remarks.join(QString()); }
+    bool failed() const { return !messages.isEmpty(); }
+};
+
 // The tax calculator's fields, as the dialog holds them.
 struct TaxCalcInput {
     bool importing = true;  // "進口" selected; "出口" otherwise
@@ -40,53 +77,53 @@ struct TaxCalcInput {
     QString insurance;
     QString code;
     QString origin;
+    QDate declarationDate;  // invalid: today
 };
 
 // What CalculateTax leaves for the dialog: the report text, or the description of the
-// run-time error the caller shows (the report box then keeps its text).
+// run-time error the caller shows (the report box then keeps its text). `messages` come before
+// either: a fault of the computation itself, shown first.
 struct TaxCalcOutcome {
     QString reportText;
     QString error;
+    EngineMessages messages;
+    TaxOutcome tax;
     bool ok() const { return error.isEmpty(); }
 };
 
 class TaxEngine {
 public:
-    TaxEngine(TariffConnection& db, Records& records, Desktop& desktop)
-        : db_(db), records_(records), desktop_(desktop)
-    {
-    }
+    // The desktop gives the clock only: the engine shows nothing.
+    TaxEngine(TariffConnection& db, Desktop& desktop) : db_(db), desktop_(desktop) {}
 
-    // Leaves records.taxResult and records.documentLists.notesText. quantity2 is the
-    // quantity in the line's second legal unit, where the consumption tax needs it.
-    void ComputeTax(const QString& codeText, double quantity, double unitValue, const QString& origin,
-                    bool importing, std::optional<double> quantity2 = std::nullopt);
-
-    // The consumption tax of the latest ComputeTax: whether a part is missing.
-    const ExciseOutcome& lastExcise() const { return lastExcise_; }
+    TaxOutcome ComputeTax(const TaxQuery& query);
 
     // The calculator's run: unit value from the price terms, ComputeTax, the ten-line report.
     TaxCalcOutcome CalculateTax(const TaxCalcInput& input);
 
-    // The day the origin-specific duties are judged by; today unless set.
-    void setToday(const QDate& day) { today_ = day; }
-
 private:
-    QString LookupCountryMark(const QString& origin);
+    QString LookupCountryMark(const QString& origin, TaxOutcome& out);
     // False when the computation stops here.
-    bool ConsultFamily(const TaxFamily& family, TaxWork& w);
+    bool ConsultFamily(const TaxFamily& family, TaxWork& w, TaxOutcome& out);
     // Today's agreements beyond the older families; non-ad-valorem ones come back as candidates.
-    void ConsultAgreements(TaxWork& w);
-    void SettleAgreementDuties(TaxWork& w);
-    void AddExtraDuties(TaxWork& w);
-    void ComputeAmounts(const TaxWork& w);
+    void ConsultAgreements(TaxWork& w, TaxOutcome& out);
+    void SettleAgreementDuties(TaxWork& w, TaxOutcome& out);
+    void AddExtraDuties(TaxWork& w, TaxOutcome& out);
+    void ComputeAmounts(const TaxWork& w, TaxOutcome& out);
+    // The local date, read from the clock at most once a second: reading it reads the time zone
+    // file, which cost more than the rest of a line's tax.
+    QDate today();
 
     TariffConnection& db_;
-    Records& records_;
     Desktop& desktop_;
-    ExciseOutcome lastExcise_;
     QDate today_;
+    QElapsedTimer todayRead_;
     AgreementRates agreements_{db_};
 };
+
+// What a caller that talks to the person does around CalculateTax: the busy text, the run, the
+// messages of the computation shown, and "Ready..." once the report is there. The outcome's
+// error, if any, is the caller's to show.
+TaxCalcOutcome CalculateAndTell(TaxEngine& engine, Desktop& desktop, const TaxCalcInput& input);
 
 }  // namespace zy

@@ -2,6 +2,7 @@
 #include "output/print_dialog_ui.h"
 
 #include "core/audit_lists.h"
+#include "core/tariff_lines.h"
 #include "core/text_util.h"
 #include "core/twips.h"
 #include "sheet/sheet_dialog_ui.h"
@@ -344,12 +345,9 @@ bool FrmTax::lookupCode()
         return true;
     }
     try {
-        static const QString columns =
-            QStringLiteral("select name, low_rate, high_rate, tax_rate, reg_rate, out_rate from zy where ");
         const QueryCursor row =
-            code.size() == 8 ? app_.db.query(columns + QStringLiteral("codehs = ? limit 1"), {code})
-                             : app_.db.query(columns + QStringLiteral("codehs = ? and code_s = ? limit 1"),
-                                             {code.left(8), code.mid(8)});
+            FindTariffLines(app_.db, code, code.size() == 8 ? LineMatch::Heading8 : LineMatch::Exact,
+                            QStringLiteral("name, low_rate, high_rate, tax_rate, reg_rate, out_rate"), 1);
         if (row.atEnd()) {
             app_.desktop->message(kAppTitle, QStringLiteral("您的編碼不對!"));
             txtResult_->setPlainText(QStringLiteral("你正在類比計稅..."));
@@ -418,7 +416,8 @@ void FrmTax::calculate()
     in.insurance = txtinsure_->text();
     in.code = txtHs_->text();
     in.origin = txtCountry_->currentText();
-    const TaxCalcOutcome out = TaxEngine(app_.db, app_.records, *app_.desktop).CalculateTax(in);
+    TaxEngine engine(app_.db, *app_.desktop);
+    const TaxCalcOutcome out = CalculateAndTell(engine, *app_.desktop, in);
     if (!out.ok()) {
         app_.desktop->message(kAppTitle, out.error);
         return;

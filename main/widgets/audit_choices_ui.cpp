@@ -156,11 +156,16 @@ void AuditChoiceControls::chainTabOrder(QWidget* first, QWidget* next) const
     }
 }
 
-void AuditChoiceControls::audit(AppContext& app, const QString& code) const
+AuditReport AuditChoiceControls::audit(AppContext& app, const QString& code) const
 {
-    AuditEngine engine(app.db, app.records, *app.desktop, app.categoryList);
-    engine.AuditCode(code, txtTrade->currentText(), newstatus->isChecked(), importing->isChecked(),
-                     tqarea->isChecked(), txtOrigal->currentText());
+    AuditChoices choices;
+    choices.tradeMode = txtTrade->currentText();
+    choices.isNew = newstatus->isChecked();
+    choices.importing = importing->isChecked();
+    choices.specialZone = tqarea->isChecked();
+    choices.origin = txtOrigal->currentText();
+    AuditEngine engine(app.db, app.categoryList);
+    return AuditAndTell(engine, *app.desktop, code, choices, app.records.displaySettings.text.color);
 }
 
 }  // namespace zy

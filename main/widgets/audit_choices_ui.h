@@ -2,6 +2,7 @@
 // The audit choices as both audit windows show them: direction, new or used, domestic area
 // (option buttons in three frames), trade mode and origin (editable drop-down lists).
 
+#include "audit/audit_engine.h"
 #include "core/app_context.h"
 
 #include <QComboBox>
@@ -64,8 +65,9 @@ struct AuditChoiceControls {
     // The controls in reading order for the Tab key, after `first` and before `next`.
     void chainTabOrder(QWidget* first, QWidget* next) const;
 
-    // AuditCode with the code and the controls' current values; leaves records.auditResult.
-    void audit(AppContext& app, const QString& code) const;
+    // AuditCode with the code and the controls' current values, in the report colour of the
+    // settings; its messages are shown and the status bar tells of the audit.
+    AuditReport audit(AppContext& app, const QString& code) const;
 };
 
 }  // namespace zy

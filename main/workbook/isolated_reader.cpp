@@ -1,9 +1,9 @@
 #include "workbook/isolated_reader.h"
 
-#include "workbook/workbook_reader.h"
-#include "workbook/xlsx_reader.h"
 #include "core/safe_file.h"
 #include "core/text_util.h"
+#include "workbook/workbook_reader.h"
+#include "workbook/xlsx_reader.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "workbook/workbook_reader.h"
 
-#include "workbook/xls_check.h"
 #include "core/safe_file.h"
 #include "core/text_util.h"
+#include "workbook/xls_check.h"
 
 #include <QFile>
 

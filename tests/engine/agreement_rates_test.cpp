@@ -2,6 +2,7 @@
 #include "core/recording_desktop.h"
 #include "core/tariff_db.h"
 #include "sheet/commodity_sheet.h"
+#include "support/engine_answers.h"
 #include "support/test_support.h"
 #include "tax/tax_engine.h"
 
@@ -10,6 +11,7 @@
 #include <set>
 
 using namespace zy;
+using namespace zytest;
 
 namespace {
 
@@ -38,9 +40,9 @@ TEST(AgreementRatesTest, DutyRateAndLabelByOrigin)
     zytest::BuildFixture(U("agree"), dir.path());
     TariffConnection db;
     ASSERT_TRUE(db.open(dir.path()));
-    Records records;
+    AnswerRecords records;
     RecordingDesktop desktop;
-    TaxEngine engine(db, records, desktop);
+    TaxAnswers engine(db, records, desktop);
 
     const QString check = U("：請核對稅則委員會最新公告");
     const Case cases[] = {
@@ -114,9 +116,9 @@ TEST(AgreementRatesTest, TheCalculatorAndTheSheetAgreeOnEveryLineAndPartner)
 {
     TariffConnection db;
     ASSERT_TRUE(db.openFile(zytest::BundledDatabase()));
-    Records records;
+    AnswerRecords records;
     RecordingDesktop desktop;
-    TaxEngine engine(db, records, desktop);
+    TaxAnswers engine(db, records, desktop);
     SheetEngine sheets(db, desktop);
 
     // Every partner the sheet names: a bilateral partner is its own origin, a group is one member

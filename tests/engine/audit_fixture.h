@@ -3,6 +3,7 @@
 
 #include "audit/audit_engine.h"
 #include "core/recording_desktop.h"
+#include "support/engine_answers.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -44,10 +45,10 @@ protected:
     virtual QString Folder() const { return AuditFixtureFolder(); }
 
     zy::TariffConnection db;
-    zy::Records records;
+    AnswerRecords records;
     zy::RecordingDesktop desktop;
     zy::QueryCursor categoryList;
-    zy::AuditEngine engine{db, records, desktop, categoryList};
+    AuditAnswers engine{db, records, desktop, categoryList};
 };
 
 // UTF-8 source text to QString.

@@ -277,7 +277,7 @@ TEST_F(AuditBatchRowTest, Rows)
     };
     records.batchOptions.inputFile = U("D:\\報關\\input.xls");
     for (const Case& c : cases) {
-        records.batchRowResult = BatchRowResult{U("舊"), U("舊")};
+        records.batchRowResult = zytest::BatchRowResult{U("舊"), U("舊")};
         records.auditResult.reportText = U("舊報告");
         records.documentLists.notesText.clear();
         EXPECT_EQ(engine.AuditBatchRow(U(c.code), U("0110一般貿易"), true, true, true, U("德國")), c.gist)

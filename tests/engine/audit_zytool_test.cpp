@@ -2,6 +2,7 @@
 
 #include "audit_fixture.h"
 #include "core/settings_file.h"
+#include "support/engine_answers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,6 +10,7 @@
 #include <QProcess>
 
 using namespace zy;
+using namespace zytest;
 using zytest::TempFolder;
 using zytest::U;
 
@@ -43,10 +45,10 @@ protected:
         TariffConnection db;
         EXPECT_TRUE(db.open(folder.path()));
         QueryCursor categoryList = db.query(QStringLiteral("select * from list8"));
-        Records records;
+        AnswerRecords records;
         RecordingDesktop desktop;
         records.displaySettings.text.color = 255;
-        AuditEngine(db, records, desktop, categoryList)
+        AuditAnswers(db, records, desktop, categoryList)
             .AuditCode(code, trade, isNew, importing, specialZone, origin);
         return records.auditResult;
     }

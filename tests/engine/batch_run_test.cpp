@@ -5,13 +5,14 @@
 #include "audit/audit_engine.h"
 #include "batch/batch_audit.h"
 #include "batch/batch_templates.h"
-#include "workbook/workbook_reader.h"
-#include "workbook/xls_writer.h"
 #include "core/recording_desktop.h"
 #include "core/text_util.h"
+#include "support/engine_answers.h"
 #include "support/test_support.h"
 #include "support/workbook_support.h"
 #include "tax/tax_engine.h"
+#include "workbook/workbook_reader.h"
+#include "workbook/xls_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <functional>
 
 using namespace zy;
+using namespace zytest;
 using zytest::Cells;
 using zytest::TempFolder;
 
@@ -67,9 +69,9 @@ struct Batch {
     TempFolder dir;
     TariffConnection db;
     QueryCursor categoryList;
-    Records records;
+    AnswerRecords records;
     BetweenRowsDesktop desktop;
-    BatchAudit run{db, records, desktop, categoryList, dir.path()};
+    BatchAudit run{db, records.displaySettings, desktop, categoryList, dir.path()};
     BatchOptions options;
     QString shownReport;
     std::uint32_t shownColor = 0;
@@ -83,8 +85,12 @@ struct Batch {
         EXPECT_TRUE(WriteBatchTemplates(dir.path(), &error)) << error.toStdString();
         EXPECT_TRUE(db.openFile(zytest::BundledDatabase())) << db.lastError().toStdString();
         categoryList = db.query(QStringLiteral("select * from list8"));
-        records.auditResult.reportText = QStringLiteral("earlier report");
-        records.auditResult.reportColor = 0x00336699;
+        run.hooks.earlierReport = [] {
+            AuditResult earlier;
+            earlier.reportText = QStringLiteral("earlier report");
+            earlier.reportColor = 0x00336699;
+            return earlier;
+        };
         options.inputFile = dir.file(QStringLiteral("in.xls"));
         options.tradeMode = QStringLiteral("0110一般貿易");
         options.importing = true;
@@ -92,7 +98,9 @@ struct Batch {
         options.simulateTax = true;
         options.viewResult = false;
         run.toolPath = QStringLiteral(ZYTOOL_PATH);
-        run.hooks.askOptions = [this] { records.batchOptions = options; };
+        // The run's tax is judged on the desktop's day: today, as the expected rows are.
+        desktop.clock = QDateTime::currentDateTime();
+        run.hooks.askOptions = [this] { return options; };
         run.hooks.showReport = [this](const QString& text, std::uint32_t color) {
             shownReport = text;
             shownColor = color;
@@ -124,15 +132,15 @@ struct Used {
 // records object of its own. Leaves that object's report text and note flags in `after`.
 Cells Expected(Batch& b, const std::vector<Used>& rows, const BatchOptions& o, AuditResult* after = nullptr)
 {
-    Records rec;
+    AnswerRecords rec;
     rec.batchOptions = o;
     rec.auditResult.reportText = QStringLiteral("earlier report");
     rec.auditResult.reportColor = 0x00336699;
     RecordingDesktop quiet;
-    AuditEngine audit(b.db, rec, quiet, b.categoryList);
-    TaxEngine tax(b.db, rec, quiet);
+    AuditAnswers audit(b.db, rec, quiet, b.categoryList);
+    TaxAnswers tax(b.db, rec, quiet);
     QStringList columns = BatchOutputColumns();
-    if (!o.simulateTax) columns = columns.mid(0, kBatchOutputColumnsWithoutTax);
+    if (!o.simulateTax) columns = BatchOutputColumns(false);
     Cells grid;
     std::vector<WorkbookCell> header;
     for (const QString& c : columns) header.push_back(WorkbookCell::fromText(c));
@@ -260,10 +268,12 @@ TEST(BatchRun, RowsInNoOrderReadBackByFreeXlXlrdAndLibreOffice)
 
     // The notes once each, after the notice of the last row with a whole code.
     ASSERT_TRUE(after.noteCcc && after.noteUsedMachinery);
-    const QString report = b.records.auditResult.reportText;
+    const QString report = b.run.lastReport().reportText;
     EXPECT_EQ(report.count(kNote1Start), 1);
     EXPECT_EQ(report.count(kNote2Start), 1);
-    EXPECT_TRUE(report.startsWith(after.reportText + QStringLiteral("\r\n#1提示：此編碼屬於強制性認證目錄")));
+    EXPECT_TRUE(report.startsWith(after.reportText + QStringLiteral("\r\n#1提示：此編碼屬於強制性認證目錄")))
+        << report.toStdString() << "\n----\n"
+        << after.reportText.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("輸入文件為") + b.options.inputFile));
     EXPECT_EQ(b.reports, 1);
     EXPECT_EQ(b.shownReport, report + QStringLiteral("\r\n") + b.notice());
@@ -328,11 +338,10 @@ TEST(BatchRun, WithoutTaxTheShortTemplateAndItsColumnsOnly)
     const Cells expected = Expected(
         b, {{"1", "8471301000", "美國", true, 10, 3500}, {"2", "0101210010", "越南", false, 2, 1000}},
         b.options);
-    ASSERT_EQ(expected[0].size(), size_t(kBatchOutputColumnsWithoutTax));
+    ASSERT_EQ(expected[0].size(), size_t(BatchOutputColumns(false).size()));
     ExpectSameCells(expected, FreeXlCells(b.output()), "FreeXL");
     ExpectSameCells(expected, zytest::XlrdCells(b.output()), "xlrd");
-    EXPECT_TRUE(
-        b.records.auditResult.reportText.contains(QStringLiteral("您要以：自定方式 貿易方式 出口 ！")));
+    EXPECT_TRUE(b.run.lastReport().reportText.contains(QStringLiteral("您要以：自定方式 貿易方式 出口 ！")));
 }
 
 TEST(BatchRun, InputWithoutRowsGivesAFreshTemplateAndTheNotice)
@@ -369,22 +378,24 @@ TEST(BatchRun, EachBadInputGivesOneMessageAndKeepsWhatWasWritten)
         const char* name;
         std::function<void(Batch&)> prepare;
         std::function<QString(Batch&)> message;
-        int rowsKept;  // -1: output.xls is not a readable workbook (or not there)
+        // -1: output.xls is not a readable workbook (or not there); -2: the input is refused before
+        // output.xls is touched, so the results of an earlier run stay byte for byte.
+        int rowsKept;
     };
     auto shown = [](const QString& p) { return QDir::toNativeSeparators(p); };
     const Cells good = {{T("新"), T("8471301000"), E(), N(1), N(3500), E(), N(10)}};
     const Case cases[] = {
         {"missing input", [](Batch&) {},
-         [&](Batch& b) { return QStringLiteral("找不到檔案 '%1'。").arg(shown(b.options.inputFile)); }, 0},
+         [&](Batch& b) { return QStringLiteral("找不到檔案 '%1'。").arg(shown(b.options.inputFile)); }, -2},
         {"a folder", [](Batch& b) { QDir().mkdir(b.options.inputFile); },
-         [&](Batch& b) { return QStringLiteral("找不到檔案 '%1'。").arg(shown(b.options.inputFile)); }, 0},
+         [&](Batch& b) { return QStringLiteral("找不到檔案 '%1'。").arg(shown(b.options.inputFile)); }, -2},
         {"a text file named .xls",
          [](Batch& b) { zytest::WriteBytes(b.options.inputFile, "No,HsCode\r\n1,8471301000\r\n"); },
          [&](Batch& b) {
              return QStringLiteral("'%1' 不是 Excel 活頁簿（.xls 或 .xlsx）。")
                  .arg(shown(b.options.inputFile));
          },
-         0},
+         -2},
         {"an .xlsx without the input sheet",
          [](Batch& b) {
              b.options.inputFile = b.dir.file(QStringLiteral("in.xlsx"));
@@ -394,13 +405,13 @@ TEST(BatchRun, EachBadInputGivesOneMessageAndKeepsWhatWasWritten)
              return QStringLiteral("活頁簿 '%1' 中沒有名為 'input' 的工作表。")
                  .arg(shown(b.options.inputFile));
          },
-         0},
+         -2},
         {"a missing column",
          [&](Batch& b) {
              WriteInput(b.options.inputFile, kInputColumns.mid(1),
                         {{T("8471301000"), E(), N(1), N(3500), E(), N(10)}});
          },
-         [](Batch&) { return QStringLiteral("工作表 'input' 中沒有名為 'Status' 的欄。"); }, 0},
+         [](Batch&) { return QStringLiteral("工作表 'input' 中沒有名為 'Status' 的欄。"); }, -2},
         {"a Number cell holding text",
          [&](Batch& b) {
              WriteInput(b.options.inputFile, kInputColumns,
@@ -445,8 +456,10 @@ TEST(BatchRun, EachBadInputGivesOneMessageAndKeepsWhatWasWritten)
          },
          [](Batch&) { return QStringLiteral("工作表 'output' 中沒有名為 'Memo' 的欄。"); }, 0},
     };
+    const QByteArray earlier = "the results of an earlier run";
     for (const Case& c : cases) {
         Batch b;
+        if (c.rowsKept == -2) zytest::WriteBytes(b.output(), earlier);
         c.prepare(b);
         const QString expected = c.message(b);
         b.run.RunBatchAudit();
@@ -456,6 +469,7 @@ TEST(BatchRun, EachBadInputGivesOneMessageAndKeepsWhatWasWritten)
         EXPECT_EQ(b.desktop.lastStatus(), kRunning) << c.name;  // panel 1 keeps the running text
         EXPECT_EQ(b.reports, 0) << c.name;                      // and the report box its text
         EXPECT_FALSE(b.run.running()) << c.name;
+        if (c.rowsKept == -2) EXPECT_EQ(zytest::ReadBytes(b.output()), earlier) << c.name;
         if (c.rowsKept >= 0) {
             QString error;
             const std::optional<Worksheet> out = ReadWorksheet(b.output(), QStringLiteral("output"), &error);
@@ -564,7 +578,7 @@ TEST(BatchRun, SecondRunIsRefusedAndASingleAuditBetweenRowsLosesNoNote)
         if (calls == 2) {
             b.run.RunBatchAudit();  // the user clicks the batch button again
             // and audits a single code, which clears the note flags
-            AuditEngine(b.db, b.records, b.desktop, b.categoryList)
+            AuditAnswers(b.db, b.records, b.desktop, b.categoryList)
                 .AuditCode(QStringLiteral("0101210010"), QStringLiteral("0110一般貿易"), true, true, false,
                            QStringLiteral("美國"));
         }
@@ -574,7 +588,7 @@ TEST(BatchRun, SecondRunIsRefusedAndASingleAuditBetweenRowsLosesNoNote)
     ASSERT_EQ(b.desktop.messages.size(), 1);
     EXPECT_EQ(b.desktop.messages[0].text, kBatchBusy);
     EXPECT_EQ(FreeXlCells(b.output()).size(), 4u);
-    EXPECT_EQ(b.records.auditResult.reportText.count(kNote1Start), 1);
+    EXPECT_EQ(b.run.lastReport().reportText.count(kNote1Start), 1);
     EXPECT_EQ(b.reports, 1);
     EXPECT_FALSE(b.run.running());
 }
@@ -651,7 +665,7 @@ TEST(ZytoolBatch, RunsIntoTheFoldersOutputAndPrintsTheNotice)
                                     QStringLiteral("--trade"), QStringLiteral("0200料件放棄")});
     EXPECT_EQ(noTax.exitCode, 0);
     EXPECT_TRUE(noTax.out.contains(QStringLiteral("您要以：0200料件放棄 貿易方式 出口 ！")));
-    EXPECT_EQ(FreeXlCells(b.output())[0].size(), size_t(kBatchOutputColumnsWithoutTax));
+    EXPECT_EQ(FreeXlCells(b.output())[0].size(), size_t(BatchOutputColumns(false).size()));
 
     const ToolRun missing = Zytool(global + QStringList{QStringLiteral("batch"), QStringLiteral("--input"),
                                                         b.dir.file(QStringLiteral("none.xls"))});

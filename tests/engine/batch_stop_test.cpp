@@ -4,17 +4,19 @@
 
 #include "batch/batch_audit.h"
 #include "batch/batch_templates.h"
-#include "workbook/workbook_reader.h"
-#include "workbook/xls_writer.h"
 #include "core/recording_desktop.h"
+#include "support/engine_answers.h"
 #include "support/test_support.h"
 #include "support/workbook_support.h"
+#include "workbook/workbook_reader.h"
+#include "workbook/xls_writer.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QProcess>
 
 using namespace zy;
+using namespace zytest;
 using zytest::TempFolder;
 
 namespace {
@@ -35,9 +37,9 @@ struct StopRun {
     TempFolder dir;
     TariffConnection db;
     QueryCursor categoryList;
-    Records records;
+    AnswerRecords records;
     RecordingDesktop desktop;
-    BatchAudit run{db, records, desktop, categoryList, dir.path()};
+    BatchAudit run{db, records.displaySettings, desktop, categoryList, dir.path()};
     Worksheet input{QStringLiteral("input"), kColumns, {}};
     int rowsAudited = 0;
 
@@ -51,6 +53,7 @@ struct StopRun {
         records.batchOptions.tradeMode = QStringLiteral("0110一般貿易");
         records.batchOptions.importing = true;
         records.batchOptions.simulateTax = true;
+        run.hooks.askOptions = [this] { return records.batchOptions; };
         run.hooks.readInput = [this](const QString&, const QString&, QString*) {
             return std::optional(input);
         };
@@ -66,6 +69,7 @@ TEST(BatchStop, AnInputLongerThanASheetIsRefusedBeforeAnyRow)
 {
     StopRun r;
     for (int i = 1; i <= 70000; ++i) r.input.rows.push_back(Row(i));
+    zytest::WriteBytes(r.output(), "the results of an earlier run");
     EXPECT_FALSE(r.run.RunBatchAudit());
     ASSERT_EQ(r.desktop.messages.size(), 1);
     EXPECT_EQ(r.desktop.messages[0].text,
@@ -73,10 +77,8 @@ TEST(BatchStop, AnInputLongerThanASheetIsRefusedBeforeAnyRow)
                   "活頁簿 '%1' 有 70000 列資料，超過輸出工作表能存的 65535 列；請分成幾個檔案再成批審核。")
                   .arg(r.shown(r.records.batchOptions.inputFile)));
     EXPECT_EQ(r.rowsAudited, 0);
-    QString error;
-    const std::optional<Worksheet> out = ReadWorksheet(r.output(), QStringLiteral("output"), &error);
-    ASSERT_TRUE(out) << error.toStdString();
-    EXPECT_TRUE(out->rows.empty());
+    // Refused before output.xls is touched: the earlier results stay.
+    EXPECT_EQ(zytest::ReadBytes(r.output()), QByteArray("the results of an earlier run"));
 }
 
 TEST(BatchStop, ACellTheWorkbookCannotHoldKeepsTheRowsBeforeItAndNamesTheInputCell)
@@ -153,4 +155,67 @@ TEST(BatchStop, ZytoolExitsWithOneWhenTheRunDidNotComplete)
         ASSERT_TRUE(p.waitForFinished(120000));
         EXPECT_EQ(p.exitCode(), c.exitCode) << p.readAllStandardError().toStdString();
     }
+}
+
+TEST(BatchStop, InputColumnsInAnotherOrderStillNameTheCellToFix)
+{
+    // Every output column that echoes an input cell names a column of the input template.
+    for (const BatchOutputColumn& c : BatchColumns())
+        if (!c.echoes.isEmpty()) EXPECT_TRUE(BatchInputColumns().contains(c.echoes)) << c.name.toStdString();
+
+    StopRun r;
+    r.input.columns = {QStringLiteral("Remark"), QStringLiteral("No"),
+                       QStringLiteral("HsCode"), QStringLiteral("Extra"),
+                       QStringLiteral("Status"), QStringLiteral("Country_of_Origin"),
+                       QStringLiteral("Number"), QStringLiteral("Unitprice")};
+    const auto row = [](int no, const QString& origin) {
+        return std::vector<WorkbookCell>{WorkbookCell::fromText(QStringLiteral("x")),
+                                         WorkbookCell::fromNumber(no),
+                                         WorkbookCell::fromText(QStringLiteral("8471301000")),
+                                         WorkbookCell::fromText(QStringLiteral("y")),
+                                         WorkbookCell::fromText(QStringLiteral("新")),
+                                         WorkbookCell::fromText(origin),
+                                         WorkbookCell::fromNumber(2),
+                                         WorkbookCell::fromNumber(100)};
+    };
+    r.input.rows = {row(1, QStringLiteral("美國")), row(2, QString(9000, QChar(u'國')))};
+    EXPECT_FALSE(r.run.RunBatchAudit());
+    ASSERT_EQ(r.desktop.messages.size(), 1);
+    EXPECT_TRUE(r.desktop.messages[0].text.startsWith(
+        QStringLiteral("活頁簿 '%1' 第 3 列的 Country_of_Origin 欄：文字有 9000 字")
+            .arg(r.shown(r.records.batchOptions.inputFile))))
+        << r.desktop.messages[0].text.toStdString();
+}
+
+TEST(BatchStop, ARowWhoseTaxFailsSaysSoWithoutFiguresAndTheRunGoesOn)
+{
+    StopRun r;
+    std::vector<WorkbookCell> overflowing = Row(2);
+    overflowing[5] = WorkbookCell::fromNumber(1e308);  // Unitprice: the customs value overflows
+    std::vector<WorkbookCell> again = Row(3);
+    again[5] = WorkbookCell::fromNumber(1e308);
+    r.input.rows = {Row(1), overflowing, again, Row(4)};
+    QStringList reports;
+    r.run.hooks.showReport = [&](const QString& text, std::uint32_t) { reports << text; };
+    EXPECT_TRUE(r.run.RunBatchAudit());
+    // One message for the kind of fault, not a box per row.
+    ASSERT_EQ(r.desktop.messages.size(), 1);
+    EXPECT_EQ(r.desktop.messages[0].text, QStringLiteral("溢位"));
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(
+        reports[0].contains(QStringLiteral("有 2 列計稅出錯，沒有稅款數字，原因見其 Customs_Base 欄。")));
+
+    const zytest::Cells cells = zytest::XlrdCells(r.output());
+    ASSERT_EQ(cells.size(), 5u);
+    const QStringList header = BatchOutputColumns();
+    const int base = int(header.indexOf(QStringLiteral("Customs_Base")));
+    for (size_t i : {size_t(2), size_t(3)}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cells[i][size_t(base)], WorkbookCell::fromText(QStringLiteral("計稅出錯：溢位")));
+        for (int c = base + 1; c < header.size(); ++c) EXPECT_TRUE(cells[i][size_t(c)].isEmpty()) << c;
+        // The audit part of the row is there.
+        EXPECT_FALSE(cells[i][size_t(header.indexOf(QStringLiteral("Describe")))].isEmpty());
+    }
+    for (size_t i : {size_t(1), size_t(4)})
+        EXPECT_EQ(cells[i][size_t(base)].type, WorkbookCell::Type::Number) << i;
 }

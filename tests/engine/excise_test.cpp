@@ -1,5 +1,6 @@
 #include "core/recording_desktop.h"
 #include "core/tariff_db.h"
+#include "support/engine_answers.h"
 #include "support/test_support.h"
 #include "tax/tax_engine.h"
 
@@ -8,6 +9,7 @@
 #include <optional>
 
 using namespace zy;
+using namespace zytest;
 
 namespace {
 
@@ -23,9 +25,9 @@ protected:
 
     zytest::TempFolder dir;
     TariffConnection db;
-    Records records;
+    AnswerRecords records;
     RecordingDesktop desktop;
-    TaxEngine engine{db, records, desktop};
+    TaxAnswers engine{db, records, desktop};
 };
 
 // Origin 美國 (MFN), import. Every amount is worked by hand in the comment of its row.

@@ -61,7 +61,10 @@ protected:
 
     std::optional<CommoditySheet> read(const QString& code)
     {
-        return SheetEngine(db, desktop).ReadCommoditySheet(code);
+        SheetEngine engine(db, desktop);
+        std::optional<CommoditySheet> sheet = engine.ReadCommoditySheet(code);
+        ShowMessages(desktop, engine.messages());
+        return sheet;
     }
 
     zytest::TempFolder dir;

@@ -6,6 +6,7 @@
 #include "audit/audit_engine.h"
 #include "core/audit_lists.h"
 #include "core/recording_desktop.h"
+#include "support/engine_answers.h"
 #include "support/test_support.h"
 #include "tax/tax_engine.h"
 
@@ -13,6 +14,7 @@
 #include <QProcess>
 
 using namespace zy;
+using namespace zytest;
 using zytest::TempFolder;
 
 namespace {
@@ -41,7 +43,7 @@ protected:
 
     TempFolder folder;
     TariffConnection db;
-    Records records;
+    AnswerRecords records;
     RecordingDesktop desktop;
 };
 
@@ -61,14 +63,14 @@ TEST_F(TableOrderTest, FirstRowLookupsTakeTheFileFirstRow)
 {
     // The batch row of an 8-digit code describes the file's first line of the heading.
     QueryCursor categoryList = db.query(QStringLiteral("select * from list8"));
-    AuditEngine audit(db, records, desktop, categoryList);
+    AuditAnswers audit(db, records, desktop, categoryList);
     audit.AuditBatchRow(QStringLiteral("01012100"), QStringLiteral("0110一般貿易"), true, true, true,
                         QStringLiteral("美國"));
     EXPECT_EQ(records.batchRowResult.description, QStringLiteral("其他改良種用馬"));
 
     // The tax of an 8-digit code: the first tariff line's rate (5) and the first temporary
     // rate of the prefix (2, with its VAT rate 13), not those of .10 (0; 1 and 9).
-    TaxEngine tax(db, records, desktop);
+    TaxAnswers tax(db, records, desktop);
     tax.ComputeTax(QStringLiteral("01012100"), 1, 1000, QStringLiteral("美國"), true);
     EXPECT_EQ(records.taxResult.dutyRate, 2);
     EXPECT_EQ(records.taxResult.vatRate, 13);

@@ -1,11 +1,13 @@
 #include "tax/tax_engine.h"
 #include "core/recording_desktop.h"
 #include "core/tariff_db.h"
+#include "support/engine_answers.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
 using namespace zy;
+using namespace zytest;
 
 namespace {
 
@@ -60,9 +62,9 @@ protected:
 
     zytest::TempFolder dir;
     TariffConnection db;
-    Records records;
+    AnswerRecords records;
     RecordingDesktop desktop;
-    TaxEngine engine{db, records, desktop};
+    TaxAnswers engine{db, records, desktop};
 };
 
 QString N(const char* text)

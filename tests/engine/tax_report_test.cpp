@@ -1,6 +1,7 @@
 #include "core/recording_desktop.h"
 #include "core/tariff_db.h"
 #include "core/text_util.h"
+#include "support/engine_answers.h"
 #include "support/test_support.h"
 #include "tax/tax_engine.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 
 using namespace zy;
+using namespace zytest;
 
 namespace {
 
@@ -103,9 +105,9 @@ protected:
 
     zytest::TempFolder dir;
     TariffConnection db;
-    Records records;
+    AnswerRecords records;
     RecordingDesktop desktop;
-    TaxEngine engine{db, records, desktop};
+    TaxAnswers engine{db, records, desktop};
 };
 
 TEST_F(CalculateTaxTest, ReportTexts)

@@ -1,13 +1,13 @@
 // Reading a user's workbook: the .xlsx reader, the child process that reads either format
 // under a time and a memory limit, and the form in which the child answers.
 
+#include "core/safe_file.h"
+#include "support/test_support.h"
+#include "support/workbook_support.h"
 #include "workbook/isolated_reader.h"
 #include "workbook/workbook_reader.h"
 #include "workbook/xls_writer.h"
 #include "workbook/xlsx_reader.h"
-#include "core/safe_file.h"
-#include "support/test_support.h"
-#include "support/workbook_support.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "batch/batch_templates.h"
-#include "workbook/workbook_reader.h"
-#include "workbook/xls_writer.h"
 #include "core/csv_reader.h"
 #include "core/tariff_db.h"
 #include "support/test_support.h"
+#include "workbook/workbook_reader.h"
+#include "workbook/xls_writer.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The child's answer to a workbook read: any bytes decode to a sheet, a message or
 // "malformed" without harm; what the encoder writes decodes to the same sheet.
 
-#include "workbook/isolated_reader.h"
 #include "fuzz_support.h"
+#include "workbook/isolated_reader.h"
 
 #include <cstring>
 

@@ -2,9 +2,9 @@
 // cell as written (a lone surrogate as U+FFFD, U+0000 left out, an emptied text as an empty
 // cell); what it cannot store it refuses with a message, writing nothing.
 
+#include "fuzz_support.h"
 #include "workbook/workbook_reader.h"
 #include "workbook/xls_writer.h"
-#include "fuzz_support.h"
 
 #include <cmath>
 #include <cstring>

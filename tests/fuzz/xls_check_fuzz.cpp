@@ -1,8 +1,8 @@
 // Our check of an .xls file's structure: any bytes, whatever chains, counts and sizes they
 // declare, are judged in time and memory in proportion to their size.
 
-#include "workbook/xls_check.h"
 #include "fuzz_support.h"
+#include "workbook/xls_check.h"
 
 using namespace zy;
 

@@ -2,8 +2,8 @@
 // through. A crash here is FreeXL's on a file our check does not yet refuse; a user's
 // file is read in a child process, where such a crash becomes a message.
 
-#include "workbook/workbook_reader.h"
 #include "fuzz_support.h"
+#include "workbook/workbook_reader.h"
 
 using namespace zy;
 

@@ -1,8 +1,8 @@
 // The .xlsx reader: any bytes give a sheet or a message; a sheet is as wide in every row as
 // its header. The zip archive and the XML come from the fuzzer alike.
 
-#include "workbook/xlsx_reader.h"
 #include "fuzz_support.h"
+#include "workbook/xlsx_reader.h"
 
 using namespace zy;
 

@@ -24,15 +24,9 @@ const QString kRates = QStringLiteral("\r\n最惠國稅率：0  普通稅率：7
 
 class ResultWindowTest : public ::testing::Test {
 protected:
-    ResultWindowTest()
-    {
-        run.app.records.codeToAudit = QStringLiteral("8471301000");
-        run.app.records.appendedRates = kRates;
-    }
-
     Frmresult& open()
     {
-        window = std::make_unique<Frmresult>(run.app);
+        window = std::make_unique<Frmresult>(run.app, codeToAudit, appendedRates);
         window->load();
         window->show();
         return *window;
@@ -48,6 +42,9 @@ protected:
 
     zytest::WindowRun run;
     std::unique_ptr<Frmresult> window;
+    // What the opening window hands over.
+    QString codeToAudit = QStringLiteral("8471301000");
+    QString appendedRates = kRates;
 };
 
 TEST_F(ResultWindowTest, LoadsInItsOrderAndAuditsWithTheSharedChoices)
@@ -57,9 +54,9 @@ TEST_F(ResultWindowTest, LoadsInItsOrderAndAuditsWithTheSharedChoices)
     c.specialZone = false;
     c.tradeMode = QStringLiteral("0200料件放棄");
     c.origin = QStringLiteral("日本");
-    run.app.records.codeToAudit = QStringLiteral("123");  // the audit's message shows the state at step 5
+    codeToAudit = QStringLiteral("123");  // the audit's message shows the state at step 5
 
-    window = std::make_unique<Frmresult>(run.app);
+    window = std::make_unique<Frmresult>(run.app, codeToAudit, appendedRates);
     bool seen = false;
     run.desktop.onMessage = [&](const RecordedMessage& m) {
         seen = true;
@@ -88,7 +85,10 @@ TEST_F(ResultWindowTest, LoadsInItsOrderAndAuditsWithTheSharedChoices)
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_FALSE(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
-    run.app.records.codeToAudit = QStringLiteral("8471301000");
+    // A window for another code audits it again with the same choices.
+    codeToAudit = QStringLiteral("8471301000");
+    window = std::make_unique<Frmresult>(run.app, codeToAudit, appendedRates);
+    window->load();
     window->findChild<QPushButton*>(QStringLiteral("CmdOK1"))->click();
     EXPECT_EQ(shown(),
               engineReport(QStringLiteral("8471301000"), c.tradeMode, true, false, false, c.origin) + kRates);
@@ -98,7 +98,7 @@ TEST_F(ResultWindowTest, EmptyTradeModeAndOriginLeaveTheListsEmpty)
 {
     run.app.records.auditChoices.tradeMode.clear();
     run.app.records.auditChoices.origin.clear();
-    run.app.records.appendedRates.clear();  // as the rebate window opens it
+    appendedRates.clear();  // as the rebate window opens it
     Frmresult& w = open();
     EXPECT_EQ(w.choiceControls().txtTrade->currentText(), QString());
     EXPECT_EQ(w.choiceControls().txtOrigal->currentText(), QString());
@@ -198,7 +198,7 @@ TEST_F(ResultWindowTest, AMinimisedWindowComesStraightBack)
 
 TEST_F(ResultWindowTest, ProhibitedLineInDarkRedWithTheRatesBelow)
 {
-    run.app.records.codeToAudit = QStringLiteral("0101210010");
+    codeToAudit = QStringLiteral("0101210010");
     Frmresult& w = open();
     EXPECT_EQ(w.txtResult()->palette().color(QPalette::Text), QColor(192, 0, 0));
     EXPECT_EQ(shown(), engineReport(QStringLiteral("0101210010"), QStringLiteral("0110一般貿易"), true, true,
@@ -228,8 +228,8 @@ TEST_F(ResultWindowTest, SaveAndOutputKeysAndClose)
 
 TEST_F(ResultWindowTest, CtrlPOnAnEmptyReportDoesNothing)
 {
-    run.app.records.codeToAudit = QStringLiteral("12");
-    run.app.records.appendedRates = QStringLiteral("  ");
+    codeToAudit = QStringLiteral("12");
+    appendedRates = QStringLiteral("  ");
     Frmresult& w = open();
     int printed = 0;
     w.reportHooks.print = [&](const QString&) { ++printed; };
@@ -245,7 +245,7 @@ TEST_F(ResultWindowTest, ShowForOpensModallyAndIsGoneAfterwards)
         EXPECT_EQ(w->objectName(), QStringLiteral("Frmresult"));
         w->close();
     });
-    Frmresult::showFor(run.app, nullptr);
+    Frmresult::showFor(run.app, codeToAudit, appendedRates, nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(run.audits(), 1);
 }

@@ -5,13 +5,13 @@
 #include "batch/batch_commands_ui.h"
 #include "batch/batch_options_ui.h"
 #include "batch/batch_templates.h"
-#include "workbook/xls_writer.h"
 #include "core/run_exclusion.h"
 #include "program/audit_window_ui.h"
 #include "program/program_windows_ui.h"
 #include "settings/options_dialog_ui.h"
 #include "widgets/link_label_ui.h"
 #include "window_test_support.h"
+#include "workbook/xls_writer.h"
 
 #include <gtest/gtest.h>
 #include <QAction>

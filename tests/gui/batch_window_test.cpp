@@ -5,13 +5,13 @@
 #include "batch/batch_commands_ui.h"
 #include "batch/batch_options_ui.h"
 #include "batch/batch_templates.h"
-#include "workbook/workbook_reader.h"
-#include "workbook/xls_writer.h"
 #include "program/audit_window_ui.h"
 #include "program/program_windows_ui.h"
 #include "widgets/picture_button_ui.h"
 #include "widgets/report_box_ui.h"
 #include "window_test_support.h"
+#include "workbook/workbook_reader.h"
+#include "workbook/xls_writer.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -71,10 +71,9 @@ protected:
 
 TEST_F(BatchDialogTest, ControlsCaptionsAndDefaults)
 {
-    run.app.records.batchOptions.inputFile = QStringLiteral("from an earlier run");
     FrmDailog d(run.app);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("成批審核"));
-    EXPECT_TRUE(run.app.records.batchOptions.inputFile.isEmpty());  // the cancel mark until confirmed
+    EXPECT_TRUE(d.options().inputFile.isEmpty());  // the cancel mark until confirmed
     const std::pair<const char*, const char*> groups[] = {{"Frame2", "審批完成後順便查看結果"},
                                                           {"Frame1", "是否類比計稅"},
                                                           {"Frame3", " 方 向 "},
@@ -123,7 +122,7 @@ TEST_F(BatchDialogTest, EnterWithAnEmptyTradeModeAsksForOneAndStaysOpen)
     EXPECT_TRUE(d.isVisible());
     EXPECT_TRUE(TradeHasFocus(d));
     // The controls were copied all the same.
-    const BatchOptions& o = run.app.records.batchOptions;
+    const BatchOptions& o = d.options();
     EXPECT_EQ(o.inputFile, d.txtFile->text());
     EXPECT_TRUE(o.tradeMode.isEmpty());
     EXPECT_FALSE(o.simulateTax);
@@ -134,7 +133,7 @@ TEST_F(BatchDialogTest, EnterWithAnEmptyTradeModeAsksForOneAndStaysOpen)
     // After the refusal the close box starts the run with what was copied.
     d.close();
     EXPECT_FALSE(d.isVisible());
-    EXPECT_EQ(run.app.records.batchOptions.inputFile, d.txtFile->text());
+    EXPECT_EQ(d.options().inputFile, d.txtFile->text());
 }
 
 TEST_F(BatchDialogTest, ATypedTradeModeIsTakenAsTyped)
@@ -148,7 +147,7 @@ TEST_F(BatchDialogTest, ATypedTradeModeIsTakenAsTyped)
     EXPECT_TRUE(run.desktop.messages.isEmpty());
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Accepted);
-    EXPECT_EQ(run.app.records.batchOptions.tradeMode, QStringLiteral("1234自定方式"));
+    EXPECT_EQ(d.options().tradeMode, QStringLiteral("1234自定方式"));
     EXPECT_EQ(d.txtTrade->count(), 3);  // the list stays as read
 }
 
@@ -172,14 +171,14 @@ TEST_F(BatchDialogTest, EscCancelAndTheCloseBoxCancel)
         c.leave(d);
         EXPECT_FALSE(d.isVisible()) << c.name;
         EXPECT_EQ(d.result(), QDialog::Rejected) << c.name;
-        EXPECT_TRUE(run.app.records.batchOptions.inputFile.isEmpty()) << c.name;
+        EXPECT_TRUE(d.options().inputFile.isEmpty()) << c.name;
     }
     // After a refused confirmation only Esc and the cancel button empty the file again.
     FrmDailog d(run.app);
     d.confirm();
-    EXPECT_FALSE(run.app.records.batchOptions.inputFile.isEmpty());
+    EXPECT_FALSE(d.options().inputFile.isEmpty());
     d.cancel();
-    EXPECT_TRUE(run.app.records.batchOptions.inputFile.isEmpty());
+    EXPECT_TRUE(d.options().inputFile.isEmpty());
 }
 
 TEST_F(BatchDialogTest, BrowseReplacesTheFileUnlessCancelled)
@@ -257,7 +256,7 @@ TEST_F(BatchWindowTest, PictureButtonRunsAndTheReportBoxShowsTheNotice)
                                 QDir::toNativeSeparators(run.app.programFolder) +
                                 QStringLiteral("OUTPUT.XLS文件中")));
     EXPECT_EQ(window->txtView()->palette().color(QPalette::Text),
-              ColorFromValue(run.app.records.auditResult.reportColor));
+              ColorFromValue(window->batchCommands().engine().lastReport().reportColor));
     EXPECT_EQ(run.desktop.lastStatus(), QStringLiteral("Ready..."));
     QString error;
     const std::optional<Worksheet> out =

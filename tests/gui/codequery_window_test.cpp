@@ -43,7 +43,11 @@ protected:
         wiring = std::make_unique<ProgramWindows>(app, mainhs.get(), mainn.get());
         app.mainWindows = wiring.get();
         mainn->load();
-        mainn->openAuditResultHook = [this] { audits << app.records.codeToAudit; };
+        mainn->openAuditResultHook = [this](const QString& code, const QString& rates) {
+            audits << code;
+            lastCode = code;
+            lastRates = rates;
+        };
         mainn->reportHooks = {[this](const QString& t) { output << QStringLiteral("save ") + t; },
                               [this](const QString& t) { output << QStringLiteral("print ") + t; },
                               [this](const QString& t) { output << QStringLiteral("word ") + t; }};
@@ -86,8 +90,9 @@ protected:
     std::unique_ptr<FrmMainhs> mainhs;
     std::unique_ptr<FrmMainn> mainn;
     std::unique_ptr<ProgramWindows> wiring;
-    QStringList audits;  // codes the result window was opened for
-    QStringList output;  // report output calls
+    QStringList audits;           // codes the result window was opened for
+    QString lastCode, lastRates;  // what the last one was opened with
+    QStringList output;           // report output calls
 };
 
 const QString kNote0100 =
@@ -296,17 +301,16 @@ TEST_F(CodeQueryWindow, DoubleClickOpensTheRowsAudit)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(mainn->txtInput()->text().toStdString(), "0101290000");
-    EXPECT_EQ(app.records.codeToAudit.toStdString(), "0101290000");
-    EXPECT_EQ(app.records.appendedRates.toStdString(),
-              "優惠關稅:10\r\n普通關稅30\r\n增值稅9\r\n消費稅0\r\n出口關稅0");
+    EXPECT_EQ(lastCode.toStdString(), "0101290000");
+    EXPECT_EQ(lastRates.toStdString(), "優惠關稅:10\r\n普通關稅30\r\n增值稅9\r\n消費稅0\r\n出口關稅0");
     EXPECT_EQ(audits, QStringList{QStringLiteral("0101290000")});
 
     mainn->searchCodes(QStringLiteral("02011000"), SearchTable::Class1);
     mainn->openRowAudit(0);
-    EXPECT_EQ(app.records.codeToAudit.toStdString(), "02011000");
-    EXPECT_EQ(app.records.appendedRates.toStdString(), "");
+    EXPECT_EQ(lastCode.toStdString(), "02011000");
+    EXPECT_EQ(lastRates.toStdString(), "");
     mainn->openRowAudit(5);  // no such row: nothing happens
-    EXPECT_EQ(app.records.codeToAudit.toStdString(), "02011000");
+    EXPECT_EQ(lastCode.toStdString(), "02011000");
     EXPECT_EQ(audits.size(), 2);
 }
 

@@ -29,7 +29,7 @@ TEST(FixedDialogs, FlagsAndSizeHintsOfAFixedDialog)
         {"FrmTax", [&] { return new FrmTax(run.app); }},
         {"FrmOption", [&] { return new FrmOption(run.app); }},
         {"FrmDailog", [&] { return new FrmDailog(run.app); }},
-        {"Frmresult", [&] { return new Frmresult(run.app); }},
+        {"Frmresult", [&] { return new Frmresult(run.app, QString(), QString()); }},
         {"FrmTip", [&] { return new FrmTip(run.app); }},
         {"FrmPrint", [&] { return new FrmPrint(run.app); }},
         {"FrmSave", [&] { return new FrmSave(run.desktop); }},

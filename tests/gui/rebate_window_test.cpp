@@ -2,6 +2,7 @@
 // mouse, the column widths, the size rule, the row's audit; and its opening from the main
 // audit window.
 
+#include "audit/audit_result_ui.h"
 #include "core/bound_query_grid.h"
 #include "core/recording_desktop.h"
 #include "core/settings_file.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -43,8 +45,9 @@ protected:
     FrmTs& open()
     {
         window = std::make_unique<FrmTs>(app);
-        window->openAuditResultHook = [this] {
-            audits << app.records.codeToAudit + "|" + app.records.appendedRates;
+        window->openAuditResultHook = [this](const QString& code, const QString& rates) {
+            audits << code + "|" + rates;
+            lastCode = code;
         };
         window->load();
         window->show();
@@ -79,6 +82,7 @@ protected:
     AppContext app;
     std::unique_ptr<FrmTs> window;
     QStringList audits;  // code|appendedRates the result window was opened with
+    QString lastCode;
 };
 
 TEST_F(RebateWindow, LoadsCaptionsTooltipsFontsAndCentres)
@@ -319,7 +323,6 @@ TEST_F(RebateWindow, MinimumSizeAndTheGridFollowsTheWindow)
 TEST_F(RebateWindow, RowDoubleClickOpensTheAuditOfTheFirstEightDigits)
 {
     FrmTs& w = open();
-    app.records.appendedRates = QStringLiteral("left over");
     w.openRowAudit(0);  // no query yet
     EXPECT_TRUE(audits.isEmpty());
 
@@ -334,7 +337,7 @@ TEST_F(RebateWindow, RowDoubleClickOpensTheAuditOfTheFirstEightDigits)
     query(QStringLiteral("9999"), QString());  // found nothing
     w.openRowAudit(0);
     EXPECT_EQ(audits.size(), 1);
-    EXPECT_EQ(app.records.codeToAudit.toStdString(), "84714140");
+    EXPECT_EQ(lastCode.toStdString(), "84714140");
 }
 
 TEST_F(RebateWindow, RowOpensTheAuditResultWindowModally)
@@ -344,16 +347,20 @@ TEST_F(RebateWindow, RowOpensTheAuditResultWindowModally)
     w.openAuditResultHook = nullptr;
     query(QString(), QStringLiteral("平板"));
     QString opened;
+    QString auditedReport;
     QTimer::singleShot(0, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal) {
             opened = modal->objectName() + QLatin1Char('/') + modal->parentWidget()->objectName();
+            if (auto* result = qobject_cast<Frmresult*>(modal))
+                auditedReport = result->txtResult()->toPlainText();
             modal->close();
         }
     });
     w.openRowAudit(0);
     EXPECT_EQ(opened.toStdString(), "Frmresult/FrmTs");
-    EXPECT_EQ(app.records.codeToAudit.toStdString(), "84713010");
+    EXPECT_TRUE(auditedReport.contains(QStringLiteral("您要審核的編碼是：84713010")))
+        << auditedReport.toStdString();
     EXPECT_TRUE(w.isVisible());
 }
 

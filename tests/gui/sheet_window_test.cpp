@@ -269,9 +269,7 @@ TEST_F(SheetOpeningTest, TaxCalculatorF2TakesItsCodeBox)
 
 TEST_F(SheetOpeningTest, AuditResultWindowContextMenuOnTheCode)
 {
-    run.app.records.codeToAudit = U("84713010");
-    run.app.records.appendedRates.clear();
-    Frmresult w(run.app);
+    Frmresult w(run.app, U("84713010"), QString());
     w.load();
     w.show();
     QPlainTextEdit* box = w.txtResult();

@@ -94,8 +94,7 @@ TEST(MainStartup, ChoiceMadeInTheResultWindowIsSavedAndShownNextTime)
         MainProgram program(dir.path(), desktop, dir.file(QStringLiteral("user.conf")));
         ASSERT_TRUE(program.start());
         AppContext& app = program.context();
-        app.records.codeToAudit = QStringLiteral("01012100");
-        Frmresult result(app, program.codeQueryWindow());
+        Frmresult result(app, QStringLiteral("01012100"), QString(), program.codeQueryWindow());
         result.load();
         result.choiceControls().exporting->click();
         ChoiceBox* origin = result.choiceControls().txtOrigal;
@@ -113,8 +112,7 @@ TEST(MainStartup, ChoiceMadeInTheResultWindowIsSavedAndShownNextTime)
     AppContext& app = program.context();
     EXPECT_FALSE(app.records.auditChoices.importing);
     EXPECT_EQ(app.records.auditChoices.origin, QStringLiteral("中國香港"));
-    app.records.codeToAudit = QStringLiteral("01012100");
-    Frmresult result(app, program.codeQueryWindow());
+    Frmresult result(app, QStringLiteral("01012100"), QString(), program.codeQueryWindow());
     result.load();
     EXPECT_TRUE(result.choiceControls().exporting->isChecked());
     EXPECT_EQ(result.choiceControls().txtOrigal->currentText(), QStringLiteral("中國香港"));

@@ -33,12 +33,15 @@ int WindowRun::audits() const
 QString WindowRun::engineReport(const QString& code, const QString& trade, bool isNew, bool importing,
                                 bool specialZone, const QString& origin)
 {
-    zy::Records records;
-    records.displaySettings = app.records.displaySettings;
-    zy::RecordingDesktop quiet;
-    zy::AuditEngine(app.db, records, quiet, app.categoryList)
-        .AuditCode(code, trade, isNew, importing, specialZone, origin);
-    return records.auditResult.reportText;
+    zy::AuditChoices choices;
+    choices.tradeMode = trade;
+    choices.isNew = isNew;
+    choices.importing = importing;
+    choices.specialZone = specialZone;
+    choices.origin = origin;
+    return zy::AuditEngine(app.db, app.categoryList)
+        .AuditCode(code, choices, app.records.displaySettings.text.color)
+        .reportText;
 }
 
 QStringList Items(const QComboBox* box)

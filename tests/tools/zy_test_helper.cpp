@@ -9,7 +9,6 @@
 //   save-state FOLDER                        the state written at exit; prints its error
 //   restore FOLDER BACKUP                    the restore from BACKUP; prints its messages
 
-#include "workbook/xls_writer.h"
 #include "core/recording_desktop.h"
 #include "core/safe_file.h"
 #include "core/settings_file.h"
@@ -17,6 +16,7 @@
 #include "core/tariff_db.h"
 #include "output/report_output.h"
 #include "settings/backup_restore.h"
+#include "workbook/xls_writer.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -28,17 +28,22 @@ int Audit(Context& ctx, QStringList args)
         return Usage(usage);
     if (!ctx.openDatabase()) return kUsage;
 
-    ctx.records.displaySettings.text.color = ctx.reportColor;
+    zy::AuditReport r;
     try {
         zy::QueryCursor categoryList = ctx.db.query(QStringLiteral("select * from list8"));
-        zy::AuditEngine engine(ctx.db, ctx.records, ctx.desktop, categoryList);
-        engine.AuditCode(args.first(), trade, !used, !exporting, !otherArea, origin);
+        zy::AuditChoices choices;
+        choices.tradeMode = trade;
+        choices.isNew = !used;
+        choices.importing = !exporting;
+        choices.specialZone = !otherArea;
+        choices.origin = origin;
+        r = zy::AuditEngine(ctx.db, categoryList).AuditCode(args.first(), choices, ctx.reportColor);
+        zy::ShowMessages(ctx.desktop, r.messages);
     } catch (const zy::DbError& e) {
         // The catalogue list could not be read: the program would start without it and fail later.
         ctx.desktop.message(zy::kAppTitle, e.description(), zy::MessageIcon::None);
     }
 
-    const zy::AuditResult& r = ctx.records.auditResult;
     if (!json) {
         Print(r.reportText);
         return kOk;

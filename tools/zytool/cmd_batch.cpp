@@ -21,7 +21,7 @@ int Batch(Context& ctx, QStringList args)
     if (bad || !input || input->isEmpty() || !args.isEmpty()) return Usage(usage);
     if (!ctx.openDatabase()) return kUsage;
 
-    zy::BatchOptions& options = ctx.records.batchOptions;
+    zy::BatchOptions options;
     options.inputFile = QFileInfo(*input).absoluteFilePath();
     options.tradeMode = trade;
     options.specialZone = specialZone;
@@ -29,7 +29,6 @@ int Batch(Context& ctx, QStringList args)
     options.simulateTax = !noTax;
     options.viewResult = false;
     ctx.records.displaySettings.text.color = ctx.reportColor;
-    ctx.records.auditResult.reportColor = ctx.reportColor;
 
     zy::QueryCursor categoryList;
     try {
@@ -37,7 +36,8 @@ int Batch(Context& ctx, QStringList args)
     } catch (const zy::DbError& e) {
         ctx.desktop.message(zy::kAppTitle, e.description(), zy::MessageIcon::None);
     }
-    zy::BatchAudit run(ctx.db, ctx.records, ctx.desktop, categoryList, ctx.folder);
+    zy::BatchAudit run(ctx.db, ctx.records.displaySettings, ctx.desktop, categoryList, ctx.folder);
+    run.hooks.askOptions = [&options] { return options; };
     run.toolPath = QCoreApplication::applicationFilePath();
     run.hooks.showReport = [](const QString& text, std::uint32_t) { Print(text + QStringLiteral("\r\n")); };
     // A script must be able to tell a run that stopped from one that completed.

@@ -20,8 +20,9 @@ int Sheet(Context& ctx, QStringList args)
         return Usage(QStringLiteral("usage: sheet CODE [--origin NAME] [--json]"));
     if (!ctx.openDatabase()) return kUsage;
 
-    const std::optional<zy::CommoditySheet> sheet =
-        zy::SheetEngine(ctx.db, ctx.desktop).ReadCommoditySheet(args.first(), origin);
+    zy::SheetEngine engine(ctx.db, ctx.desktop);
+    const std::optional<zy::CommoditySheet> sheet = engine.ReadCommoditySheet(args.first(), origin);
+    zy::ShowMessages(ctx.desktop, engine.messages());
     if (!json) {
         if (sheet) Print(zy::CommoditySheetText(*sheet));
         return kOk;

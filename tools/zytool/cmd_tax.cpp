@@ -49,11 +49,18 @@ int Tax(Context& ctx, QStringList args)
     if (!SecondQuantity(quantity2Text, &quantity2)) return Usage(kQuantity2Usage + usage);
     if (!ctx.openDatabase()) return kUsage;
 
-    zy::TaxEngine engine(ctx.db, ctx.records, ctx.desktop);
-    engine.ComputeTax(args.first(), *quantity, *unitValue, origin, !exporting, quantity2);
+    zy::TaxQuery query;
+    query.code = args.first();
+    query.quantity = *quantity;
+    query.quantity2 = quantity2;
+    query.unitValue = *unitValue;
+    query.origin = origin;
+    query.importing = !exporting;
+    const zy::TaxOutcome outcome = zy::TaxEngine(ctx.db, ctx.desktop).ComputeTax(query);
+    zy::ShowMessages(ctx.desktop, outcome.messages);
 
-    const zy::TaxResult& r = ctx.records.taxResult;
-    const QString& notes = ctx.records.documentLists.notesText;
+    const zy::TaxResult& r = outcome.result;
+    const QString notes = outcome.notesText();
     const std::pair<const char*, double> fields[] = {
         {"duty", r.duty},         {"vat", r.vat},         {"excise", r.excise},
         {"dutyRate", r.dutyRate}, {"vatRate", r.vatRate}, {"exciseRate", r.exciseRate},
@@ -62,7 +69,7 @@ int Tax(Context& ctx, QStringList args)
         QString out;
         for (const auto& [name, value] : fields) {
             out += QString::fromLatin1(name) + QStringLiteral(": ") + zy::FormatNumber(value);
-            if (qstrcmp(name, "excise") == 0) out += engine.lastExcise().totalNote;
+            if (qstrcmp(name, "excise") == 0) out += outcome.excise.totalNote;
             out += QLatin1Char('\n');
         }
         Print(out + QStringLiteral("notesText: ") + notes + QLatin1Char('\n'));
@@ -71,7 +78,7 @@ int Tax(Context& ctx, QStringList args)
     QJsonObject out;
     for (const auto& [name, value] : fields) out.insert(QString::fromLatin1(name), value);
     out.insert(QStringLiteral("notesText"), notes);
-    if (engine.lastExcise().incomplete()) out.insert(QStringLiteral("exciseIncomplete"), true);
+    if (outcome.excise.incomplete()) out.insert(QStringLiteral("exciseIncomplete"), true);
     QJsonArray messages;
     for (const zy::RecordedMessage& m : ctx.desktop.messages)
         messages.append(QJsonObject{{QStringLiteral("title"), m.title}, {QStringLiteral("text"), m.text}});
@@ -109,8 +116,8 @@ int Calc(Context& ctx, QStringList args)
     in.code = args.first();
     if (!ctx.openDatabase()) return kUsage;
 
-    zy::TaxEngine engine(ctx.db, ctx.records, ctx.desktop);
-    const zy::TaxCalcOutcome outcome = engine.CalculateTax(in);
+    const zy::TaxCalcOutcome outcome = zy::TaxEngine(ctx.db, ctx.desktop).CalculateTax(in);
+    zy::ShowMessages(ctx.desktop, outcome.messages);
     if (!outcome.ok()) {
         ctx.desktop.message(zy::kAppTitle, outcome.error, zy::MessageIcon::None);
         return kOk;
