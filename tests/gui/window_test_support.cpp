@@ -1,5 +1,7 @@
 #include "window_test_support.h"
 
+#include "support/engine_answers.h"
+
 #include "audit/audit_engine.h"
 
 #include <QAbstractItemView>
@@ -33,14 +35,9 @@ int WindowRun::audits() const
 QString WindowRun::engineReport(const QString& code, const QString& trade, bool isNew, bool importing,
                                 bool specialZone, const QString& origin)
 {
-    zy::AuditChoices choices;
-    choices.tradeMode = trade;
-    choices.isNew = isNew;
-    choices.importing = importing;
-    choices.specialZone = specialZone;
-    choices.origin = origin;
     return zy::AuditEngine(app.db, app.categoryList)
-        .AuditCode(code, choices, app.records.displaySettings.text.color)
+        .AuditCode(code, AuditAnswers::Choices(trade, isNew, importing, specialZone, origin),
+                   app.records.displaySettings.text.color)
         .reportText;
 }
 
