@@ -64,7 +64,8 @@ bool SheetEngine::HasSheetTables()
     return !c.atEnd();
 }
 
-std::optional<CommoditySheet> SheetEngine::ReadCommoditySheet(const QString& codeText, const QString& origin)
+std::optional<CommoditySheet> SheetEngine::ReadCommoditySheet(const QString& codeText, const QString& origin,
+                                                              const QDate& day)
 {
     CommoditySheet sheet;
     sheet.code = CleanCode(codeText);
@@ -96,7 +97,8 @@ std::optional<CommoditySheet> SheetEngine::ReadCommoditySheet(const QString& cod
         for (QueryCursor row = rows; !row.atEnd(); row.next()) {
             sheet.lines.push_back(ReadLine(row, sheetTables));
             if (!sheet.origin.isEmpty())
-                sheet.lines.back().originRates = agreements.forLine(sheet.lines.back().code, sheet.origin);
+                sheet.lines.back().originRates =
+                    agreements.forLine(sheet.lines.back().code, sheet.origin, day);
         }
     } catch (const DbError& e) {
         desktop_.message(kAppTitle, e.description(), MessageIcon::Critical);

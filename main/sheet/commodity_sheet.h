@@ -97,9 +97,10 @@ public:
     // The sheet of a ten-digit code, or of every line of an eight-digit code. A code of
     // another length, a code without lines and a database error show their message and
     // give nullopt.
-    // With an origin, each line also lists the agreement rates that apply from it.
+    // With an origin, each line also lists the agreement rates that apply from it on day.
     std::optional<CommoditySheet> ReadCommoditySheet(const QString& codeText,
-                                                     const QString& origin = QString());
+                                                     const QString& origin = QString(),
+                                                     const QDate& day = QDate::currentDate());
 
 private:
     SheetLine ReadLine(const QueryCursor& zyRow, bool sheetTables);

@@ -283,7 +283,8 @@ bool TaxEngine::ConsultFamily(const TaxFamily& f, TaxWork& w)
 void TaxEngine::ConsultAgreements(TaxWork& w)
 {
     QString& notes = records_.documentLists.notesText;
-    for (const AgreementRate& a : agreements_.forLine(w.line, w.origin)) {
+    for (const AgreementRate& a :
+         agreements_.forLine(w.line, w.origin, today_.isValid() ? today_ : Today())) {
         // A family of the older tables already gave this rate under its own label.
         const bool covered = std::any_of(a.familyTables.begin(), a.familyTables.end(), [&](const QString& t) {
             return w.consultedTables.contains(t, Qt::CaseInsensitive);

@@ -114,9 +114,8 @@ USD_MONTHS = [
 # in words (the annex is not bundled: those lines get a check, nothing is computed); start/end: the
 # first moment in force and the first moment no longer in force ('YYYY-MM-DD' or with ' HH:MM';
 # end '' none known); after: what holds from end ('stop' confirmed ended, 'check' not settled).
-US_FEB = '國務院關稅稅則委員會2025年2月4日公告'
-US_FEB_SRC = ('國務院關稅稅則委員會關於對原產於美國的部分進口商品加徵關稅的公告 (2025-02-04, 2025年2月10日起); '
-              '未見停止實施的公告')
+US_FEB = '稅委會公告2025年第1號'
+US_FEB_SRC = ('稅委會公告2025年第1號 (2025-02-04, 2025年2月10日起, 附件1、附件2); 未見停止實施的公告')
 US_MAR = '稅委會公告2025年第2號'
 US_MAR_SRC = ('稅委會公告2025年第2號 (2025-03-04, 2025年3月10日起, 附件1、附件2); 停止實施: 稅委會公告2025年第10號 '
               '(2025-11-05, 2025年11月10日13時01分起)')
