@@ -162,10 +162,8 @@ std::vector<AgreementRate> AgreementRates::forLine(const QString& code10, const 
         if (lapsed) {
             a.kind = AgreementRate::Kind::Lapsed;
             a.note = c.text(QStringLiteral("note"));
-            if (a.note.isEmpty())
-                a.note = QStringLiteral("（%1起不適用）").arg(end);
-            else if (c.text(QStringLiteral("after")) != QLatin1String("stop") &&
-                     !a.note.contains(kCheckLatest))
+            if (a.note.isEmpty()) a.note = QStringLiteral("（%1起不適用）").arg(end);
+            if (c.text(QStringLiteral("after")) != QLatin1String("stop") && !a.note.contains(kCheckLatest))
                 a.note += QStringLiteral("，") + kCheckLatest;
         }
         out.push_back(std::move(a));

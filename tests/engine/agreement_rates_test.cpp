@@ -107,6 +107,17 @@ TEST(AgreementRatesTest, DutyRateAndLabelByOrigin)
     EXPECT_TRUE(CommoditySheetText(*japan).contains(U("RCEP協定稅率：未收錄，不按協定稅率計稅")));
 }
 
+// The fixture database: one line per kind of agreement rate, dated members and measures.
+struct AgreeFixture {
+    zytest::TempFolder dir;
+    TariffConnection db;
+    bool open()
+    {
+        zytest::BuildFixture(U("agree"), dir.path());
+        return db.open(dir.path());
+    }
+};
+
 struct DatedCase {
     const char* code;
     const char* origin;
@@ -119,11 +130,9 @@ struct DatedCase {
 // its dates, a turn at a time of day, measures stacking, goods named only in words, a suspension.
 TEST(AgreementRatesTest, AdditionalDutiesOnTheDayOfDeclaration)
 {
-    zytest::TempFolder dir;
-    zytest::BuildFixture(U("agree"), dir.path());
-    TariffConnection db;
-    ASSERT_TRUE(db.open(dir.path()));
-    AgreementRates agreements(db);
+    AgreeFixture f;
+    ASSERT_TRUE(f.open());
+    AgreementRates agreements(f.db);
 
     const std::string lng = "加徵關稅15%（測試公告第4號）";
     const std::string latest = "：請核對稅則委員會最新公告";
@@ -166,11 +175,9 @@ TEST(AgreementRatesTest, AdditionalDutiesOnTheDayOfDeclaration)
 // to check), and customs' dollar rate by the month of the day.
 TEST(AgreementRatesTest, MembershipsAndTheDollarRateOnTheDayOfDeclaration)
 {
-    zytest::TempFolder dir;
-    zytest::BuildFixture(U("agree"), dir.path());
-    TariffConnection db;
-    ASSERT_TRUE(db.open(dir.path()));
-    AgreementRates agreements(db);
+    AgreeFixture f;
+    ASSERT_TRUE(f.open());
+    AgreementRates agreements(f.db);
     using Kind = AgreementRate::Kind;
 
     struct Member {
