@@ -37,6 +37,8 @@ GROUP_MEMBERS = {
     '东盟': ['文莱', '柬埔寨', '印度尼西亚', '老挝', '马来西亚', '缅甸', '菲律宾', '新加坡', '泰国', '越南'],
     '亚太': ['孟加拉国', '印度', '韩国', '老挝', '斯里兰卡', '蒙古'],
 }
+# Members that joined a group after it started (Mongolia acceded to the Asia-Pacific Trade Agreement).
+GROUP_JOINED = {('亚太', '蒙古'): '2021-01-01'}
 # The 2004 tables that already carry a tag's rate: a family of those consulted covers it.
 FAMILY_TABLES = {
     '亚太': 'bankonTax mjlTax', '巴基斯坦': 'zhongba', '香港': 'CEpatax', '澳门': 'CEPAAM',
@@ -205,8 +207,10 @@ def tables(lines, tr, country, partner_of, parse_cells, fmt):
     for tag, (name, label, since, source) in AGREEMENTS.items():
         partner = partner_of(tag)
         agreement.append([partner, name, label, since, source, FAMILY_TABLES.get(tag, ''), 'agreerate'])
+        # Before its entry into force a bilateral agreement gives nothing; a group member from its accession.
+        start = since if re.fullmatch(r'\d{4}-\d{2}-\d{2}', since) else None
         for c in GROUP_MEMBERS.get(tag, [None]):
-            member.append([partner, country(c) if c else partner, None])
+            member.append([partner, country(c) if c else partner, None, GROUP_JOINED.get((tag, c), start)])
     agreement.append([LDC_PARTNER, LDC[1], LDC[0], LDC[2], LDC[3], 'tehui', 'tehui'])
     for c in LDC_COUNTRIES:
         leaving = LDC_LEAVING.get(c)
