@@ -14,7 +14,7 @@ OriginRates RatesForOrigin(AgreementRates& rates, const QString& code10, const Q
                            const QDate& date)
 {
     OriginRates out;
-    out.agreements = rates.forLine(code10, origin);
+    out.agreements = rates.forLine(code10, origin, date);
     out.extraDuties = rates.extraDuties(code10, origin, date);
     return out;
 }

@@ -109,6 +109,138 @@ TEST(AgreementRatesTest, DutyRateAndLabelByOrigin)
     EXPECT_TRUE(CommoditySheetText(*japan).contains(U("RCEP協定稅率：未收錄，不按協定稅率計稅")));
 }
 
+// The fixture database: one line per kind of agreement rate, dated members and measures.
+struct AgreeFixture {
+    zytest::TempFolder dir;
+    TariffConnection db;
+    bool open()
+    {
+        zytest::BuildFixture(U("agree"), dir.path());
+        return db.open(dir.path());
+    }
+};
+
+struct DatedCase {
+    const char* code;
+    const char* origin;
+    QDate day;
+    double rate;        // the additional duty computed
+    std::string notes;  // the report's words for the measures, in the data's order
+};
+
+// The measures in force on a day reach only the lines of their scope: each inside and outside
+// its dates, a turn at a time of day, measures stacking, goods named only in words, a suspension.
+TEST(AgreementRatesTest, AdditionalDutiesOnTheDayOfDeclaration)
+{
+    AgreeFixture f;
+    ASSERT_TRUE(f.open());
+    AgreementRates agreements(f.db);
+
+    const std::string lng = "加徵關稅15%（測試公告第4號）";
+    const std::string latest = "：請核對稅則委員會最新公告";
+    const std::string words = "（商品範圍以公告附件為準，未計入）" + latest;
+    const DatedCase cases[] = {
+        {"2711110000", "美國", QDate(2025, 2, 9), 0, ""},
+        {"2711110000", "美國", QDate(2025, 2, 10), 15, lng},
+        {"2711110000", "美國", QDate(2025, 4, 10), 15,
+         (lng + "測試對等84%（2025-04-10 12:01起實施）" + latest)},
+        {"2711110000", "美國", QDate(2025, 4, 11), 99,
+         "加徵關稅15%（測試公告第4號）加徵關稅84%（測試公告第5號）"},
+        {"2711110000", "美國", QDate(2025, 4, 12), 15, lng},
+        {"2711110000", "美國", QDate(2025, 11, 10), 15,
+         (lng + "測試對等10%（2025-11-10 13:01起停止）" + latest)},
+        {"0201000000", "美國", QDate(2025, 6, 1), 10, "加徵關稅10%（測試公告第6號）測試農產品15%" + words},
+        {"8471000000", "美國", QDate(2025, 6, 1), 10, "加徵關稅10%（測試公告第6號）"},
+        {"0201000000", "美國", QDate(2025, 11, 11), 0, ""},
+        {"0713100000", "加拿大", QDate(2026, 2, 28), 0, "測試豌豆100%" + words},
+        {"0713100000", "加拿大", QDate(2026, 3, 1), 0, "測試豌豆100%" + words + "測試暫停豌豆、龍蝦" + words},
+        {"0306120000", "加拿大", QDate(2026, 12, 31), 0, "測試暫停豌豆、龍蝦" + words},
+        {"0713100000", "加拿大", QDate(2027, 1, 1), 0, "測試豌豆100%" + words},
+        {"8471000000", "加拿大", QDate(2026, 3, 1), 0, ""},
+        {"2711110000", "日本", QDate(2025, 4, 11), 0, ""},
+    };
+    for (const DatedCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.code << " " << c.origin << " " << c.day.toString(Qt::ISODate).toStdString());
+        double rate = 0;
+        QString notes;
+        for (const ExtraDuty& d : agreements.extraDuties(U(c.code), U(c.origin), c.day)) {
+            if (!d.check) rate += d.rate;
+            notes += ExtraDutyRemark(d);
+        }
+        EXPECT_EQ(rate, c.rate);
+        EXPECT_EQ(notes.toStdString(), c.notes);
+    }
+}
+
+// Memberships by day: a preference from its first day, one that ends with a graduation (settled or
+// to check), and customs' dollar rate by the month of the day.
+TEST(AgreementRatesTest, MembershipsAndTheDollarRateOnTheDayOfDeclaration)
+{
+    AgreeFixture f;
+    ASSERT_TRUE(f.open());
+    AgreementRates agreements(f.db);
+    using Kind = AgreementRate::Kind;
+
+    struct Member {
+        const char* origin;
+        QDate day;
+        const char* label;  // empty: no rate of the group
+        Kind kind;
+        const char* note;
+    };
+    const Member members[] = {
+        {"南非", QDate(2026, 4, 30), "", Kind::AdValorem, ""},
+        {"南非", QDate(2026, 5, 1), "非洲國家零關稅待遇稅率", Kind::AdValorem, ""},
+        {"南非", QDate(2028, 4, 30), "非洲國家零關稅待遇稅率", Kind::AdValorem, ""},
+        {"南非", QDate(2028, 5, 1), "非洲國家零關稅待遇稅率", Kind::Lapsed,
+         "（2028-05-01起不適用），請核對稅則委員會最新公告"},
+        {"尼泊爾", QDate(2026, 11, 23), "最不發達國家特惠稅率", Kind::AdValorem, ""},
+        {"尼泊爾", QDate(2026, 11, 24), "最不發達國家特惠稅率", Kind::Lapsed,
+         "尼泊爾2026-11-24起不在聯合國最不發達國家名單"},
+    };
+    for (const Member& m : members) {
+        SCOPED_TRACE(testing::Message() << m.origin << " " << m.day.toString(Qt::ISODate).toStdString());
+        const auto rates = agreements.forLine(U("0101000000"), U(m.origin), m.day);
+        if (!*m.label) {
+            EXPECT_TRUE(rates.empty());
+            continue;
+        }
+        ASSERT_EQ(rates.size(), 1u);
+        EXPECT_EQ(rates[0].label, U(m.label));
+        EXPECT_EQ(rates[0].kind, m.kind);
+        EXPECT_EQ(rates[0].rate, 0);
+        EXPECT_EQ(rates[0].note, U(m.note));
+        EXPECT_EQ(rates[0].duty(1000, 7).has_value(), m.kind != Kind::Lapsed);
+    }
+    // A member without dates keeps its note and its rate, as before dated memberships.
+    const auto bangladesh = agreements.forLine(U("0101000000"), U("孟加拉國"), QDate(2030, 1, 1));
+    ASSERT_FALSE(bangladesh.empty());
+    EXPECT_EQ(bangladesh.back().kind, Kind::AdValorem);
+
+    struct Dollar {
+        QDate day;
+        double rate;
+        const char* month;
+        const char* remark;
+    };
+    const Dollar dollars[] = {
+        {QDate(2026, 11, 1), 7.05, "2026-11", ""},
+        {QDate(2026, 10, 31), 7.1, "2026-10", ""},
+        {QDate(2026, 12, 18), 7.05, "2026-11", "美元折算率按2026-11的7.05計（2026-12的折算率未收錄）"},
+        {QDate(2025, 1, 5), 7.1, "2026-10", "美元折算率按2026-10的7.1計（2025-01的折算率未收錄）"},
+    };
+    for (const Dollar& d : dollars) {
+        SCOPED_TRACE(d.day.toString(Qt::ISODate).toStdString());
+        const UsdRate r = agreements.usdRate(d.day);
+        EXPECT_EQ(r.rate, d.rate);
+        EXPECT_EQ(r.month, U(d.month));
+        EXPECT_EQ(r.remark, U(d.remark));
+    }
+    // Dollar thresholds stored from yuan convert back at the fixed factor, whatever the day.
+    EXPECT_EQ(agreements.usdRate(), 7);
+}
+
 // Over the bundled tariff: for every line and every partner, the calculator's duty rate is
 // the lowest rate the commodity sheet shows for that origin (lines whose duty is not a plain
 // rate left aside).
@@ -139,6 +271,9 @@ TEST(AgreementRatesTest, TheCalculatorAndTheSheetAgreeOnEveryLineAndPartner)
         nonAdValorem.insert(c.text(U("code")));
 
     AgreementRates agreements(db);
+    // A day when every membership of the origins above holds.
+    const QDate day(2026, 6, 1);
+    engine.setToday(day);
     int compared = 0;
     for (QueryCursor z = db.query(U("select codehs, code_s, addmark from zy order by codehs, code_s"));
          !z.atEnd(); z.next()) {
@@ -151,7 +286,7 @@ TEST(AgreementRatesTest, TheCalculatorAndTheSheetAgreeOnEveryLineAndPartner)
         ASSERT_TRUE(sheet) << code.toStdString();
         SheetLine line = sheet->lines.front();
         for (const QString& origin : origins) {
-            line.originRates = agreements.forLine(code, origin);
+            line.originRates = agreements.forLine(code, origin, day);
             engine.ComputeTax(code, 1, 100000, origin, true);
             ASSERT_EQ(records.taxResult.dutyRate, LowestOriginRate(line))
                 << code.toStdString() << " " << origin.toStdString() << " "

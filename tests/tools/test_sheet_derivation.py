@@ -115,6 +115,21 @@ class SheetInvariantTest(unittest.TestCase):
 
 
 
+def member(partner, country, note=None, start=None, end=None, after=None):
+    return {'partner': partner, 'country': country, 'note': note, 'start': start, 'end': end, 'after': after}
+
+
+def extra(**cells):
+    row = {'origin': '美國', 'measure': 'm', 'name': 'n', 'announcement': 'a', 'codes': '*', 'within': '',
+           'rate': '10', 'start': '2025-11-10', 'end': '', 'after': 'check', 'source': 's'}
+    row.update(cells)
+    return row
+
+
+def usd(month, date):
+    return {'month': month, 'rate': '7.0573', 'date': date, 'source': 's'}
+
+
 class AgreementTablesTest(unittest.TestCase):
     """A member or partner that names no country or agreement fails with its line."""
     def problems(self, **rows):
@@ -122,20 +137,19 @@ class AgreementTablesTest(unittest.TestCase):
             'country1': [{'namech': n, 'high': 'L'} for n in ('智利', '菲律賓', '美國')],
             'agreement': [{'partner': p, 'name': p, 'label': p + '稅率', 'infrce': '2006', 'source': 's',
                            'family': '', 'rates': 'agreerate'} for p in ('智利', '東盟')],
-            'agreemember': [{'partner': '智利', 'country': '智利', 'note': None},
-                            {'partner': '東盟', 'country': '菲律賓', 'note': None}],
+            'agreemember': [member('智利', '智利'), member('東盟', '菲律賓')],
             'refrate': [{'currency': 'USD', 'rate': '7.1843', 'date': '2024-12-11', 'source': 's'}],
         }
         base.update(rows)
         t = {name: check_data.Table(check_data.TABLES[name].split(','), base.get(name, []))
              for name in ('country1', 'agreement', 'agreemember', 'agreerate', 'agreetext', 'agreeduty',
-                          'refrate', 'extraduty')}
+                          'refrate', 'usdmonth', 'extraduty')}
         found = []
 
         class Ck:
             def check(self, name, problems):
                 found.extend(problems)
-        check_data.check_agreement_tables(Ck(), t, ['0101210010'])
+        check_data.check_agreement_tables(Ck(), t, ['0101210010', '0201000000', '0301000000', '1001000000'])
         return found
 
     def test_the_special_preference_leaves_out_the_lines_outside_a_quota(self):
@@ -150,8 +164,8 @@ class AgreementTablesTest(unittest.TestCase):
 
     def test_unknown_names_fail_with_their_line(self):
         self.assertEqual(self.problems(), [])
-        member = [{'partner': '東盟', 'country': '菲律宾', 'note': None}]
-        self.assertEqual(self.problems(agreemember=member + [{'partner': '智利', 'country': '智利', 'note': None}]),
+        members = [member('東盟', '菲律宾'), member('智利', '智利')]
+        self.assertEqual(self.problems(agreemember=members),
                          ["agreemember line 2: country '菲律宾' is not in country1"])
         rate = [{'code': '0101210010', 'partner': '智利', 'rate': '0'},
                 {'code': '0101210010', 'partner': '火星', 'rate': '0'}]
@@ -159,9 +173,38 @@ class AgreementTablesTest(unittest.TestCase):
         duty = [{'code': '0101210010', 'partner': '智利', 'kind': 'specific', 'rate': None, 'amount': None,
                  'unit': '千克', 'price': None, 'overrate': None, 'overamount': None}]
         self.assertEqual(self.problems(agreeduty=duty), ["agreeduty line 2: amount None"])
-        extra = [{'origin': '美国', 'name': 'n', 'announcement': 'a', 'codes': '*', 'rate': '10',
-                  'start': '2025-11-10', 'end': '', 'after': 'check', 'source': 's'}]
-        self.assertEqual(self.problems(extraduty=extra), ["extraduty line 2: origin '美国' is not in country1"])
+        self.assertEqual(self.problems(extraduty=[extra(origin='美国')]),
+                         ["extraduty line 2: origin '美国' is not in country1"])
+
+    def test_dates_that_contradict_themselves_fail_with_their_line(self):
+        cases = [
+            # (table, rows, problems)
+            ('extraduty', [extra(start='2025-11-10 13:01', end='2026-11-10 13:01')], []),
+            ('extraduty', [extra(start='2026-11-10', end='2025-11-10')],
+             ["extraduty line 2: dates '2026-11-10' '2025-11-10'"]),
+            ('extraduty', [extra(start='2025-02-30')], ["extraduty line 2: dates '2025-02-30' ''"]),
+            ('extraduty', [extra(end='2026-01-01'), extra(start='2025-12-31', rate='20')],
+             ['extraduty lines 2 and 3: one measure overlapping itself']),
+            ('extraduty', [extra(codes='', within='02 10', end='2026-01-01'),
+                           extra(codes='', within='0201', start='2025-12-31')],
+             ['extraduty lines 2 and 3: one measure overlapping itself']),
+            ('extraduty', [extra(end='2026-01-01'), extra(start='2026-01-01')], []),
+            ('extraduty', [extra(codes='', within='03', end='2026-01-01'), extra(codes='', within='02')], []),
+            ('extraduty', [extra(codes='0102')], ["extraduty line 2: '0102' names no line of the tariff"]),
+            ('agreemember', [member('智利', '智利', start='2026-05-01', end='2026-05-01', after='check')],
+             ["agreemember line 2: dates '2026-05-01' '2026-05-01'"]),
+            ('agreemember', [member('智利', '智利', end='2026-11-24')], ["agreemember line 2: after None"]),
+            ('usdmonth', [usd('2026-01', '2025-12-17')], []),
+            ('usdmonth', [usd('2026-01', '2025-12-10')],
+             ['usdmonth line 2: 2026-01 published 2025-12-10, not on the month before from its third Wednesday']),
+            ('usdmonth', [usd('2026-01', '2025-12-17'), usd('2026-01', '2025-12-17')],
+             ['usdmonth line 3: month, rate, date and source']),
+        ]
+        for table, rows, problems in cases:
+            with self.subTest(table=table, rows=rows):
+                if table == 'agreemember':
+                    rows = rows + [member('東盟', '菲律賓')]
+                self.assertEqual(self.problems(**{table: rows}), problems)
 
 
 if __name__ == '__main__':

@@ -10,6 +10,8 @@ per check and a last line "N passed, M failed"; exits 1 when anything failed.
 """
 
 import csv
+import datetime
+import itertools
 import os
 import random
 import re
@@ -50,10 +52,11 @@ TABLES = {
     'agreetext': 'code,partner,txt',
     'lineinfo': 'code,unit_2,outtemp,rebate,remark',
     'agreement': 'partner,name,label,infrce,source,family,rates',
-    'agreemember': 'partner,country,note',
+    'agreemember': 'partner,country,note,start,end,after',
     'agreeduty': 'code,partner,kind,rate,amount,unit,price,overrate,overamount',
     'refrate': 'currency,rate,date,source',
-    'extraduty': 'origin,name,announcement,codes,rate,start,end,after,source',
+    'usdmonth': 'month,rate,date,source',
+    'extraduty': 'origin,measure,name,announcement,codes,within,rate,start,end,after,source',
 }
 # Numeric columns; those in NULLABLE may also be NULL.
 NUMERIC = {
@@ -581,16 +584,80 @@ def check_agreement_tables(ck, t, keys):
     usd = [r for r in t['refrate'].rows if r['currency'] == 'USD']
     if len(usd) != 1 or num(usd[0]['rate']) is None or not 5 < num(usd[0]['rate']) < 10 or not usd[0]['source']:
         bad.append('refrate: one dated USD rate with its source')
+    ck.check('agreement duties, the dollar reference rate and additional duties are complete', bad)
+    ck.check('dated tables: members, the monthly dollar rate and additional duties',
+             dated_problems(t, countries, zykeys))
+
+
+MOMENT_RE = r'\d{4}-\d{2}-\d{2}( \d{2}:\d{2})?'
+
+
+def moment(text):
+    """'YYYY-MM-DD[ HH:MM]' -> a comparable tuple; None for any other text (a day that is no date)."""
+    if not re.fullmatch(MOMENT_RE, text or ''):
+        return None
+    try:
+        day = datetime.date.fromisoformat(text[:10])
+    except ValueError:
+        return None
+    return (day, text[11:] or '00:00')
+
+
+def dated_problems(t, countries, zykeys):
+    """Start before end; no measure overlapping itself on a line; every code beginning names a line;
+    one rate a month, published on the month before's third Wednesday or a later day of that month."""
+    bad = []
+    for i, r in enumerate(t['agreemember'].rows, 2):
+        start, end = moment(r['start']), moment(r['end'])
+        if (r['start'] and not start) or (r['end'] and not end) or (start and end and not start < end):
+            bad.append('agreemember line %d: dates %r %r' % (i, r['start'], r['end']))
+        if r['end'] and r['after'] not in ('stop', 'check'):
+            bad.append('agreemember line %d: after %r' % (i, r['after']))
+    measures = {}
     for i, r in enumerate(t['extraduty'].rows, 2):
         if r['origin'] not in countries:
             bad.append('extraduty line %d: origin %r is not in country1' % (i, r['origin']))
-        if not re.fullmatch(r'\d{4}-\d{2}-\d{2}', r['start'] or '') or \
-                not re.fullmatch(r'(\d{4}-\d{2}-\d{2})?', r['end'] or ''):
+        start, end = moment(r['start']), moment(r['end'])
+        if not start or (r['end'] and not end) or (end and not start < end):
             bad.append('extraduty line %d: dates %r %r' % (i, r['start'], r['end']))
-        if r['after'] not in ('stop', 'check') or not r['source'] or not r['announcement']:
-            bad.append('extraduty line %d: after %r, source and announcement needed' % (i, r['after']))
+            continue
+        if r['after'] not in ('stop', 'check') or not r['source'] or not r['announcement'] or not r['measure']:
+            bad.append('extraduty line %d: after %r, measure, source and announcement needed' % (i, r['after']))
         if r['codes'] == '*' and num(r['rate']) is None:
             bad.append('extraduty line %d: a measure on every line needs its rate' % i)
+        codes = (r['codes'] or '').split()
+        within = (r['within'] or '').split()
+        if not codes and not within:
+            bad.append('extraduty line %d: no lines named' % i)
+        for p in [c for c in codes + within if c != '*']:
+            if not re.fullmatch(r'\d{2,10}', p) or not any(k.startswith(p) for k in zykeys):
+                bad.append('extraduty line %d: %r names no line of the tariff' % (i, p))
+        measures.setdefault((r['origin'], r['measure']), []).append((i, start, end, set(codes + within)))
+    for rows in measures.values():
+        for a, b in itertools.combinations(rows, 2):
+            (i, s1, e1, c1), (j, s2, e2, c2) = a, b
+            far = (datetime.date.max, '')
+            overlap_time = s1 < (e2 or far) and s2 < (e1 or far)
+            overlap_lines = '*' in c1 or '*' in c2 or any(p.startswith(q) or q.startswith(p) for p in c1 for q in c2)
+            if overlap_time and overlap_lines:
+                bad.append('extraduty lines %d and %d: one measure overlapping itself' % (i, j))
+    months = set()
+    for i, r in enumerate(t['usdmonth'].rows, 2):
+        rate, published = num(r['rate']), moment(r['date'])
+        if not re.fullmatch(r'\d{4}-\d{2}', r['month'] or '') or r['month'] in months or not published \
+                or rate is None or not 5 < rate < 10 or not r['source']:
+            bad.append('usdmonth line %d: month, rate, date and source' % i)
+            continue
+        months.add(r['month'])
+        year, month = int(r['month'][:4]), int(r['month'][5:])
+        before = (year, month - 1) if month > 1 else (year - 1, 12)
+        first = datetime.date(before[0], before[1], 1)
+        third_wednesday = first + datetime.timedelta(days=(2 - first.weekday()) % 7 + 14)
+        day = published[0]
+        if (day.year, day.month) != before or day < third_wednesday:
+            bad.append('usdmonth line %d: %s published %s, not on the month before from its third Wednesday'
+                       % (i, r['month'], r['date']))
+    return bad
     ck.check('agreement duties, the dollar reference rate and additional duties are complete', bad)
 
 
