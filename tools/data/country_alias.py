@@ -86,12 +86,12 @@ def short_forms(name):
     return [s for s in out if len(s) >= 2]
 
 
-def rows(countries, country_name, tr, renamed, catch_all, fold_map):
+def rows(countries, country_name, renamed, catch_all, fold_map, names=None):
     """countries: the source rows (current names); country_name(cn) gives the country1 name;
-    tr the Simplified -> Traditional map; renamed {old: new} Simplified names; catch_all(cn)
-    is true for the entries that are not a country.  Returns (rows, dropped)."""
+    renamed {old: new} Simplified names; catch_all(cn) is true for the entries that are not a
+    country; names the rows of country_names.csv (read when None).  Returns (rows, dropped)."""
     fold = folder(fold_map)
-    names = read_names()
+    names = read_names() if names is None else names
     by_iso = {}
     for r in names:
         by_iso.setdefault(r['iso3'], []).append(r)

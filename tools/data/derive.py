@@ -574,7 +574,7 @@ def derive(srcdir, outdir):
     names = country_rows(countries, tr)
     n['country1'] = write_csv(outdir, 'country1', ['namech', 'high'], names)
     alias_rows, notes.alias_dropped = country_alias.rows(
-        countries, lambda cn: country_name(cn, tr), tr, {o: COUNTRY_RENAME[o] for o in COUNTRY_FORMER},
+        countries, lambda cn: country_name(cn, tr), {o: COUNTRY_RENAME[o] for o in COUNTRY_FORMER},
         lambda cn: bool(CATCH_ALL_RE.search(cn)), search_terms.fold_map())
     notes.alias_rows = alias_rows
     n['countryalias'] = write_csv(outdir, 'countryalias', country_alias.HEADER, alias_rows)
