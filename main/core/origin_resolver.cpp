@@ -57,12 +57,7 @@ std::shared_ptr<const OriginIndex> LoadIndex(TariffConnection& db)
 
     auto index = std::make_shared<OriginIndex>();
     try {
-        const QueryCursor fold = db.query(QStringLiteral("select ch, fold from charfold"));
-        for (int r = 0; r < fold.rowCount(); ++r) {
-            const QList<uint> from = fold.cell(r, 0).toString().toUcs4();
-            const QList<uint> to = fold.cell(r, 1).toString().toUcs4();
-            if (from.size() == 1 && to.size() == 1) index->fold.add(from[0], to[0]);
-        }
+        index->fold = ReadTextFold(db);
     } catch (const DbError&) {
         // An older file without the fold table: case and blanks are still ignored.
     }
