@@ -77,6 +77,8 @@ TEST_F(OriginResolverTest, TextToCountryOverTheBundledTariff)
         {U("南韓"), "韓國", M::Alias, "hk"},
         {U("星加坡"), "新加坡", M::Alias, "hk"},
         {U("寮國"), "老撾", M::Alias, "tw"},
+        {U("文莱达鲁萨兰国"), "汶萊", M::Alias, "mainland"},
+        {U("文萊"), "汶萊", M::Alias, "simplified"},
         // An official name that the list lookup took for a longer name holding it.
         {U("蘇丹共和國"), "蘇丹", M::Alias, "hk"},
         // English names, ISO and customs codes, full-width letters.
@@ -113,6 +115,7 @@ TEST_F(OriginResolverTest, TextToCountryOverTheBundledTariff)
         {U("'"), "", M::None},
         {U("澳洲\x01"), "", M::None},
         {U("日") + QChar(0) + U("本"), "", M::None},
+        {QString(QChar(0xD800)) + U("澳洲"), "", M::None},  // a lone surrogate
         {QString(10000, QChar(0x6FB3)), "", M::None},
         {QString(10000, QLatin1Char('%')), "", M::None},
         // Nothing but blanks: the caller's default.
