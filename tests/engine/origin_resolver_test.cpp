@@ -91,7 +91,7 @@ TEST_F(OriginResolverTest, TextToCountryOverTheBundledTariff)
         {U("VNM"), "越南", M::Alias, "iso3"},
         {U("601"), "澳大利亞", M::Alias, "customs"},
         {U("110"), "中國香港", M::Alias, "customs"},
-        // Part of exactly one name: that country, as the list lookup finds it.
+        // Within exactly one name: that country, as the list lookup finds it.
         {U("尼泊"), "尼泊爾聯邦民主共和國", M::Fragment},
         {U("澳大"), "澳大利亞", M::Fragment},
         {U("國香"), "中國香港", M::Fragment},
@@ -131,6 +131,21 @@ TEST_F(OriginResolverTest, MarkIsTheRowsMark)
     EXPECT_EQ(ResolveOrigin(db, U("199")).mark, U("H"));  // 亞洲其他國家(地區)
     EXPECT_EQ(ResolveOrigin(db, U("199")).country, U("亞洲其他國家(地區)"));
     EXPECT_TRUE(ResolveOrigin(db, U("火星")).mark.isEmpty());
+}
+
+// The origin box completes from the list's names first, then the aliases that are not codes.
+TEST_F(OriginResolverTest, CompletionsNamesFirstThenAliasesWithoutCodes)
+{
+    const QStringList texts = OriginCompletions(db);
+    const QueryCursor list = db.query(QStringLiteral("select namech from country1 order by rowid"));
+    ASSERT_GT(texts.size(), list.rowCount());
+    for (int r = 0; r < list.rowCount(); ++r) EXPECT_EQ(texts.at(r), list.cell(r, 0).toString());
+    EXPECT_TRUE(texts.contains(U("澳洲")));
+    EXPECT_TRUE(texts.contains(U("Australia")));
+    EXPECT_FALSE(texts.contains(U("601")));
+    EXPECT_FALSE(texts.contains(U("AUS")));
+    QStringList once = texts;
+    EXPECT_EQ(once.removeDuplicates(), 0);
 }
 
 // Wherever the list lookup (the first name that holds the text) finds the one country whose
