@@ -34,12 +34,7 @@ std::shared_ptr<const SearchIndex> LoadIndex(TariffConnection& db)
     static QHash<QString, std::shared_ptr<const SearchIndex>> cache;
     if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
     auto index = std::make_shared<SearchIndex>();
-    const QueryCursor fold = db.query(QStringLiteral("select ch, fold from charfold"));
-    for (int r = 0; r < fold.rowCount(); ++r) {
-        const QList<uint> from = fold.cell(r, 0).toString().toUcs4();
-        const QList<uint> to = fold.cell(r, 1).toString().toUcs4();
-        if (from.size() == 1 && to.size() == 1) index->fold.add(from[0], to[0]);
-    }
+    index->fold = ReadTextFold(db);
     const QueryCursor codes = db.query(QStringLiteral("select zrow, code from zyfold"));
     index->code.reserve(codes.rowCount());
     for (int r = 0; r < codes.rowCount(); ++r)

@@ -163,6 +163,7 @@ bool TariffConnection::openFile(const QString& path)
 void TariffConnection::close()
 {
     remembered_.clear();
+    memos_.clear();
     statements_.clear();  // finalised before the connection closes
     db_.reset();
 }

@@ -121,11 +121,20 @@ public:
     // open, so each distinct lookup runs once per connection and is answered from memory after.
     QueryCursor lookup(const QString& sql, const QVariantList& params = {});
 
+    // Something worked out once from the open file (a table held in memory, an index), kept
+    // under a name until the connection closes or opens another file; null when there is none.
+    std::shared_ptr<const void> memo(const QString& name) const { return memos_.value(name); }
+    void setMemo(const QString& name, std::shared_ptr<const void> value)
+    {
+        memos_.insert(name, std::move(value));
+    }
+
 private:
     struct Prepared;
     std::unique_ptr<SQLite::Database> db_;
     QHash<QString, std::shared_ptr<Prepared>> statements_;
     QHash<QString, QueryCursor> remembered_;
+    QHash<QString, std::shared_ptr<const void>> memos_;
     QString lastError_;
 };
 

@@ -30,6 +30,8 @@ const std::vector<TableDef>& TariffTables()
         {"session1", {{"codehs", T}, {"name", T}}, {"codehs"}},
         {"note1", {{"catalogno", T}, {"note", T}}, {"catalogno"}},
         {"country1", {{"namech", T}, {"high", T}}, {"namech"}},
+        // Every way an origin is written that names one country1 row (the origin resolver).
+        {"countryalias", {{"alias", T}, {"country", T}, {"kind", T}, {"source", T}}, {"alias", "country"}},
         {"trade", {{"code", T}, {"trade", T}, {"ind", N}}, {"ind"}},
         {"dzb", {{"code", T}, {"area", T}, {"import", T}, {"export", T}}, {"code,area"}},
         {"list8", {{"code", T}, {"listtxt", T}}, {}},

@@ -1,5 +1,7 @@
 #include "core/text_fold.h"
 
+#include "core/tariff_db.h"
+
 namespace zy {
 
 QString TextFold::fold(const QString& text) const
@@ -14,6 +16,18 @@ QString TextFold::fold(const QString& text) const
         if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
     }
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), cps.size());
+}
+
+TextFold ReadTextFold(TariffConnection& db)
+{
+    TextFold fold;
+    const QueryCursor rows = db.query(QStringLiteral("select ch, fold from charfold"));
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const QList<uint> from = rows.cell(r, 0).toString().toUcs4();
+        const QList<uint> to = rows.cell(r, 1).toString().toUcs4();
+        if (from.size() == 1 && to.size() == 1) fold.add(from[0], to[0]);
+    }
+    return fold;
 }
 
 }  // namespace zy

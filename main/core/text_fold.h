@@ -18,4 +18,9 @@ private:
     QHash<char32_t, char32_t> map_;
 };
 
+class TariffConnection;
+
+// The fold table of an open tariff file (table charfold); raises DbError when the file has none.
+TextFold ReadTextFold(TariffConnection& db);
+
 }  // namespace zy

@@ -57,6 +57,7 @@ TABLES = {
     'refrate': 'currency,rate,date,source',
     'usdmonth': 'month,rate,date,source',
     'extraduty': 'origin,measure,name,announcement,codes,within,rate,start,end,after,source',
+    'countryalias': 'alias,country,kind,source',
 }
 # Numeric columns; those in NULLABLE may also be NULL.
 NUMERIC = {
@@ -300,6 +301,7 @@ def run(datadir, srcdir):
     check_excise(ck, datadir, t, keys)
     check_agreement_tables(ck, t, keys)
     check_search_tables(ck, datadir, keys)
+    check_country_alias(ck, datadir, t)
 
     names = [r['namech'] for r in t['country1'].rows]
     ck.check('countries the rules spell are present', [c for c in RULE_COUNTRIES if c not in names])
@@ -504,6 +506,45 @@ def check_search_tables(ck, datadir, keys):
              [c for c in hs if not re.fullmatch(r'\d{4}|\d{6}', c or '')][:20])
     ck.check('hsdesc: every heading of the tariff but chapter 98 has its English text',
              sorted({k[:4] for k in keys if k[:2] != '98' and k[:4] not in hs})[:20])
+
+
+ALIAS_KINDS = {'name', 'short', 'simplified', 'former', 'customs', 'iso3', 'iso2', 'hk', 'mo', 'tw',
+               'mainland', 'english', 'variant'}
+
+
+def check_country_alias(ck, datadir, t):
+    """Each alias, compared as the program folds it, names one country1 row."""
+    try:
+        fm = {r['ch']: r['fold'] for r in read_table(os.path.join(datadir, 'charfold.csv')).rows}
+    except (OSError, ValueError) as e:
+        ck.check('countryalias: charfold readable', [str(e)])
+        return
+
+    def fold(text):
+        out = ''
+        for c in text:
+            c = fm.get(c, c)
+            if 0xFF01 <= ord(c) <= 0xFF5E:
+                c = chr(ord(c) - 0xFEE0)
+            if not c.isspace():
+                out += c.lower() if 'A' <= c <= 'Z' else c
+        return out
+    names = [r['namech'] for r in t['country1'].rows]
+    rows = t['countryalias'].rows
+    ck.check('countryalias: countries are country1 names, kinds known, sources named',
+             ['%r -> %r (%s, %s)' % (r['alias'], r['country'], r['kind'], r['source']) for r in rows
+              if r['country'] not in names or r['kind'] not in ALIAS_KINDS or not r['source']][:20])
+    own = {r['country'] for r in rows if r['kind'] == 'name' and r['alias'] == r['country']}
+    ck.check('countryalias: every country1 name is listed as its own alias', [n for n in names if n not in own])
+    ck.check('countryalias: no alias shorter than two characters',
+             [r['alias'] for r in rows if len(r['alias'] or '') < 2 and r['kind'] != 'name'])
+    named = {}
+    for r in rows:
+        named.setdefault(fold(r['alias'] or ''), set()).add(r['country'])
+    ck.check('countryalias: no alias names two countries',
+             ['%s: %s' % (f, ' / '.join(sorted(c))) for f, c in named.items() if len(c) > 1][:20])
+    pairs = [(r['alias'], r['country']) for r in rows]
+    ck.check('countryalias: each alias once per country', [] if len(set(pairs)) == len(pairs) else ['duplicates'])
 
 
 def check_sheet_tables(ck, t, keys):

@@ -23,6 +23,7 @@ import letters as letter_data
 import excise
 
 import agreements
+import country_alias
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TARIFF = 'china-tariff-2026.csv'
@@ -110,6 +111,8 @@ COUNTRY_RENAME = {
 # Serbia and Montenegro (塞尔维亚, 黑山, since 2006) and the Netherlands
 # Antilles (库腊索岛, 博内尔, 萨巴, 圣马丁岛, since 2010).
 COUNTRY_GONE = {'塞尔维亚和黑山', '荷属安地列斯'}
+# Old names of renamed entries that a workbook may still hold (the third rename is a misspelling).
+COUNTRY_FORMER = ('前南马其顿', '斯威士兰')
 
 
 def current_countries(rows):
@@ -570,6 +573,11 @@ def derive(srcdir, outdir):
 
     names = country_rows(countries, tr)
     n['country1'] = write_csv(outdir, 'country1', ['namech', 'high'], names)
+    alias_rows, notes.alias_dropped = country_alias.rows(
+        countries, lambda cn: country_name(cn, tr), {o: COUNTRY_RENAME[o] for o in COUNTRY_FORMER},
+        lambda cn: bool(CATCH_ALL_RE.search(cn)), search_terms.fold_map())
+    notes.alias_rows = alias_rows
+    n['countryalias'] = write_csv(outdir, 'countryalias', country_alias.HEADER, alias_rows)
     real = [c for c, h in names]
     n['Ciqlice'] = write_csv(outdir, 'Ciqlice', ['co'], [[c] for c in real])
     conv = {c['name_cn']: country_name(c['name_cn'], tr) for c in countries}
@@ -941,6 +949,11 @@ def write_notes(outdir, notes):
             mark_count[ch] = mark_count.get(ch, 0) + 1
     list8 = read_csv(os.path.join(outdir, 'list8.csv'))
     blocks = {}
+    kinds = {}
+    for a, c, k, src in notes.alias_rows:
+        kinds[k] = kinds.get(k, 0) + 1
+    blocks['ALIAS_KINDS'] = md_table(['kind', 'aliases'], [[k, str(kinds.get(k, 0))] for k in country_alias.KINDS])
+    blocks['ALIAS_DROPPED'] = '\n'.join('- %s (%s): %s' % d for d in notes.alias_dropped)
     blocks['COUNTS'] = md_table(['table', 'rows'], [[t, str(c)] for t, c in sorted(n.items(), key=lambda x: x[0].lower())])
     blocks['CATALOGUES'] = md_table(
         ['mark', 'catalogue', 'lines', 'rule'],
