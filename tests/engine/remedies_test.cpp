@@ -247,3 +247,26 @@ TEST(RemediesWithoutTables, ADatabaseWithoutTheTablesHasNoMeasures)
 }
 
 }  // namespace
+
+// The program's own database: the common cases a broker meets first.
+TEST(RemediesOnBundledData, BrandyFromFranceAndNPropanolFromTheUnitedStates)
+{
+    TariffConnection db;
+    ASSERT_TRUE(db.open(QStringLiteral(ZY_APP_DIR)));
+    const QDate day(2026, 6, 1);
+    const auto brandy = RemediesFor(db, QStringLiteral("2208200090"), QStringLiteral("法國"), {}, day, false);
+    ASSERT_EQ(brandy.size(), 1u);
+    EXPECT_TRUE(brandy[0].computed);
+    EXPECT_DOUBLE_EQ(brandy[0].rate, 34.9);
+    EXPECT_TRUE(brandy[0].remarks.contains(QStringLiteral("公司稅率另見商品資料")));
+    const auto npa = RemediesFor(db, QStringLiteral("2905121000"), QStringLiteral("美國"), {}, day, false);
+    ASSERT_EQ(npa.size(), 1u);
+    EXPECT_DOUBLE_EQ(npa[0].rate, 267.4);
+    EXPECT_TRUE(npa[0].underReview);
+    EXPECT_TRUE(
+        RemediesFor(db, QStringLiteral("2208200010"), QStringLiteral("法國"), {}, day, false).empty());
+    std::size_t brandyRows = 0;
+    for (const RemedyMeasure& m : RemediesOnLine(db, QStringLiteral("2208200090")))
+        brandyRows += m.id == QLatin1String("brandy");
+    EXPECT_EQ(brandyRows, 27u);  // the member states of the European Union
+}

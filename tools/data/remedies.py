@@ -113,7 +113,11 @@ def notes_block(measures, firms):
             span += ', expiry review from %s' % r['review']
         rates = '; '.join('%s %s' % (x['origins'], x['rate'] or '(not bundled)') for x in rows)
         lines = r['codes'] + (' (customs lines %s)' % r['lines'] if r['lines'] else '')
+        checks = []
+        for x in rows:
+            if x['check'] and x['check'] not in checks:
+                checks.append(x['check'])
         out.append('| %s (%s) | %s | %s | %s | %s | %s | %s | %s |' % (
             r['name'], r['announcement'], kind[r['kind']], '、'.join(x['origins'] for x in rows), rates,
-            span, lines, r['check'] or '', r['source']))
+            span, lines, '；'.join(checks), r['source']))
     return '\n'.join(out)
