@@ -62,51 +62,55 @@ QString Digits(const QString& code)
     return out;
 }
 
-// The whole table, read once per connection: the batch asks for every row of a workbook.
-std::vector<RemedyMeasure> AllMeasures(TariffConnection& db)
+std::optional<RemedyMeasure> MeasureAt(const QueryCursor& c)
+{
+    const auto kind = KindOf(c.text(QStringLiteral("kind")));
+    const QDate start = Day(c, QStringLiteral("start"));
+    if (!kind || !start.isValid()) return std::nullopt;  // a row the data check would refuse: never applied
+    RemedyMeasure m;
+    m.id = c.text(QStringLiteral("id"));
+    m.kind = *kind;
+    m.name = c.text(QStringLiteral("name"));
+    m.origin = c.text(QStringLiteral("origin"));
+    if (!c.isNull(QStringLiteral("rate"))) m.rate = c.number(QStringLiteral("rate"));
+    m.start = start;
+    m.end = Day(c, QStringLiteral("end"));
+    m.review = Day(c, QStringLiteral("review"));
+    m.announcement = c.text(QStringLiteral("announcement"));
+    m.codes = c.text(QStringLiteral("codes")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    m.lines = c.text(QStringLiteral("lines")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    m.partial = c.text(QStringLiteral("partial"));
+    m.quota = c.text(QStringLiteral("quota"));
+    m.check = c.text(QStringLiteral("check"));
+    m.source = c.text(QStringLiteral("source"));
+    return m;
+}
+
+// The rows come from the connection's remembered lookups: the batch asks on every row.
+std::vector<RemedyMeasure> Measures(TariffConnection& db, const QString& sql, const QVariantList& params = {})
 {
     std::vector<RemedyMeasure> out;
     if (!HasTable(db, QStringLiteral("remedy"))) return out;
-    const bool firms = HasTable(db, QStringLiteral("remedyfirm"));
-    for (QueryCursor c = db.lookup(QStringLiteral("select * from remedy order by rowid")); !c.atEnd();
-         c.next()) {
-        const auto kind = KindOf(c.text(QStringLiteral("kind")));
-        const QDate start = Day(c, QStringLiteral("start"));
-        if (!kind || !start.isValid()) continue;  // a row the data check would refuse: never applied
-        RemedyMeasure m;
-        m.id = c.text(QStringLiteral("id"));
-        m.kind = *kind;
-        m.name = c.text(QStringLiteral("name"));
-        m.origin = c.text(QStringLiteral("origin"));
-        if (!c.isNull(QStringLiteral("rate"))) m.rate = c.number(QStringLiteral("rate"));
-        m.start = start;
-        m.end = Day(c, QStringLiteral("end"));
-        m.review = Day(c, QStringLiteral("review"));
-        m.announcement = c.text(QStringLiteral("announcement"));
-        m.codes = c.text(QStringLiteral("codes")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        m.lines = c.text(QStringLiteral("lines")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        m.partial = c.text(QStringLiteral("partial"));
-        m.quota = c.text(QStringLiteral("quota"));
-        m.check = c.text(QStringLiteral("check"));
-        m.source = c.text(QStringLiteral("source"));
-        out.push_back(std::move(m));
-    }
-    if (!firms) return out;
-    for (QueryCursor c = db.lookup(QStringLiteral("select * from remedyfirm order by rowid")); !c.atEnd();
-         c.next()) {
-        const QString id = c.text(QStringLiteral("id"));
-        const QString origin = c.text(QStringLiteral("origin"));
-        const auto m = std::find_if(out.begin(), out.end(),
-                                    [&](const RemedyMeasure& x) { return x.id == id && x.origin == origin; });
-        if (m == out.end() || c.isNull(QStringLiteral("rate"))) continue;
+    for (QueryCursor c = db.lookup(sql, params); !c.atEnd(); c.next())
+        if (auto m = MeasureAt(c)) out.push_back(std::move(*m));
+    return out;
+}
+
+void LoadFirms(TariffConnection& db, RemedyMeasure& m)
+{
+    if (!HasTable(db, QStringLiteral("remedyfirm"))) return;
+    for (QueryCursor c =
+             db.lookup(QStringLiteral("select * from remedyfirm where id = ? and origin = ? order by rowid"),
+                       {m.id, m.origin});
+         !c.atEnd(); c.next()) {
+        if (c.isNull(QStringLiteral("rate"))) continue;
         RemedyFirm f;
         f.names = c.text(QStringLiteral("company")).split(QLatin1Char('|'), Qt::SkipEmptyParts);
         f.rate = c.number(QStringLiteral("rate"));
         f.undertaking = c.text(QStringLiteral("undertaking"));
         f.check = c.text(QStringLiteral("check"));
-        m->firms.push_back(std::move(f));
+        m.firms.push_back(std::move(f));
     }
-    return out;
 }
 
 const RemedyFirm* FindFirm(const RemedyMeasure& m, const QString& company)
@@ -230,18 +234,17 @@ std::vector<RemedyDuty> RemediesFor(TariffConnection& db, const QString& code10,
 {
     std::vector<RemedyDuty> out;
     if (originName.isEmpty()) return out;
-    const std::vector<RemedyMeasure> all = AllMeasures(db);
-    for (const RemedyMeasure& m : all) {
-        if (m.origin == QLatin1String("*")) {
-            // For every origin the measure does not name with its own row.
-            const bool named = std::any_of(all.begin(), all.end(), [&](const RemedyMeasure& x) {
-                return x.id == m.id && x.origin == originName;
-            });
-            if (named) continue;
-        } else if (m.origin != originName) {
+    std::vector<RemedyMeasure> rows =
+        Measures(db, QStringLiteral("select * from remedy where origin = ? or origin = '*' order by rowid"),
+                 {originName});
+    for (RemedyMeasure& m : rows) {
+        // A row for every origin serves only the origins the measure does not name with a row of their own.
+        if (m.origin == QLatin1String("*") &&
+            std::any_of(rows.begin(), rows.end(),
+                        [&](const RemedyMeasure& x) { return x.id == m.id && x.origin == originName; }))
             continue;
-        }
         if (!m.reaches(code10) || !m.inForce(date)) continue;
+        LoadFirms(db, m);
         out.push_back(Apply(m, code10, company, date, overQuota));
     }
     return out;
@@ -250,8 +253,11 @@ std::vector<RemedyDuty> RemediesFor(TariffConnection& db, const QString& code10,
 std::vector<RemedyMeasure> RemediesOnLine(TariffConnection& db, const QString& code10)
 {
     std::vector<RemedyMeasure> out;
-    for (RemedyMeasure& m : AllMeasures(db))
-        if (m.reaches(code10)) out.push_back(std::move(m));
+    for (RemedyMeasure& m : Measures(db, QStringLiteral("select * from remedy order by rowid")))
+        if (m.reaches(code10)) {
+            LoadFirms(db, m);
+            out.push_back(std::move(m));
+        }
     return out;
 }
 
