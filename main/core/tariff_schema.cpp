@@ -148,6 +148,28 @@ const std::vector<TableDef>& TariffTables()
           {"after", T},
           {"source", T}},
          {"origin"}},
+        // Trade remedies: one row per measure and origin ("*": every origin not named), and the
+        // producers or exporters a measure names with their own rate.
+        {"remedy",
+         {{"id", T},
+          {"kind", T},
+          {"name", T},
+          {"origin", T},
+          {"rate", N},
+          {"start", T},
+          {"end", T},
+          {"review", T},
+          {"announcement", T},
+          {"codes", T},
+          {"lines", T},
+          {"partial", T},
+          {"quota", T},
+          {"check", T},
+          {"source", T}},
+         {"origin"}},
+        {"remedyfirm",
+         {{"id", T}, {"origin", T}, {"company", T}, {"rate", N}, {"undertaking", T}, {"check", T}},
+         {"id,origin"}},
     };
     return tables;
 }

@@ -58,6 +58,8 @@ TABLES = {
     'usdmonth': 'month,rate,date,source',
     'extraduty': 'origin,measure,name,announcement,codes,within,rate,start,end,after,source',
     'countryalias': 'alias,country,kind,source',
+    'remedy': 'id,kind,name,origin,rate,start,end,review,announcement,codes,lines,partial,quota,check,source',
+    'remedyfirm': 'id,origin,company,rate,undertaking,check',
 }
 # Numeric columns; those in NULLABLE may also be NULL.
 NUMERIC = {
@@ -300,6 +302,7 @@ def run(datadir, srcdir):
     check_letter_tables(ck, datadir, zy, t)
     check_excise(ck, datadir, t, keys)
     check_agreement_tables(ck, t, keys)
+    check_remedy_tables(ck, t, keys)
     check_search_tables(ck, datadir, keys)
     check_country_alias(ck, datadir, t)
 
@@ -700,6 +703,46 @@ def dated_problems(t, countries, zykeys):
                        % (i, r['month'], r['date']))
     return bad
     ck.check('agreement duties, the dollar reference rate and additional duties are complete', bad)
+
+
+def check_remedy_tables(ck, t, keys):
+    """Every trade remedy has its source and dates in order, reaches only tariff numbers and lines
+    that exist, and names known origins; every company rate belongs to a measure."""
+    countries = {r['namech'] for r in t['country1'].rows}
+    zykeys = set(keys)
+    headings = {k[:8] for k in keys}
+    date = re.compile(r'\d{4}-\d{2}-\d{2}')
+    bad, measures = [], set()
+    for i, r in enumerate(t['remedy'].rows, 2):
+        where = 'remedy line %d (%s, %s)' % (i, r['id'], r['origin'])
+        if (r['id'], r['origin']) in measures:
+            bad.append(where + ': twice')
+        measures.add((r['id'], r['origin']))
+        if r['kind'] not in ('AD', 'CVD', 'SG'):
+            bad.append('%s: kind %r' % (where, r['kind']))
+        if not r['source'] or not r['announcement'] or not r['name']:
+            bad.append(where + ': name, announcement and source needed')
+        if r['origin'] != '*' and r['origin'] not in countries:
+            bad.append('%s: origin not in country1' % where)
+        if not date.fullmatch(r['start'] or '') or any(r[c] and not date.fullmatch(r[c]) for c in ('end', 'review')):
+            bad.append('%s: dates %r %r %r' % (where, r['start'], r['end'], r['review']))
+        elif r['end'] and r['end'] < r['start']:
+            bad.append('%s: ends %s before it starts %s' % (where, r['end'], r['start']))
+        if r['rate'] is not None and (num(r['rate']) is None or num(r['rate']) < 0):
+            bad.append('%s: rate %r' % (where, r['rate']))
+        codes = (r['codes'] or '').split()
+        if not codes:
+            bad.append(where + ': no tariff number')
+        bad += ['%s: tariff number %s not in the tariff' % (where, c) for c in codes
+                if not re.fullmatch(r'\d{8}', c) or c not in headings]
+        bad += ['%s: line %s not in the tariff or not under its numbers' % (where, c)
+                for c in (r['lines'] or '').split() if c not in zykeys or c[:8] not in codes]
+    for i, r in enumerate(t['remedyfirm'].rows, 2):
+        if (r['id'], r['origin']) not in measures:
+            bad.append('remedyfirm line %d: no measure %s for %s' % (i, r['id'], r['origin']))
+        if not r['company'] or num(r['rate']) is None:
+            bad.append('remedyfirm line %d: company and rate needed' % i)
+    ck.check('trade remedies: sources, dates in order, tariff numbers and origins that exist', bad)
 
 
 def compare_sheet_tables(ck, t, src):

@@ -21,6 +21,7 @@ import zhconv
 from zhconv import to_traditional
 import letters as letter_data
 import excise
+import remedies
 
 import agreements
 import country_alias
@@ -578,6 +579,10 @@ def derive(srcdir, outdir):
         lambda cn: bool(CATCH_ALL_RE.search(cn)), search_terms.fold_map())
     notes.alias_rows = alias_rows
     n['countryalias'] = write_csv(outdir, 'countryalias', country_alias.HEADER, alias_rows)
+    notes.remedies = remedies.tables({ln.code for ln in lines}, {c for c, _ in names})
+    n['remedy'] = write_csv(outdir, 'remedy', remedies.HEADER, remedies.csv_rows(notes.remedies[0], 4))
+    n['remedyfirm'] = write_csv(outdir, 'remedyfirm', remedies.FIRM_HEADER,
+                                remedies.csv_rows(notes.remedies[1], 3))
     real = [c for c, h in names]
     n['Ciqlice'] = write_csv(outdir, 'Ciqlice', ['co'], [[c] for c in real])
     conv = {c['name_cn']: country_name(c['name_cn'], tr) for c in countries}
@@ -937,6 +942,7 @@ class Notes:
         self.no_elements = []
         self.worded = []
         self.excise = []
+        self.remedies = ([], [])
 
 
 def write_notes(outdir, notes):
@@ -1004,8 +1010,8 @@ def write_notes(outdir, notes):
         '`mjlTax` is empty: the sources have no separate Bangladesh rate.',
         'Export rebate cells with several rates: %d (highest taken); empty: %d (NULL).'
         % (sum(notes.rebate_multi.values()), empty_rebate),
-        'Trade remedy duties (mark `8`) and the retaliatory tariffs before 2025: '
-        'not in the sources, not shipped.',
+        'Trade remedy duties: not in the sources; the measures found are bundled by hand in '
+        '`remedy` (below), mark `8` stays unset. The retaliatory tariffs before 2025: not shipped.',
         '`note1`: 0 of %d section and chapter rows have a note.' % notes.counts['catalog1'],
         '`session1`: all %d names are built from line names, none is an official heading text.'
         % notes.counts['session1'],
@@ -1019,6 +1025,7 @@ def write_notes(outdir, notes):
                                      and pct(ln.temp) == pct(ln.mfn)))
     blocks['COUNTRIES'] = str(notes.counts['country1'])
     blocks['EXCISE'] = excise.notes_block(notes.excise)
+    blocks['REMEDIES'] = remedies.notes_block(*notes.remedies)
     blocks.update(conversion_blocks(notes))
     dz_rows = read_csv(os.path.join(outdir, 'dzb.csv'))
     kind_sets = {MODE_KIND.get(r['code'], 'general'): (r['import'] or '', r['export'] or '')
