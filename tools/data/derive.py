@@ -23,6 +23,7 @@ import letters as letter_data
 import excise
 
 import agreements
+import controlled
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TARIFF = 'china-tariff-2026.csv'
@@ -357,6 +358,7 @@ def derived_texts(lines, countries, modes, titles, goods, heads):
         out += [('lineinfo ' + ln.code, ln.unit2), ('lineinfo ' + ln.code, ln.remark)]
         out += [('agreetext ' + ln.code, v) for _, r, v in agreement_cells(ln.agree) if r is None]
     out += [('agreement partner', n) for n in PARTNER_GROUPS.values()]
+    out += controlled.reviewed_texts()
     return [(w, t) for w, t in out if t]
 
 
@@ -618,6 +620,8 @@ def derive(srcdir, outdir):
     n['class1'] = write_csv(outdir, 'class1', ['codehs', 'code_s', 'name'], class_rows)
     # The widened name search: folding, everyday words, HS English.
     n.update(search_terms.write_tables(srcdir, outdir, class_rows, sorted(by_code), write_csv))
+    # What is controlled behind a line: dual-use entries, precursors, classification decisions.
+    n.update(controlled.write_tables(outdir, sorted(by_code), to_traditional, write_csv))
 
     meta = [
         ['source', 'Customs Tariff of the PRC 2026 (china-tariff-2026.csv, compiled from official '
