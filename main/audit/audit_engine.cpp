@@ -1,5 +1,6 @@
 #include "audit/audit_engine.h"
 
+#include "core/controlled_goods.h"
 #include "core/text_util.h"
 
 #include <QStringList>
@@ -194,6 +195,10 @@ void AuditEngine::AuditCode(const QString& codeText, const QString& tradeModeTex
                     controlCodes + kCrLf + kCrLf;
             body += ListRequiredDocuments(controlCodes, codehs.left(2), tradeModeText, isNew, importing,
                                           specialZone, lines.text(QStringLiteral("addmark")), originText);
+            // Beside the documents: the goods the catalogues name under this line.
+            const QString listed = ControlledGoodsAuditText(
+                ReadControlledGoods(db_, codehs + lines.text(QStringLiteral("code_s"))));
+            if (!listed.isEmpty()) body += (body.endsWith(kCrLf + kCrLf) ? QString() : kCrLf) + listed;
             body += kSeparator + kCrLf;
         }
 

@@ -2,12 +2,13 @@
 
 #include "audit/audit_engine.h"
 #include "batch/batch_templates.h"
-#include "workbook/isolated_reader.h"
-#include "workbook/workbook_reader.h"
-#include "workbook/xls_writer.h"
+#include "core/controlled_goods.h"
 #include "core/safe_file.h"
 #include "core/text_util.h"
 #include "tax/tax_engine.h"
+#include "workbook/isolated_reader.h"
+#include "workbook/workbook_reader.h"
+#include "workbook/xls_writer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -244,6 +245,8 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
     const std::optional<std::vector<int>> out = FindColumns(*sheet, outputColumns, &error);
     if (!out) return fail(error);
     const size_t width = std::max<size_t>(size_t(sheet->columns.size()), 1);
+    // Optional: an output sheet of an older template has no such column.
+    const int controlledColumn = sheet->column(kBatchControlledColumn);
 
     std::vector<NoKey> keys(input->rows.size());
     for (size_t i : order) keys[i] = NoKey::Of(CellAt(input->rows[i], (*in)[kNo]));
@@ -350,6 +353,9 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
             lists.notesText};
         for (int c = 0; c < kBatchOutputColumnsWithoutTax; ++c)
             cells[size_t((*out)[c])] = WorkbookCell::fromText(texts[c]);
+        // Only for a code the audit found: the entries that name its line(s).
+        if (controlledColumn >= 0 && !records_.batchRowResult.description.isEmpty())
+            cells[size_t(controlledColumn)] = NumberCell(ControlledEntryCount(db_, CleanCode(code)));
         if (options.simulateTax) {
             const TaxResult& t = records_.taxResult;
             const double numbers[] = {RoundHalfEven(quantity * unitPrice, 0),

@@ -31,6 +31,14 @@ QStringList BatchOutputColumns()
             QStringLiteral("Excise")};
 }
 
+QStringList BatchTemplateColumns(bool withTax)
+{
+    QStringList columns = BatchOutputColumns();
+    if (!withTax) columns = columns.mid(0, kBatchOutputColumnsWithoutTax);
+    columns << kBatchControlledColumn;
+    return columns;
+}
+
 namespace {
 
 std::vector<WorkbookCell> ExampleRow(const char* no, const char* code, const char* origin, const char* status,
@@ -59,8 +67,8 @@ bool WriteBatchTemplates(const QString& folder, QString* error)
                            {ExampleRow("1", "8471301000", "美國", "新", 10, 3500),
                             ExampleRow("2", "6403990090", "意大利", "新", 200, 85.5),
                             ExampleRow("3", "2204210000", "法國", "新", 120, 45)}};
-    Worksheet withTax{output, BatchOutputColumns(), {}};
-    Worksheet withoutTax{output, BatchOutputColumns().mid(0, kBatchOutputColumnsWithoutTax), {}};
+    Worksheet withTax{output, BatchTemplateColumns(true), {}};
+    Worksheet withoutTax{output, BatchTemplateColumns(false), {}};
 
     const std::pair<const char*, const Worksheet*> files[] = {
         {"input.dat", &blankInput},

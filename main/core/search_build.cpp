@@ -99,6 +99,22 @@ void BuildSearchTables(SQLite::Database& db)
     }
     db.exec("CREATE INDEX ix_everydaykey ON everydaykey (key)");
 
+    // The names of catalogue entries and classification decisions, with the lines they lead to.
+    db.exec("CREATE TABLE controlkey (key TEXT, zrow INTEGER)");
+    {
+        std::set<std::pair<std::string, long long>> seen;
+        SQLite::Statement q(db, "SELECT ifnull(word, ''), ifnull(target, '') FROM controlname");
+        SQLite::Statement ins(db, "INSERT INTO controlkey (key, zrow) VALUES (?, ?)");
+        while (q.executeStep()) {
+            const std::string key = fold.fold(Text(q.getColumn(0)).trimmed()).toStdString();
+            if (key.empty()) continue;
+            lines.forPrefix(q.getColumn(1).getString(), [&](long long zrow) {
+                if (seen.emplace(key, zrow).second) InsertPair(ins, key, zrow);
+            });
+        }
+    }
+    db.exec("CREATE INDEX ix_controlkey ON controlkey (key)");
+
     db.exec("CREATE TABLE hsline (code TEXT, zrow INTEGER)");
     {
         SQLite::Statement q(db, "SELECT DISTINCT ifnull(code, '') FROM hsdesc");

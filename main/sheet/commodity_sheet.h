@@ -3,6 +3,7 @@
 // tables (declaration elements, the rate of every agreement partner, the second unit, the
 // export temporary rate, the rebate as stated and the remarks), with the line's own rates.
 
+#include "core/controlled_goods.h"
 #include "core/desktop.h"
 #include "core/tariff_db.h"
 #include "tax/agreement_rates.h"
@@ -75,6 +76,8 @@ struct SheetLine {
     bool controlsRead = false;  // the database has the letter tables
     // The agreements that apply from the origin asked for (the tax engine's own answer).
     std::vector<AgreementRate> originRates;
+    // The catalogue entries and classification decisions behind the line.
+    ControlledGoods controlled;
 
     // The lowest agreement rate and every partner that has it; nullopt / empty without any.
     std::optional<double> lowestAgreementRate() const;

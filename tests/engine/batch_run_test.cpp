@@ -5,13 +5,14 @@
 #include "audit/audit_engine.h"
 #include "batch/batch_audit.h"
 #include "batch/batch_templates.h"
-#include "workbook/workbook_reader.h"
-#include "workbook/xls_writer.h"
+#include "core/controlled_goods.h"
 #include "core/recording_desktop.h"
 #include "core/text_util.h"
 #include "support/test_support.h"
 #include "support/workbook_support.h"
 #include "tax/tax_engine.h"
+#include "workbook/workbook_reader.h"
+#include "workbook/xls_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,8 +132,7 @@ Cells Expected(Batch& b, const std::vector<Used>& rows, const BatchOptions& o, A
     RecordingDesktop quiet;
     AuditEngine audit(b.db, rec, quiet, b.categoryList);
     TaxEngine tax(b.db, rec, quiet);
-    QStringList columns = BatchOutputColumns();
-    if (!o.simulateTax) columns = columns.mid(0, kBatchOutputColumnsWithoutTax);
+    const QStringList columns = BatchTemplateColumns(o.simulateTax);
     Cells grid;
     std::vector<WorkbookCell> header;
     for (const QString& c : columns) header.push_back(WorkbookCell::fromText(c));
@@ -158,6 +158,8 @@ Cells Expected(Batch& b, const std::vector<Used>& rows, const BatchOptions& o, A
                              t.duty, t.vat, t.excise})
                 row.push_back(N(v));
         }
+        row.push_back(
+            rec.batchRowResult.description.isEmpty() ? E() : N(ControlledEntryCount(b.db, CleanCode(code))));
         grid.push_back(row);
     }
     if (after) *after = rec.auditResult;
@@ -328,7 +330,7 @@ TEST(BatchRun, WithoutTaxTheShortTemplateAndItsColumnsOnly)
     const Cells expected = Expected(
         b, {{"1", "8471301000", "美國", true, 10, 3500}, {"2", "0101210010", "越南", false, 2, 1000}},
         b.options);
-    ASSERT_EQ(expected[0].size(), size_t(kBatchOutputColumnsWithoutTax));
+    ASSERT_EQ(expected[0].size(), size_t(kBatchOutputColumnsWithoutTax + 1));
     ExpectSameCells(expected, FreeXlCells(b.output()), "FreeXL");
     ExpectSameCells(expected, zytest::XlrdCells(b.output()), "xlrd");
     EXPECT_TRUE(
@@ -651,7 +653,7 @@ TEST(ZytoolBatch, RunsIntoTheFoldersOutputAndPrintsTheNotice)
                                     QStringLiteral("--trade"), QStringLiteral("0200料件放棄")});
     EXPECT_EQ(noTax.exitCode, 0);
     EXPECT_TRUE(noTax.out.contains(QStringLiteral("您要以：0200料件放棄 貿易方式 出口 ！")));
-    EXPECT_EQ(FreeXlCells(b.output())[0].size(), size_t(kBatchOutputColumnsWithoutTax));
+    EXPECT_EQ(FreeXlCells(b.output())[0].size(), size_t(kBatchOutputColumnsWithoutTax + 1));
 
     const ToolRun missing = Zytool(global + QStringList{QStringLiteral("batch"), QStringLiteral("--input"),
                                                         b.dir.file(QStringLiteral("none.xls"))});

@@ -15,7 +15,8 @@ Rules of the import (data/NOTES.md repeats them):
   Chinese characters; blanks between two Latin letters or digits stay;
 - a dual-use entry without an HS code leads to no line and is left out; an
   entry with several codes is one row per code; repeated (code, name) pairs
-  are one row;
+  are one row; a name that runs two or more other names of its code together
+  (a merged cell of the PDF table) is left out;
 - the category is the control number where the entry has one, else the
   chemical schedule its description names;
 - a decision is taken only when its code and its classification result agree
@@ -63,17 +64,25 @@ def dual_rows(entries):
     rows, seen = [], set()
     for e in entries:
         name = clean(e['name'])
-        spec = clean(e['techSpec'])
-        schedule = SCHEDULE_RE.match(spec)
+        tech = clean(e['techSpec'])
+        schedule = SCHEDULE_RE.match(tech)
         category = clean(e['code']) or (schedule.group(0) if schedule else '')
-        techdesc = '' if spec in (name, category) else spec
+        techdesc = '' if tech in (name, category) else tech
         regime = '、'.join(REGIME_FIX.get(r, r) for r in e['intlRegime'])
         for code in e['hsCodes']:
             if (code, name) in seen:
                 continue
             seen.add((code, name))
             rows.append([code, name, techdesc, category, regime, clean(e['licenseType']), clean(e['source'])])
-    return rows
+    names = {}
+    for r in rows:
+        names.setdefault(r[0], []).append(r[1])
+    return [r for r in rows if not merged_cell(r[1], names[r[0]])]
+
+
+def merged_cell(name, names):
+    """The name holds two or more other names of the same code."""
+    return sum(1 for n in names if n != name and len(n) >= 4 and n in name) >= 2
 
 
 def precursor_rows(lists):
