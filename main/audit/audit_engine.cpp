@@ -1,5 +1,6 @@
 #include "audit/audit_engine.h"
 
+#include "core/controlled_goods.h"
 #include "core/tariff_lines.h"
 #include "core/text_util.h"
 
@@ -201,6 +202,10 @@ AuditReport AuditEngine::AuditCode(const QString& codeText, const AuditChoices& 
                     controlCodes + kCrLf + kCrLf;
             body +=
                 ListDocuments(controlCodes, codehs.left(2), choices, lines.text(QStringLiteral("addmark")));
+            // Beside the documents: the goods the catalogues name under this line.
+            const QString listed = ControlledGoodsAuditText(
+                ReadControlledGoods(db_, codehs + lines.text(QStringLiteral("code_s"))));
+            if (!listed.isEmpty()) body += (body.endsWith(kCrLf + kCrLf) ? QString() : kCrLf) + listed;
             body += kSeparator + kCrLf;
         }
 

@@ -2,6 +2,7 @@
 
 #include "audit/audit_engine.h"
 #include "batch/batch_templates.h"
+#include "core/controlled_goods.h"
 #include "core/safe_file.h"
 #include "core/text_util.h"
 #include "tax/tax_engine.h"
@@ -115,6 +116,7 @@ struct RowOutcome {
     BatchRowAudit audit;
     std::optional<TaxOutcome> tax;
     QString memo;
+    std::optional<int> controlledEntries;  // for a row whose code the audit found
 };
 
 WorkbookCell TaxCell(const RowValues& in, const RowOutcome& r, BatchValue value)
@@ -167,6 +169,8 @@ WorkbookCell CellOf(const RowValues& in, const RowOutcome& r, BatchValue value)
             return WorkbookCell::fromText(r.audit.unit);
         case BatchValue::Memo:
             return WorkbookCell::fromText(r.memo);
+        case BatchValue::ControlledEntries:
+            return r.controlledEntries ? WorkbookCell::fromNumber(*r.controlledEntries) : WorkbookCell();
         default:
             return r.tax ? TaxCell(in, r, value) : WorkbookCell();
     }
@@ -354,12 +358,16 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Summary& summary, Fail
     if (auto copyError = WriteFileSafely(output, templateBytes)) return fail(*copyError);
     std::optional<Worksheet> sheet = ReadWorksheet(output, QStringLiteral("output"), &error);
     if (!sheet) return fail(error);
+    // The columns of the run and where the sheet has them; an optional one it lacks is left out.
     std::vector<const BatchOutputColumn*> columns;
-    for (const BatchOutputColumn& c : BatchColumns())
-        if (options.simulateTax || !c.taxed) columns.push_back(&c);
-    QStringList names;
-    for (const BatchOutputColumn* c : columns) names << c->name;
-    const std::optional<std::vector<int>> out = FindColumns(*sheet, names, &error);
+    QStringList required;
+    for (const BatchOutputColumn& c : BatchColumns()) {
+        if (c.taxed && !options.simulateTax) continue;
+        if (c.optional && sheet->column(c.name) < 0) continue;
+        columns.push_back(&c);
+        required << c.name;
+    }
+    const std::optional<std::vector<int>> out = FindColumns(*sheet, required, &error);
     if (!out) return fail(error);
     const size_t width = std::max<size_t>(size_t(sheet->columns.size()), 1);
 
@@ -446,6 +454,7 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Summary& summary, Fail
         r.audit = audit.AuditBatchRow(v.code, choices, options.inputFile, taxNotes);
         // The documents' remarks; a row whose documents were not reached keeps its tax remarks.
         r.memo = r.audit.documentsListed ? r.audit.documents.notesText : taxNotes;
+        if (r.audit.found) r.controlledEntries = ControlledEntryCount(db_, CleanCode(v.code));
         return r;
     };
 

@@ -31,6 +31,8 @@ const std::vector<BatchOutputColumn>& BatchColumns()
         {QStringLiteral("Customs"), true, {}, V::Duty},
         {QStringLiteral("Value_Added_Tax"), true, {}, V::Vat},
         {QStringLiteral("Excise"), true, {}, V::Excise},
+        // Added columns go last; an output sheet of an older template runs without them.
+        {QStringLiteral("Controlled_Entries"), false, {}, V::ControlledEntries, true},
     };
     return columns;
 }

@@ -29,15 +29,18 @@ enum class BatchValue {
     Duty,
     Vat,
     Excise,
+    ControlledEntries,  // the catalogue entries that name the row's line(s)
 };
 
 // One column of the "output" sheet: its name, whether only a run with the taxes has it, the input
-// column whose cell it echoes (for messages that name the cell to fix; empty: none) and its value.
+// column whose cell it echoes (for messages that name the cell to fix; empty: none), its value, and
+// whether an output sheet may lack it.
 struct BatchOutputColumn {
     QString name;
     bool taxed = false;
     QString echoes;
     BatchValue value;
+    bool optional = false;
 };
 
 // The output sheet's columns in order: the untaxed ones first.

@@ -117,6 +117,20 @@ std::optional<SearchStatement> WidenedSearchStatement(TariffConnection& db, cons
                                                                 : SearchRank::NameHolds);
     }
 
+    // A file built before the catalogue words has no such table: nothing found there then.
+    try {
+        // One character finds only the names that are it: it is in too many.
+        const QueryCursor listed =
+            q.size() < 2
+                ? db.query(QStringLiteral("select zrow, 1 from controlkey where key = ?"), {q})
+                : db.query(QStringLiteral("select zrow, key = ? from controlkey where instr(key, ?) > 0"),
+                           {q, q});
+        for (int r = 0; r < listed.rowCount(); ++r)
+            note(listed.cell(r, 0).toLongLong(),
+                 listed.cell(r, 1).toInt() ? SearchRank::CatalogueName : SearchRank::CatalogueHolds);
+    } catch (const DbError&) {
+    }
+
     if (q.size() >= 2) {
         const QueryCursor starts =
             db.query(QStringLiteral("select zrow from everydaykey where key > ? and substr(key, 1, ?) = ?"),

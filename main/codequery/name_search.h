@@ -18,12 +18,14 @@ enum class SearchRank {
                              // the plain search lists the line too)
     NameIs = 1,              // the folded name is the folded text (shown first, likewise)
     NameStarts = 2,          // the folded name begins with the folded text
+    CatalogueName = 3,       // the text is a name of a catalogue entry or classification decision of the line
     Plain = 10,              // the plain search's block
     NameHolds = 11,          // the folded name holds the folded text
     EnglishHeading = 12,     // every word of the text (or its stem) is a word of the HS heading's text
     EnglishSubheading = 13,  // ... of the six-digit subheading's text only
     EverydayStart = 14,      // an everyday goods word begins with the text
     EnglishPart = 15,        // the HS English text holds the text
+    CatalogueHolds = 16,     // a catalogue entry's or decision's name holds the text
 };
 
 // The statement showing the widened result for a search text (apostrophes already removed

@@ -63,6 +63,25 @@ void InsertPair(SQLite::Statement& ins, const std::string& key, long long zrow)
     ins.exec();
 }
 
+// keyTable (key, zrow): each word of wordTable (word, target) folded, with every line its target
+// begins, each pair once.
+void BuildWordKeys(SQLite::Database& db, const TextFold& fold, const LineCodes& lines,
+                   const std::string& keyTable, const std::string& wordTable)
+{
+    db.exec("CREATE TABLE " + keyTable + " (key TEXT, zrow INTEGER)");
+    std::set<std::pair<std::string, long long>> seen;
+    SQLite::Statement q(db, "SELECT ifnull(word, ''), ifnull(target, '') FROM " + wordTable);
+    SQLite::Statement ins(db, "INSERT INTO " + keyTable + " (key, zrow) VALUES (?, ?)");
+    while (q.executeStep()) {
+        const std::string key = fold.fold(Text(q.getColumn(0)).trimmed()).toStdString();
+        if (key.empty()) continue;
+        lines.forPrefix(q.getColumn(1).getString(), [&](long long zrow) {
+            if (seen.emplace(key, zrow).second) InsertPair(ins, key, zrow);
+        });
+    }
+    db.exec("CREATE INDEX ix_" + keyTable + " ON " + keyTable + " (key)");
+}
+
 }  // namespace
 
 void BuildSearchTables(SQLite::Database& db)
@@ -84,20 +103,9 @@ void BuildSearchTables(SQLite::Database& db)
         }
     }
 
-    db.exec("CREATE TABLE everydaykey (key TEXT, zrow INTEGER)");
-    {
-        std::set<std::pair<std::string, long long>> seen;
-        SQLite::Statement q(db, "SELECT ifnull(word, ''), ifnull(target, '') FROM everyday");
-        SQLite::Statement ins(db, "INSERT INTO everydaykey (key, zrow) VALUES (?, ?)");
-        while (q.executeStep()) {
-            const std::string key = fold.fold(Text(q.getColumn(0)).trimmed()).toStdString();
-            if (key.empty()) continue;
-            lines.forPrefix(q.getColumn(1).getString(), [&](long long zrow) {
-                if (seen.emplace(key, zrow).second) InsertPair(ins, key, zrow);
-            });
-        }
-    }
-    db.exec("CREATE INDEX ix_everydaykey ON everydaykey (key)");
+    BuildWordKeys(db, fold, lines, "everydaykey", "everyday");
+    // The names of catalogue entries and classification decisions, with the lines they lead to.
+    BuildWordKeys(db, fold, lines, "controlkey", "controlname");
 
     db.exec("CREATE TABLE hsline (code TEXT, zrow INTEGER)");
     {

@@ -180,6 +180,7 @@ SheetLine SheetEngine::ReadLine(const QueryCursor& zy, bool sheetTables)
          !t.atEnd(); t.next())
         line.elements << t.text(QStringLiteral("element"));
     line.controlsRead = ReadControls(line.code, zy.text(QStringLiteral("control_ma")), line.controls);
+    line.controlled = ReadControlledGoods(db_, line.code);
     return line;
 }
 
@@ -374,6 +375,7 @@ QString CommoditySheetText(const CommoditySheet& sheet)
         if (sheet.lines.size() > 1) AppendLine(out, QStringLiteral("━━━━━━━━━━━━━━━━━━━━"));
         AppendSheetLine(out, sheet.lines[i], sheet.sheetTablesMissing, sheet.usdRate);
         if (!sheet.origin.isEmpty()) AppendOriginRates(out, sheet.lines[i], sheet.origin, sheet.usdRate);
+        out += ControlledGoodsSheetText(sheet.lines[i].controlled);
     }
     return out;
 }
@@ -435,6 +437,9 @@ QJsonObject CommoditySheetJson(const CommoditySheet& sheet)
         if (l.controlsRead) line.insert(QStringLiteral("controls"), controls);
         // Only lines with a consumption tax rule carry the key; the others read as before.
         if (l.excise) line.insert(QStringLiteral("excise"), ExciseJson(l.excise));
+        // Likewise only lines with catalogue entries or decisions.
+        if (!l.controlled.empty())
+            line.insert(QStringLiteral("controlled"), ControlledGoodsJson(l.controlled));
         if (!sheet.origin.isEmpty()) {
             QJsonArray rates;
             for (const AgreementRate& a : l.originRates)

@@ -3,6 +3,7 @@
 // tables (declaration elements, the rate of every agreement partner, the second unit, the
 // export temporary rate, the rebate as stated and the remarks), with the line's own rates.
 
+#include "core/controlled_goods.h"
 #include "core/desktop.h"
 #include "core/engine_message.h"
 #include "core/tariff_db.h"
@@ -78,6 +79,8 @@ struct SheetLine {
     std::vector<AgreementRate> originRates;
     // The additional duties on goods of that origin on the sheet's day.
     std::vector<ExtraDuty> extraDuties;
+    // The catalogue entries and classification decisions behind the line.
+    ControlledGoods controlled;
 
     // The lowest agreement rate and every partner that has it; nullopt / empty without any.
     std::optional<double> lowestAgreementRate() const;

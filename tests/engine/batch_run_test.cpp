@@ -5,6 +5,7 @@
 #include "audit/audit_engine.h"
 #include "batch/batch_audit.h"
 #include "batch/batch_templates.h"
+#include "core/controlled_goods.h"
 #include "core/recording_desktop.h"
 #include "core/text_util.h"
 #include "support/engine_answers.h"
@@ -166,6 +167,8 @@ Cells Expected(Batch& b, const std::vector<Used>& rows, const BatchOptions& o, A
                              t.duty, t.vat, t.excise})
                 row.push_back(N(v));
         }
+        row.push_back(
+            rec.batchRowResult.description.isEmpty() ? E() : N(ControlledEntryCount(b.db, CleanCode(code))));
         grid.push_back(row);
     }
     if (after) *after = rec.auditResult;

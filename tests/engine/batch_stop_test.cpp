@@ -212,7 +212,8 @@ TEST(BatchStop, ARowWhoseTaxFailsSaysSoWithoutFiguresAndTheRunGoesOn)
     for (size_t i : {size_t(2), size_t(3)}) {
         SCOPED_TRACE(i);
         EXPECT_EQ(cells[i][size_t(base)], WorkbookCell::fromText(QStringLiteral("計稅出錯：溢位")));
-        for (int c = base + 1; c < header.size(); ++c) EXPECT_TRUE(cells[i][size_t(c)].isEmpty()) << c;
+        for (int c = base + 1; c <= int(header.indexOf(QStringLiteral("Excise"))); ++c)
+            EXPECT_TRUE(cells[i][size_t(c)].isEmpty()) << c;
         // The audit part of the row is there.
         EXPECT_FALSE(cells[i][size_t(header.indexOf(QStringLiteral("Describe")))].isEmpty());
     }

@@ -700,7 +700,8 @@ TEST(BatchTemplates, FilesHoldTheirSheetsAndColumns)
                              QStringLiteral("Excise_Rate"),
                              QStringLiteral("Customs"),
                              QStringLiteral("Value_Added_Tax"),
-                             QStringLiteral("Excise")};
+                             QStringLiteral("Excise"),
+                             QStringLiteral("Controlled_Entries")};
     const Worksheet example{QStringLiteral("input"),
                             input,
                             {{T("1"), T("8471301000"), T("美國"), T("新"), N(10), N(3500)},
@@ -710,7 +711,7 @@ TEST(BatchTemplates, FilesHoldTheirSheetsAndColumns)
         {"input.dat", {QStringLiteral("input"), input, {}}},
         {"input.xls", example},
         {"output.dat", {QStringLiteral("output"), output, {}}},
-        {"outputE.dat", {QStringLiteral("output"), output.mid(0, 8), {}}},
+        {"outputE.dat", {QStringLiteral("output"), output.mid(0, 8) << output.last(), {}}},
     };
     for (const auto& [name, sheet] : files) {
         const QString path = dir.file(QString::fromUtf8(name));

@@ -305,6 +305,7 @@ def run(datadir, srcdir):
     check_remedy_tables(ck, t, keys)
     check_search_tables(ck, datadir, keys)
     check_country_alias(ck, datadir, t)
+    check_controlled_tables(ck, datadir, keys)
 
     names = [r['namech'] for r in t['country1'].rows]
     ck.check('countries the rules spell are present', [c for c in RULE_COUNTRIES if c not in names])
@@ -548,6 +549,39 @@ def check_country_alias(ck, datadir, t):
              ['%s: %s' % (f, ' / '.join(sorted(c))) for f, c in named.items() if len(c) > 1][:20])
     pairs = [(r['alias'], r['country']) for r in rows]
     ck.check('countryalias: each alias once per country', [] if len(set(pairs)) == len(pairs) else ['duplicates'])
+CONTROLLED_TABLES = {'dualitem': 'code,name,techdesc,category,regime,licence,source',
+                     'precursor': 'code,name,category,source',
+                     'decision': 'id,code,name,description,reasoning,rules,announcement,date',
+                     'controlname': 'word,target,kind'}
+
+
+def check_controlled_tables(ck, datadir, keys):
+    """Dual-use entries, precursors and decisions: each leads to a line of the tariff, named when not."""
+    t = {}
+    problems = read_tables(datadir, CONTROLLED_TABLES, t)
+    ck.check('dual-use, precursor and decision tables present, headers exact', problems)
+    if problems:
+        return
+    lines = set(keys)
+    prefixes = {k[:n] for k in keys for n in range(4, 11)}
+    bad = ['dualitem %s: %s is not a line of the tariff' % (r['name'], r['code'])
+           for r in t['dualitem'].rows if r['code'] not in lines]
+    bad += ['precursor %s: %s is not a line of the tariff' % (r['name'], r['code'])
+            for r in t['precursor'].rows if r['code'] not in lines]
+    bad += ['decision %s %s: %s begins no line of the tariff' % (r['id'], r['name'], r['code'])
+            for r in t['decision'].rows if not re.fullmatch(r'\d{8}', r['code'] or '') or r['code'] not in prefixes]
+    ck.check('every dual-use entry and precursor is a line of the tariff, every decision begins one', bad)
+    ck.check('dual-use entries and precursors have a name and a source',
+             ['%s %s' % (n, r['code']) for n in ('dualitem', 'precursor') for r in t[n].rows
+              if not r['name'] or not r['source']][:20])
+    ids = [r['id'] for r in t['decision'].rows]
+    ck.check('decisions: ids unique, every text and announcement present',
+             sorted({i for i in ids if ids.count(i) > 1})
+             + [r['id'] for r in t['decision'].rows
+                if not all(r[k] for k in ('name', 'description', 'reasoning', 'announcement'))])
+    ck.check('controlname: every word leads to a line',
+             ['%s -> %s' % (r['word'], r['target']) for r in t['controlname'].rows
+              if not r['word'] or r['target'] not in prefixes or r['kind'] not in CONTROLLED_TABLES][:20])
 
 
 def check_sheet_tables(ck, t, keys):

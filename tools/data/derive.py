@@ -25,6 +25,7 @@ import remedies
 
 import agreements
 import country_alias
+import controlled
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TARIFF = 'china-tariff-2026.csv'
@@ -361,6 +362,7 @@ def derived_texts(lines, countries, modes, titles, goods, heads):
         out += [('lineinfo ' + ln.code, ln.unit2), ('lineinfo ' + ln.code, ln.remark)]
         out += [('agreetext ' + ln.code, v) for _, r, v in agreement_cells(ln.agree) if r is None]
     out += [('agreement partner', n) for n in PARTNER_GROUPS.values()]
+    out += controlled.reviewed_texts()
     return [(w, t) for w, t in out if t]
 
 
@@ -631,6 +633,8 @@ def derive(srcdir, outdir):
     n['class1'] = write_csv(outdir, 'class1', ['codehs', 'code_s', 'name'], class_rows)
     # The widened name search: folding, everyday words, HS English.
     n.update(search_terms.write_tables(srcdir, outdir, class_rows, sorted(by_code), write_csv))
+    # What is controlled behind a line: dual-use entries, precursors, classification decisions.
+    n.update(controlled.write_tables(outdir, sorted(by_code), to_traditional, write_csv))
 
     meta = [
         ['source', 'Customs Tariff of the PRC 2026 (china-tariff-2026.csv, compiled from official '
