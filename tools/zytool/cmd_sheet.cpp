@@ -5,10 +5,6 @@
 
 #include "sheet/commodity_sheet.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 namespace zytool {
 
 int Sheet(Context& ctx, QStringList args)
@@ -20,19 +16,13 @@ int Sheet(Context& ctx, QStringList args)
         return Usage(QStringLiteral("usage: sheet CODE [--origin NAME] [--json]"));
     if (!ctx.openDatabase()) return kUsage;
 
-    const std::optional<zy::CommoditySheet> sheet =
-        zy::SheetEngine(ctx.db, ctx.desktop).ReadCommoditySheet(args.first(), origin);
-    if (!json) {
-        if (sheet) Print(zy::CommoditySheetText(*sheet));
+    if (json) {
+        PrintJson(SheetAnswer(ctx, args.first(), origin));
         return kOk;
     }
-    QJsonObject out =
-        sheet ? zy::CommoditySheetJson(*sheet) : QJsonObject{{QStringLiteral("lines"), QJsonArray()}};
-    QJsonArray messages;
-    for (const zy::RecordedMessage& m : ctx.desktop.messages)
-        messages.append(QJsonObject{{QStringLiteral("title"), m.title}, {QStringLiteral("text"), m.text}});
-    out.insert(QStringLiteral("messages"), messages);
-    Print(QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Indented)));
+    const std::optional<zy::CommoditySheet> sheet =
+        zy::SheetEngine(ctx.db, ctx.desktop).ReadCommoditySheet(args.first(), origin);
+    if (sheet) Print(zy::CommoditySheetText(*sheet));
     return kOk;
 }
 
