@@ -5,11 +5,13 @@
 
 #include "core/recording_desktop.h"
 #include "floor.h"
+#include "json_answers.h"
 #include "tax/tax_engine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <arpa/inet.h>
@@ -54,6 +56,17 @@ public:
         proc_.waitForFinished(5'000);
     }
     int port() const { return port_; }
+    // Processor time the service has used so far, user and system, in microseconds.
+    double cpuMicroseconds() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(proc_.processId()));
+        if (!stat.open(QIODevice::ReadOnly)) return 0;
+        const QByteArray text = stat.readAll();
+        // The fields after the command name in parentheses; utime and stime are the 12th and 13th.
+        const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (f.size() < 13) return 0;
+        return (f.at(11).toDouble() + f.at(12).toDouble()) * 1e6 / double(sysconf(_SC_CLK_TCK));
+    }
 
 private:
     QProcess proc_;
@@ -150,9 +163,20 @@ void ServeTax(benchmark::State& state)
         state.SkipWithError("no answer from zytool serve");
         return;
     }
+    // Every service thread opens its connection and reads the rate tables on its first answer.
+    {
+        std::vector<std::thread> warm;
+        for (int c = 0; c < 8; ++c)
+            warm.emplace_back([port] {
+                Client client(port);
+                for (int n = 0; n < 50; ++n) client.ask();
+            });
+        for (std::thread& t : warm) t.join();
+    }
     for (auto _ : state) {
-        std::vector<std::vector<double>> latencies(size_t(clients));
+        std::vector<std::vector<double>> latencies(static_cast<size_t>(clients));
         std::atomic<long> wrong{0};
+        const double cpuBefore = TheService().cpuMicroseconds();
         const auto start = std::chrono::steady_clock::now();
         const auto deadline = start + std::chrono::duration<double>(kSeconds);
         std::vector<std::thread> threads;
@@ -188,6 +212,10 @@ void ServeTax(benchmark::State& state)
         state.counters["p999_us"] = Percentile(all, 99.9);
         state.counters["max_us"] = all.empty() ? 0 : all.back();
         state.counters["wrong"] = double(wrong.load());
+        // The service's own processor time per answer: what two cores spend besides the clients.
+        if (!all.empty())
+            state.counters["server_cpu_us"] =
+                (TheService().cpuMicroseconds() - cpuBefore) / double(all.size());
     }
 }
 BENCHMARK(ServeTax)->Arg(1)->Arg(4)->Arg(16)->Arg(50)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
@@ -211,6 +239,28 @@ void ComputeTaxAlone(benchmark::State& state)
     }
 }
 BENCHMARK(ComputeTaxAlone)->Unit(benchmark::kMicrosecond);
+
+// What a service thread does for one answer: fresh records, the engine, the JSON text.
+void TaxAnswerAlone(benchmark::State& state)
+{
+    zytool::EngineContext ctx;
+    ctx.dbPath = zybench::FloorDatabasePath();
+    if (!ctx.db.openFile(ctx.dbPath)) {
+        state.SkipWithError("no bundled database");
+        return;
+    }
+    zytool::TaxParams p;
+    p.code = QStringLiteral("8471301000");
+    p.quantity = 1;
+    p.unitValue = 100;
+    p.origin = QStringLiteral("日本");
+    zybench::FloorMultiple floor(state);
+    for (auto _ : state) {
+        ctx.reset();
+        benchmark::DoNotOptimize(zytool::JsonText(zytool::TaxAnswer(ctx, p)));
+    }
+}
+BENCHMARK(TaxAnswerAlone)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -19,6 +19,12 @@ void EngineContext::reset()
     desktop.statusTexts.clear();
 }
 
+zy::TaxEngine& EngineContext::taxEngine()
+{
+    if (!taxEngine_) taxEngine_ = std::make_unique<zy::TaxEngine>(db, records, desktop);
+    return *taxEngine_;
+}
+
 QByteArray JsonText(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
@@ -61,8 +67,8 @@ QJsonObject AuditAnswer(EngineContext& ctx, const AuditParams& p)
 
 TaxRun RunTax(EngineContext& ctx, const TaxParams& p)
 {
-    // The engine judges its dated rules on today's date until it takes the declaration date.
-    zy::TaxEngine engine(ctx.db, ctx.records, ctx.desktop);
+    zy::TaxEngine& engine = ctx.taxEngine();
+    engine.setToday(p.declarationDate.value_or(QDate()));
     engine.ComputeTax(p.code, p.quantity, p.unitValue, p.origin, !p.exporting, p.quantity2);
     return TaxRun{ctx.records.taxResult, ctx.records.documentLists.notesText, engine.lastExcise().totalNote};
 }
@@ -87,7 +93,8 @@ QJsonObject TaxAnswer(EngineContext& ctx, const TaxParams& p)
 
 QJsonObject CalcAnswer(EngineContext& ctx, const zy::TaxCalcInput& in)
 {
-    zy::TaxEngine engine(ctx.db, ctx.records, ctx.desktop);
+    zy::TaxEngine& engine = ctx.taxEngine();
+    engine.setToday(QDate());
     const zy::TaxCalcOutcome outcome = engine.CalculateTax(in);
     if (!outcome.ok()) ctx.desktop.message(zy::kAppTitle, outcome.error, zy::MessageIcon::None);
     return QJsonObject{

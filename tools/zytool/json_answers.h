@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace zytool {
@@ -26,6 +27,11 @@ struct EngineContext {
 
     // Fresh records and no messages, for the next question on the same connection.
     void reset();
+    // The tax engine of this connection: it reads the rate tables once and keeps them.
+    zy::TaxEngine& taxEngine();
+
+private:
+    std::unique_ptr<zy::TaxEngine> taxEngine_;
 };
 
 // Text the command line and the service print: indented JSON, as --json always printed it.
