@@ -154,6 +154,11 @@ class ServeTest(unittest.TestCase):
         self.assertEqual(status, 200)
         self.assertEqual(body.decode(), cli(self.folder, *CALC_ARGS).decode())
         self.assertIn('完稅價格', json.loads(body)['reportText'])
+        # A declaration date is taken as a day of the calendar.
+        for date in ('2026-01-01', '2024-02-29'):
+            status, _, body = self.service.get('/v1/tax/8471301000?quantity=1&unit-value=100&date=' + date)
+            self.assertEqual(status, 200, date)
+            self.assertEqual(json.loads(body)['messages'], [], date)
 
     def test_health_and_description(self):
         status, _, body = self.service.get('/v1/health')

@@ -813,7 +813,7 @@ int Serve(Context& ctx, QStringList args)
     const QString programs = QCoreApplication::applicationDirPath();
     QTimer installedCheck;
     FileIdentity installedId = Identify(QDir(programs).filePath(zy::TariffConnection::fileName()));
-    if (QDir(ctx.folder) != QDir(programs) && zy::IsInstalledFolder(programs)) {
+    if (QDir(ctx.folder) == QDir(zy::PerUserFolder()) && zy::IsInstalledFolder(programs)) {
         QObject::connect(&installedCheck, &QTimer::timeout, [&] {
             const FileIdentity now = Identify(QDir(programs).filePath(zy::TariffConnection::fileName()));
             if (!now.valid() || now == installedId) return;
