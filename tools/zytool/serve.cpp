@@ -49,6 +49,7 @@ constexpr qint64 kMaxHead = 16 * 1024;
 constexpr int kRequestMs = 10'000;  // a request must arrive whole within this
 constexpr int kIdleMs = 60'000;     // a kept-alive connection idle this long is closed
 constexpr int kDrainMs = 2'000;     // after a refusal, what the client still sends is read and dropped
+                                    // until it pauses this long
 constexpr qint64 kMaxDrain = 16 * 1024 * 1024;
 constexpr int kMaxConnections = 512;
 constexpr quint16 kDefaultPort = 8470;
@@ -276,7 +277,10 @@ void Connection::readyRead()
 {
     if (refused_) {
         drained_ += socket->skip(socket->bytesAvailable());
-        if (drained_ > kMaxDrain) socket->abort();
+        if (drained_ > kMaxDrain)
+            socket->abort();
+        else
+            timer_.start(kDrainMs);
         return;
     }
     const qint64 available = socket->bytesAvailable();
