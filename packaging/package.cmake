@@ -49,6 +49,11 @@ endforeach()
 add_custom_target(package_files ALL DEPENDS ${ZY_GZIP_OUTPUTS})
 install(FILES ${ZY_PKG_OUT}/zy2004.1.gz ${ZY_PKG_OUT}/zytool.1.gz DESTINATION share/man/man1)
 install(FILES ${ZY_PKG_OUT}/changelog.gz ${ZY_PKG_DIR}/copyright DESTINATION share/doc/zy2004)
+# zytool serve: its OpenAPI description, and a user unit that nobody's session starts until
+# the user enables it.
+install(FILES ${CMAKE_SOURCE_DIR}/tools/zytool/openapi.json DESTINATION share/doc/zy2004
+        RENAME zytool-openapi.json)
+install(FILES ${ZY_PKG_DIR}/zytool-serve.service DESTINATION lib/systemd/user)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zy2004)

@@ -3,6 +3,7 @@
 #include "core/text_fold.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -31,7 +32,10 @@ std::shared_ptr<const SearchIndex> LoadIndex(TariffConnection& db)
     }
     if (id.rowCount() == 0) return nullptr;
     const QString key = id.cell(0, 0).toString();
+    // Shared by every connection of the process, some on other threads (zytool serve).
+    static QMutex mutex;
     static QHash<QString, std::shared_ptr<const SearchIndex>> cache;
+    const QMutexLocker lock(&mutex);
     if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
     auto index = std::make_shared<SearchIndex>();
     index->fold = ReadTextFold(db);

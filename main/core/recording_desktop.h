@@ -45,7 +45,9 @@ public:
     bool openUrl(const QString& target) override;
     bool openInSpreadsheet(const QString& path) override;
     bool openInWordProcessor(const QString& path) override;
-    QDateTime now() override { return clock; }
+    // A program that answers for real (zytool) reads the real clock; a test sets `clock`.
+    bool liveClock = false;
+    QDateTime now() override { return liveClock ? QDateTime::currentDateTime() : clock; }
     QSize screenSize() override { return screen; }
     double logicalDpi() override { return dpi; }
     QString userName() override { return user; }

@@ -31,6 +31,10 @@ for size in 16 24 32 48 64 128 256; do
   [ -s "$root/usr/share/icons/hicolor/${size}x${size}/apps/zy2004.png" ] || fail "no ${size}px icon"
 done
 zcat "$root/usr/share/man/man1/zytool.1.gz" | grep -q "zy2004 $version" || fail "zytool man page without version"
+unit=$root/usr/lib/systemd/user/zytool-serve.service
+grep -q '^ExecStart=/usr/bin/zytool serve' "$unit" || fail "no user unit for zytool serve"
+python3 -c 'import json, sys; assert json.load(open(sys.argv[1]))["openapi"].startswith("3.")' \
+  "$root/usr/share/doc/zy2004/zytool-openapi.json" || fail "no OpenAPI description of zytool serve"
 
 # --- the programs -------------------------------------------------------------------------
 [ "$("$root/usr/bin/zy2004" --version)" = "zy2004 $version" ] || fail "zy2004 --version"

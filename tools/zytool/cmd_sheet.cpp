@@ -5,10 +5,6 @@
 
 #include "sheet/commodity_sheet.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 namespace zytool {
 
 int Sheet(Context& ctx, QStringList args)
@@ -20,20 +16,14 @@ int Sheet(Context& ctx, QStringList args)
         return Usage(QStringLiteral("usage: sheet CODE [--origin NAME] [--json]"));
     if (!ctx.openDatabase()) return kUsage;
 
+    if (json) {
+        PrintJson(SheetAnswer(ctx, args.first(), origin));
+        return kOk;
+    }
     zy::SheetEngine engine(ctx.db, ctx.desktop);
     const std::optional<zy::CommoditySheet> sheet = engine.ReadCommoditySheet(args.first(), origin);
     zy::ShowMessages(ctx.desktop, engine.messages());
-    if (!json) {
-        if (sheet) Print(zy::CommoditySheetText(*sheet));
-        return kOk;
-    }
-    QJsonObject out =
-        sheet ? zy::CommoditySheetJson(*sheet) : QJsonObject{{QStringLiteral("lines"), QJsonArray()}};
-    QJsonArray messages;
-    for (const zy::RecordedMessage& m : ctx.desktop.messages)
-        messages.append(QJsonObject{{QStringLiteral("title"), m.title}, {QStringLiteral("text"), m.text}});
-    out.insert(QStringLiteral("messages"), messages);
-    Print(QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Indented)));
+    if (sheet) Print(zy::CommoditySheetText(*sheet));
     return kOk;
 }
 

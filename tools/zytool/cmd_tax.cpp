@@ -3,15 +3,9 @@
 #include "core/text_util.h"
 #include "tax/tax_engine.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 namespace zytool {
 
 namespace {
-
-const QString kDefaultOrigin = QStringLiteral("美國");
 
 // The quantity in the line's second legal unit: absent, or a number not below 0.
 bool SecondQuantity(const std::optional<QString>& text, std::optional<double>* out)
@@ -49,41 +43,24 @@ int Tax(Context& ctx, QStringList args)
     if (!SecondQuantity(quantity2Text, &quantity2)) return Usage(kQuantity2Usage + usage);
     if (!ctx.openDatabase()) return kUsage;
 
-    zy::TaxQuery query;
-    query.code = args.first();
-    query.quantity = *quantity;
-    query.quantity2 = quantity2;
-    query.unitValue = *unitValue;
-    query.origin = origin;
-    query.importing = !exporting;
-    const zy::TaxOutcome outcome = zy::TaxEngine(ctx.db, ctx.desktop).ComputeTax(query);
-    zy::ShowMessages(ctx.desktop, outcome.messages);
-
-    const zy::TaxResult& r = outcome.result;
-    const QString notes = outcome.notesText();
+    const TaxParams p{args.first(), *quantity, quantity2, *unitValue, origin, exporting, std::nullopt};
+    if (json) {
+        PrintJson(TaxAnswer(ctx, p));
+        return kOk;
+    }
+    const TaxRun run = RunTax(ctx, p);
+    const zy::TaxResult& r = run.result;
     const std::pair<const char*, double> fields[] = {
         {"duty", r.duty},         {"vat", r.vat},         {"excise", r.excise},
         {"dutyRate", r.dutyRate}, {"vatRate", r.vatRate}, {"exciseRate", r.exciseRate},
     };
-    if (!json) {
-        QString out;
-        for (const auto& [name, value] : fields) {
-            out += QString::fromLatin1(name) + QStringLiteral(": ") + zy::FormatNumber(value);
-            if (qstrcmp(name, "excise") == 0) out += outcome.excise.totalNote;
-            out += QLatin1Char('\n');
-        }
-        Print(out + QStringLiteral("notesText: ") + notes + QLatin1Char('\n'));
-        return kOk;
+    QString out;
+    for (const auto& [name, value] : fields) {
+        out += QString::fromLatin1(name) + QStringLiteral(": ") + zy::FormatNumber(value);
+        if (qstrcmp(name, "excise") == 0) out += run.exciseNote;
+        out += QLatin1Char('\n');
     }
-    QJsonObject out;
-    for (const auto& [name, value] : fields) out.insert(QString::fromLatin1(name), value);
-    out.insert(QStringLiteral("notesText"), notes);
-    if (outcome.excise.incomplete()) out.insert(QStringLiteral("exciseIncomplete"), true);
-    QJsonArray messages;
-    for (const zy::RecordedMessage& m : ctx.desktop.messages)
-        messages.append(QJsonObject{{QStringLiteral("title"), m.title}, {QStringLiteral("text"), m.text}});
-    out.insert(QStringLiteral("messages"), messages);
-    Print(QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Indented)));
+    Print(out + QStringLiteral("notesText: ") + run.notesText + QLatin1Char('\n'));
     return kOk;
 }
 
@@ -92,7 +69,7 @@ int Calc(Context& ctx, QStringList args)
     const QString usage = QStringLiteral(
         "usage: calc CODE --terms CIF|FOB|C&F|C&I --price P --quantity Q [--quantity2 Q2] [--freight F] "
         "[--insurance I] "
-        "[--exchange X] [--origin NAME] [--export]");
+        "[--exchange X] [--origin NAME] [--export] [--json]");
     bool bad = false;
     zy::TaxCalcInput in;
     const std::optional<QString> terms = TakeOption(args, QStringLiteral("--terms"), &bad);
@@ -104,6 +81,7 @@ int Calc(Context& ctx, QStringList args)
     in.exchange = TakeOption(args, QStringLiteral("--exchange"), &bad).value_or(QStringLiteral("1"));
     in.origin = TakeOption(args, QStringLiteral("--origin"), &bad).value_or(kDefaultOrigin).trimmed();
     in.importing = !TakeFlag(args, QStringLiteral("--export"));
+    const bool json = TakeFlag(args, QStringLiteral("--json"));
     if (bad || !terms || !price || !quantity || args.size() != 1 ||
         args.first().startsWith(QLatin1String("--")))
         return Usage(usage);
@@ -116,7 +94,11 @@ int Calc(Context& ctx, QStringList args)
     in.code = args.first();
     if (!ctx.openDatabase()) return kUsage;
 
-    const zy::TaxCalcOutcome outcome = zy::TaxEngine(ctx.db, ctx.desktop).CalculateTax(in);
+    if (json) {
+        PrintJson(CalcAnswer(ctx, in));
+        return kOk;
+    }
+    const zy::TaxCalcOutcome outcome = ctx.taxEngine().CalculateTax(in);
     zy::ShowMessages(ctx.desktop, outcome.messages);
     if (!outcome.ok()) {
         ctx.desktop.message(zy::kAppTitle, outcome.error, zy::MessageIcon::None);

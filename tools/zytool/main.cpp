@@ -61,6 +61,13 @@ std::optional<QString> TakeOption(QStringList& args, const QString& name, bool* 
     return v;
 }
 
+void PrintJson(const QJsonObject& object)
+{
+    const QByteArray bytes = JsonText(object);
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
 bool TakeFlag(QStringList& args, const QString& name)
 {
     return args.removeAll(name) > 0;
@@ -80,11 +87,12 @@ const char* kHelp =
     "  tax CODE --quantity Q [--quantity2 Q2] --unit-value V [--origin NAME] [--export] [--json]\n"
     "  calc CODE --terms CIF|FOB|C&F|C&I --price P --quantity Q [--quantity2 Q2] [--freight F] [--insurance "
     "I] [--exchange X]\n"
-    "       [--origin NAME] [--export]\n"
+    "       [--origin NAME] [--export] [--json]\n"
     "  search TEXT [--class] [--json]\n"
-    "  rebate [--code C] [--name N]\n"
+    "  rebate [--code C] [--name N] [--json]\n"
     "  batch --input FILE [--trade TEXT] [--export] [--special-zone] [--no-tax]\n"
-    "  sheet CODE [--origin NAME] [--json]\n";
+    "  sheet CODE [--origin NAME] [--json]\n"
+    "  serve [--listen HOST:PORT] [--token-file FILE]\n";
 
 }  // namespace
 
@@ -129,6 +137,7 @@ int main(int argc, char** argv)
         {QStringLiteral("batch"), &Batch},
         {QStringLiteral("read-sheet"), &ReadSheet},
         {QStringLiteral("sheet"), &Sheet},
+        {QStringLiteral("serve"), &Serve},
     };
     const QString name = args.takeFirst();
     auto it = commands.find(name);

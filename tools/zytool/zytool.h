@@ -1,9 +1,7 @@
 #pragma once
 // Shared state of one zytool run and the commands it dispatches to.
 
-#include "core/recording_desktop.h"
-#include "core/records.h"
-#include "core/tariff_db.h"
+#include "json_answers.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,13 +11,8 @@
 
 namespace zytool {
 
-struct Context {
+struct Context : EngineContext {
     QString folder;  // program folder
-    QString dbPath;  // tariff database
-    zy::Records records;
-    zy::RecordingDesktop desktop;
-    zy::TariffConnection db;
-    std::uint32_t reportColor = 0;  // the configured report text colour
 
     // Opens the database; prints the reason and returns false when it cannot.
     bool openDatabase();
@@ -34,6 +27,7 @@ constexpr int kIncomplete = 1;  // batch: the run stopped before its end
 int Usage(const QString& text);
 // Writes UTF-8 text to standard output exactly as given.
 void Print(const QString& text);
+void PrintJson(const QJsonObject& object);
 // Takes "--name VALUE" out of args; nullopt when absent. Sets *bad when the value is missing.
 std::optional<QString> TakeOption(QStringList& args, const QString& name, bool* bad);
 bool TakeFlag(QStringList& args, const QString& name);
@@ -49,5 +43,6 @@ int Rebate(Context&, QStringList args);
 int Batch(Context&, QStringList args);
 int ReadSheet(Context&, QStringList args);
 int Sheet(Context&, QStringList args);
+int Serve(Context&, QStringList args);
 
 }  // namespace zytool

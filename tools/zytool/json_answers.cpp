@@ -1,0 +1,191 @@
+#include "json_answers.h"
+
+#include "audit/audit_engine.h"
+#include "codequery/code_search.h"
+#include "core/bound_query_grid.h"
+#include "core/program_version.h"
+#include "rebate/rebate_query.h"
+#include "sheet/commodity_sheet.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace zytool {
+
+void EngineContext::reset()
+{
+    records = zy::Records{};
+    desktop.messages.clear();
+    desktop.statusTexts.clear();
+}
+
+zy::TaxEngine& EngineContext::taxEngine()
+{
+    if (!taxEngine_) taxEngine_ = std::make_unique<zy::TaxEngine>(db, desktop);
+    return *taxEngine_;
+}
+
+QByteArray JsonText(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+QJsonArray MessagesJson(const zy::RecordingDesktop& desktop)
+{
+    QJsonArray messages;
+    for (const zy::RecordedMessage& m : desktop.messages)
+        messages.append(QJsonObject{{QStringLiteral("title"), m.title}, {QStringLiteral("text"), m.text}});
+    return messages;
+}
+
+zy::AuditReport RunAudit(EngineContext& ctx, const AuditParams& p)
+{
+    ctx.records.displaySettings.text.color = ctx.reportColor;
+    zy::AuditReport report;
+    try {
+        zy::QueryCursor categoryList = ctx.db.query(QStringLiteral("select * from list8"));
+        zy::AuditChoices choices;
+        choices.tradeMode = p.trade;
+        choices.isNew = !p.used;
+        choices.importing = !p.exporting;
+        choices.specialZone = !p.otherArea;
+        choices.origin = p.origin;
+        report = zy::AuditEngine(ctx.db, categoryList).AuditCode(p.code, choices, ctx.reportColor);
+        zy::ShowMessages(ctx.desktop, report.messages);
+    } catch (const zy::DbError& e) {
+        // The catalogue list could not be read: the program would start without it and fail later.
+        ctx.desktop.message(zy::kAppTitle, e.description(), zy::MessageIcon::None);
+    }
+    return report;
+}
+
+QJsonObject AuditAnswer(EngineContext& ctx, const AuditParams& p)
+{
+    const zy::AuditReport r = RunAudit(ctx, p);
+    return QJsonObject{
+        {QStringLiteral("reportText"), r.reportText},
+        {QStringLiteral("reportColor"), static_cast<qint64>(r.reportColor)},
+        {QStringLiteral("noteCcc"), r.noteCcc},
+        {QStringLiteral("noteUsedMachinery"), r.noteUsedMachinery},
+        {QStringLiteral("noteCccNotInspected"), r.noteCccNotInspected},
+        {QStringLiteral("messages"), MessagesJson(ctx.desktop)},
+    };
+}
+
+TaxRun RunTax(EngineContext& ctx, const TaxParams& p)
+{
+    zy::TaxQuery q;
+    q.code = p.code;
+    q.quantity = p.quantity;
+    q.quantity2 = p.quantity2;
+    q.unitValue = p.unitValue;
+    q.origin = p.origin;
+    q.importing = !p.exporting;
+    q.declarationDate = p.declarationDate.value_or(QDate());
+    const zy::TaxOutcome out = ctx.taxEngine().ComputeTax(q);
+    zy::ShowMessages(ctx.desktop, out.messages);
+    return TaxRun{out.result, out.notesText(), out.excise.totalNote};
+}
+
+QJsonObject TaxAnswer(EngineContext& ctx, const TaxParams& p)
+{
+    const TaxRun run = RunTax(ctx, p);
+    const zy::TaxResult& r = run.result;
+    QJsonObject out{
+        {QStringLiteral("duty"), r.duty},
+        {QStringLiteral("vat"), r.vat},
+        {QStringLiteral("excise"), r.excise},
+        {QStringLiteral("dutyRate"), r.dutyRate},
+        {QStringLiteral("vatRate"), r.vatRate},
+        {QStringLiteral("exciseRate"), r.exciseRate},
+        {QStringLiteral("notesText"), run.notesText},
+    };
+    if (!run.exciseNote.isEmpty()) out.insert(QStringLiteral("exciseIncomplete"), true);
+    out.insert(QStringLiteral("messages"), MessagesJson(ctx.desktop));
+    return out;
+}
+
+QJsonObject CalcAnswer(EngineContext& ctx, const zy::TaxCalcInput& in)
+{
+    const zy::TaxCalcOutcome outcome = ctx.taxEngine().CalculateTax(in);
+    zy::ShowMessages(ctx.desktop, outcome.messages);
+    if (!outcome.ok()) ctx.desktop.message(zy::kAppTitle, outcome.error, zy::MessageIcon::None);
+    return QJsonObject{
+        {QStringLiteral("reportText"), outcome.ok() ? outcome.reportText : QString()},
+        {QStringLiteral("messages"), MessagesJson(ctx.desktop)},
+    };
+}
+
+namespace {
+
+QJsonObject GridJson(const zy::BoundQueryGrid& grid, const zy::RecordingDesktop& desktop)
+{
+    QJsonArray columns;
+    for (int c = 0; c < grid.columnCount(); ++c)
+        columns.append(grid.headerData(c, Qt::Horizontal).toString());
+    QJsonArray rows;
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        QJsonArray row;
+        for (int c = 0; c < grid.columnCount(); ++c)
+            row.append(zy::BoundQueryGrid::DisplayText(grid.rows().cell(r, c)));
+        rows.append(row);
+    }
+    return QJsonObject{{QStringLiteral("columns"), columns},
+                       {QStringLiteral("rows"), rows},
+                       {QStringLiteral("messages"), MessagesJson(desktop)}};
+}
+
+}  // namespace
+
+std::optional<GridAnswer> SearchAnswer(EngineContext& ctx, const QString& text, bool classTable)
+{
+    zy::BoundQueryGrid grid;
+    grid.openFile(ctx.dbPath);
+    const zy::SearchOutcome outcome =
+        zy::SearchCodes(grid, ctx.desktop, text, classTable ? zy::SearchTable::Class1 : zy::SearchTable::Zy);
+    if (outcome == zy::SearchOutcome::NothingToSearch) return std::nullopt;
+    return GridAnswer{GridJson(grid, ctx.desktop), outcome == zy::SearchOutcome::Failed};
+}
+
+std::optional<GridAnswer> RebateAnswer(EngineContext& ctx, const QString& code, const QString& name)
+{
+    zy::BoundQueryGrid grid;
+    grid.openFile(ctx.dbPath);
+    const zy::RebateOutcome outcome = zy::RunRebateQuery(grid, ctx.desktop, code, name);
+    if (outcome == zy::RebateOutcome::NothingToQuery) return std::nullopt;
+    return GridAnswer{GridJson(grid, ctx.desktop), outcome == zy::RebateOutcome::Failed};
+}
+
+QJsonObject SheetAnswer(EngineContext& ctx, const QString& code, const QString& origin)
+{
+    zy::SheetEngine engine(ctx.db, ctx.desktop);
+    const std::optional<zy::CommoditySheet> sheet = engine.ReadCommoditySheet(code, origin);
+    zy::ShowMessages(ctx.desktop, engine.messages());
+    QJsonObject out =
+        sheet ? zy::CommoditySheetJson(*sheet) : QJsonObject{{QStringLiteral("lines"), QJsonArray()}};
+    out.insert(QStringLiteral("messages"), MessagesJson(ctx.desktop));
+    return out;
+}
+
+QJsonObject HealthAnswer(EngineContext& ctx)
+{
+    QJsonObject out{{QStringLiteral("version"), QString::fromLatin1(zy::kVersionText)},
+                    {QStringLiteral("tariffEdition"), QJsonValue()},
+                    {QStringLiteral("databaseBuilt"), QJsonValue()}};
+    try {
+        zy::QueryCursor meta = ctx.db.query(
+            QStringLiteral("select key, value from meta where key in ('vintage', 'build_time')"));
+        for (int r = 0; r < meta.rowCount(); ++r) {
+            const QString key = meta.cell(r, 0).toString();
+            out.insert(key == QLatin1String("vintage") ? QStringLiteral("tariffEdition")
+                                                       : QStringLiteral("databaseBuilt"),
+                       meta.cell(r, 1).toString());
+        }
+    } catch (const zy::DbError& e) {
+        ctx.desktop.message(zy::kAppTitle, e.description(), zy::MessageIcon::None);
+    }
+    out.insert(QStringLiteral("messages"), MessagesJson(ctx.desktop));
+    return out;
+}
+
+}  // namespace zytool
