@@ -1,13 +1,15 @@
 #include "batch/batch_audit.h"
 
 #include "audit/audit_engine.h"
+#include "batch/batch_input_check.h"
+#include "batch/batch_lock.h"
 #include "batch/batch_templates.h"
-#include "workbook/isolated_reader.h"
-#include "workbook/workbook_reader.h"
-#include "workbook/xls_writer.h"
 #include "core/safe_file.h"
 #include "core/text_util.h"
 #include "tax/tax_engine.h"
+#include "workbook/isolated_reader.h"
+#include "workbook/workbook_reader.h"
+#include "workbook/xls_writer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -141,6 +143,14 @@ bool BatchAudit::RunBatchAudit()
         return false;
     }
 
+    // One run per program folder, whichever program runs it.
+    BatchRunLock folderLock;
+    if (QString busy; !folderLock.acquire(folder_, &busy)) {
+        desktop_.message(kAppTitle, busy, MessageIcon::Warning);
+        desktop_.setStatusText(kReady);
+        return false;
+    }
+
     // Panel 2 no longer tells of an earlier run.
     if (hooks.showContext) hooks.showContext(QString());
     Failure failure;
@@ -185,6 +195,7 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
         folder_ + (options.simulateTax ? QStringLiteral("output.dat") : QStringLiteral("outputE.dat"));
     const QString output = folder_ + QStringLiteral("output.xls");
 
+    if (const std::optional<QString> refused = CheckWriteTarget(output)) return fail(*refused);
     // "output.xls" open in a spreadsheet program: its lock file says so, and overwriting
     // the workbook under it would lose what the user sees or is editing.
     for (const QString& lock : {QStringLiteral(".~lock.output.xls#"), QStringLiteral("~$output.xls")}) {
@@ -236,6 +247,17 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Failure* failure)
                 .arg(Shown(options.inputFile))
                 .arg(order.size())
                 .arg(kBatchMaxRows));
+
+    // Formula cells without a result and cells a merged block leaves empty refuse the input.
+    QStringList problems;
+    std::vector<int> readColumns = *in;
+    readColumns.push_back(quantity2Column);
+    for (size_t i : order)
+        problems += BatchRowProblems(
+            *input, i, readColumns,
+            {(*in)[kHsCode], (*in)[kOrigin], (*in)[kStatus], (*in)[kNumber], (*in)[kUnitprice]},
+            options.inputFile);
+    if (!problems.isEmpty()) return fail(BatchInputRefusal(problems));
 
     std::optional<Worksheet> sheet = ReadWorksheet(output, QStringLiteral("output"), &error);
     if (!sheet) return fail(error);
