@@ -45,9 +45,9 @@ bool BatchRunLock::acquire(const QString& programFolder, QString* error)
             return false;
         }
         holder.resize(got > 0 ? qsizetype(got) : 0);
-        const QStringList parts = QString::fromUtf8(holder).trimmed().split(QLatin1Char('\n'));
+        const QStringList parts = QString::fromUtf8(holder).split(QLatin1Char('\n'));
         QString who = QStringLiteral("另一個程式");
-        if (parts.size() >= 3)
+        if (parts.size() >= 3 && !parts[1].isEmpty())
             who = QStringLiteral("%1（行程 %2，%3 開始）").arg(parts[0], parts[1], parts[2]);
         if (error)
             *error = QStringLiteral(
@@ -57,10 +57,12 @@ bool BatchRunLock::acquire(const QString& programFolder, QString* error)
         return false;
     }
     // Who holds the lock, for the message of a run that is refused.
+    QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    if (program.isEmpty()) program = QStringLiteral("程式");
     const QByteArray who =
-        (QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QLatin1Char('\n') +
-         QString::number(QCoreApplication::applicationPid()) + QLatin1Char('\n') +
-         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\n'))
+        (program + QLatin1Char('\n') + QString::number(QCoreApplication::applicationPid()) +
+         QLatin1Char('\n') + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+         QLatin1Char('\n'))
             .toUtf8();
     if (::ftruncate(fd, 0) == 0) {
         [[maybe_unused]] const ssize_t written = ::pwrite(fd, who.constData(), size_t(who.size()), 0);

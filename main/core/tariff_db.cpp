@@ -92,7 +92,7 @@ std::optional<QString> CheckTariffSchema(SQLite::Database& db, const QString& pa
     const bool current = vintage.toInt() >= 2026;
     const QString file = Shown(path);
     const QString which = current ? QStringLiteral("資料庫檔案 '%1'（%2 年版）").arg(file, vintage)
-                                  : QStringLiteral("資料庫檔案 '%1'").arg(file);
+                                  : QStringLiteral("資料庫檔案 '%1' ").arg(file);
     const QString advice = QStringLiteral("；請從備份恢復資料庫或重新安裝程式。");
     for (const TableDef& t : TariffTables()) {
         if (!current && !InEveryVintage(t)) continue;

@@ -49,7 +49,7 @@ void WriteSheet(const QString& path, const QByteArray& rows, const QByteArray& m
     zytest::WriteXlsx(path, {{QStringLiteral("input"), {}, data}});
 }
 
-struct Run {
+struct CellsRun {
     TempFolder dir;
     TariffConnection db;
     QueryCursor categoryList;
@@ -58,7 +58,7 @@ struct Run {
     BatchAudit run{db, records, desktop, categoryList, dir.path()};
     QString report;
 
-    explicit Run(const QString& input)
+    explicit CellsRun(const QString& input)
     {
         QString error;
         EXPECT_TRUE(WriteBatchTemplates(dir.path(), &error)) << error.toStdString();
@@ -108,7 +108,7 @@ TEST(BatchInputCells, FormulaCellsGiveTheirResultsInXlsAndXlsx)
         ASSERT_TRUE(sheet) << error.toStdString();
         EXPECT_EQ(zytest::Grid(*sheet), expected);
 
-        Run r(path);
+        CellsRun r(path);
         ASSERT_TRUE(r.run.RunBatchAudit()) << r.desktop.messages.value(0).text.toStdString();
         const std::optional<Worksheet> out = ReadWorksheet(r.output(), QStringLiteral("output"), &error);
         ASSERT_TRUE(out && out->rows.size() == 1) << error.toStdString();
@@ -174,7 +174,7 @@ TEST(BatchInputCells, FormulaWithoutResultAndMergedRequiredCellsAreRefused)
         WriteSheet(input, c.rows, c.merges);
         if (c.viaLibreOffice)
             input = zytest::LibreOfficeConvert(input, QStringLiteral("xls"), dir.file("lo"));
-        Run r(input);
+        CellsRun r(input);
         const bool completed = r.run.RunBatchAudit();
         if (c.problems.isEmpty()) {
             EXPECT_TRUE(completed) << r.desktop.messages.value(0).text.toStdString();

@@ -64,7 +64,7 @@ TEST(DamagedDatabase, RefusedAtOpenNamingTheFileAndTableInAuditAndBatch)
              SQLite::Database other(db.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
              other.exec("CREATE TABLE notes (id INTEGER, text TEXT)");
          },
-         "缺少資料表 zy；請從備份恢復資料庫或重新安裝程式。"},
+         " 缺少資料表 zy；請從備份恢復資料庫或重新安裝程式。"},
         {"not a database", [](const QString& db) { zytest::WriteBytes(db, QByteArray(8192, '\xA5')); }, ""},
     };
     for (const Case& c : cases) {
@@ -82,13 +82,13 @@ TEST(DamagedDatabase, RefusedAtOpenNamingTheFileAndTableInAuditAndBatch)
 
         TariffConnection connection;
         EXPECT_FALSE(connection.open(dir.path()));
-        EXPECT_EQ(connection.lastError(), expected);
+        EXPECT_EQ(connection.lastError().toStdString(), expected.toStdString());
         // Every later query says the same, not an engine text.
         try {
             connection.query(QStringLiteral("select * from zy"));
             ADD_FAILURE() << "a query answered";
         } catch (const DbError& e) {
-            EXPECT_EQ(e.description(), expected);
+            EXPECT_EQ(e.description().toStdString(), expected.toStdString());
         }
 
         // zytool: the audit and the batch stop on it, with the message.
@@ -129,7 +129,8 @@ TEST(DamagedDatabase, AnOlderVintageKeepsTheFallbackOfTheLetterTable)
     Edit(db, "DROP TABLE list8");
     TariffConnection incomplete;
     EXPECT_FALSE(incomplete.open(dir.path()));
-    EXPECT_EQ(incomplete.lastError(),
+    EXPECT_EQ(incomplete.lastError().toStdString(),
               QStringLiteral("資料庫檔案 '%1' 缺少資料表 list8；請從備份恢復資料庫或重新安裝程式。")
-                  .arg(QDir::toNativeSeparators(db)));
+                  .arg(QDir::toNativeSeparators(db))
+                  .toStdString());
 }
