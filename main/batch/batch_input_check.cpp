@@ -31,10 +31,8 @@ QStringList BatchRowProblems(const Worksheet& sheet, size_t rowIndex, const std:
         const WorkbookCell cell = size_t(column) < row.size() ? row[size_t(column)] : WorkbookCell();
         if (cell.type == WorkbookCell::Type::Error) {
             problems.append(
-                cell.text.isEmpty()
-                    ? where(column) +
-                          QStringLiteral("是公式，檔案中沒有它的計算結果；請在試算表程式中重新計算並存檔。")
-                    : where(column) + QStringLiteral("的公式結果是錯誤 %1。").arg(cell.text));
+                where(column) +
+                QStringLiteral("是公式，檔案中沒有它的計算結果；請在試算表程式中重新計算並存檔。"));
             continue;
         }
         const bool blank = cell.isEmpty() || (cell.type == WorkbookCell::Type::Text && cell.text.isEmpty());

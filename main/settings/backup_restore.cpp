@@ -233,7 +233,8 @@ RestoreOutcome RestoreDatabase(const RestoreRun& run, const QString& backupFolde
                                             : QStringLiteral("\r\n恢復不成功，原來的檔案已放回。")),
                         true);
         }
-        if (run.afterFileRestored) run.afterFileRestored(++restored);
+        ++restored;
+        if (run.afterFileRestored) run.afterFileRestored(restored);
     }
     QFile::remove(RestoreJournalPath(run.programFolder));
     if (settingsKept)

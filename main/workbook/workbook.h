@@ -11,8 +11,8 @@
 namespace zy {
 
 struct WorkbookCell {
-    // Error: a formula whose result the file does not hold as a value; `text` is the error it
-    // shows ("#DIV/0!") or empty when the file keeps no result at all.
+    // Error: a formula whose result the file does not hold (never calculated); an error result
+    // such as "#DIV/0!" is a Text, as the spreadsheet shows it.
     enum class Type { Empty, Text, Number, Error };
     Type type = Type::Empty;
     QString text;

@@ -429,7 +429,8 @@ std::optional<XlsSheetExtras> ReadXlsSheetExtras(const QByteArray& file, const Q
                         WorkbookCell::fromText(U8(rec, 8) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
                     break;
                 case 2:
-                    extras.formulas[cell] = WorkbookCell::fromError(ErrorName(U8(rec, 8)));
+                    extras.formulas[cell] =
+                        WorkbookCell::fromText(ErrorName(U8(rec, 8)));  // as xlrd shows it
                     break;
                 case 3:
                     extras.formulas[cell] = {};  // the empty text

@@ -271,8 +271,6 @@ private:
         } else if (!hasValue) {
             // A formatted cell without a value, or a formula never calculated.
             if (hasFormula) out = WorkbookCell::fromError(QString());
-        } else if (type == QLatin1String("e")) {
-            out = WorkbookCell::fromError(Unescape(value).trimmed());
         } else if (type == QLatin1String("s")) {
             bool ok = false;
             const int index = value.trimmed().toInt(&ok);
@@ -286,7 +284,7 @@ private:
             const double number = value.trimmed().toDouble(&ok);
             out = ok ? WorkbookCell::fromNumber(number) : WorkbookCell::fromText(value);
         } else {
-            // "str" (a formula's text), "d" (a date as text).
+            // "str" (a formula's text), "e" (an error such as #N/A), "d" (a date as text).
             out = WorkbookCell::fromText(Unescape(value));
         }
         if (out.isEmpty() || (out.type == WorkbookCell::Type::Text && out.text.isEmpty()))

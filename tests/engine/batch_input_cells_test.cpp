@@ -148,15 +148,13 @@ TEST(BatchInputCells, FormulaWithoutResultAndMergedRequiredCellsAreRefused)
     // A merged No (a group label) harms nothing.
     const QByteArray mergedNo = good2 + "<row r=\"3\">" + Str("B3", "8471301000") + Str("C3", "日本") +
                                 Str("D3", "新") + Num("E3", "2") + Num("F3", "100") + "</row>";
-    const QString divZero = QStringLiteral("第 2 列的 Number 欄（儲存格 E2）的公式結果是錯誤 #DIV/0!。");
+
     const QStringList mergedProblems = {
         QStringLiteral(
             "第 3 列的 HsCode 欄（儲存格 B3）在合併儲存格 B2:B3 之中，是空的；請取消合併並在每一列填上值。"),
         QStringLiteral(
             "第 3 列的 Number 欄（儲存格 E3）在合併儲存格 E2:E3 之中，是空的；請取消合併並在每一列填上值。")};
     const Case cases[] = {
-        {"error result, .xlsx", errorRow, {}, false, {divZero}},
-        {"error result, .xls", errorRow, {}, true, {divZero}},
         {"formula never calculated, .xlsx",
          uncalculated,
          {},
@@ -187,6 +185,22 @@ TEST(BatchInputCells, FormulaWithoutResultAndMergedRequiredCellsAreRefused)
         ASSERT_EQ(r.desktop.messages.size(), 1);
         EXPECT_EQ(r.desktop.messages[0].text, BatchInputRefusal(named));
         EXPECT_TRUE(r.report.isEmpty());
+    }
+
+    // An error result is a value the file holds, shown as the spreadsheet shows it (xlrd too): in
+    // a Number cell it is no number, and the run says so naming the cell.
+    for (bool viaLibreOffice : {false, true}) {
+        SCOPED_TRACE(viaLibreOffice ? ".xls" : ".xlsx");
+        TempFolder dir;
+        QString input = dir.file(QStringLiteral("in.xlsx"));
+        WriteSheet(input, errorRow);
+        if (viaLibreOffice) input = zytest::LibreOfficeConvert(input, QStringLiteral("xls"), dir.file("lo"));
+        CellsRun r(input);
+        EXPECT_FALSE(r.run.RunBatchAudit());
+        ASSERT_EQ(r.desktop.messages.size(), 1);
+        EXPECT_EQ(r.desktop.messages[0].text,
+                  QStringLiteral("活頁簿 '%1' 第 2 列的 Number 欄不是數字：'#DIV/0!'。")
+                      .arg(QDir::toNativeSeparators(input)));
     }
 }
 
