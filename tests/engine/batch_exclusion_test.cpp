@@ -6,6 +6,7 @@
 #include "batch/batch_lock.h"
 #include "batch/batch_templates.h"
 #include "core/recording_desktop.h"
+#include "support/batch_support.h"
 #include "support/test_support.h"
 #include "support/workbook_support.h"
 #include "workbook/workbook_reader.h"
@@ -77,40 +78,9 @@ void StartBatch(QProcess& p, const QString& folder, const QString& input)
 
 const QString kBusyEnd = QStringLiteral("同一資料夾一次只能進行一個成批審核，請等候它完成再試。");
 
-// The window's run, in this process: the bundled tariff, the templates, a desktop whose
-// processEvents (between rows) runs what the test wants.
-class HookDesktop : public RecordingDesktop {
-public:
-    std::function<void()> onEvents;
-    void processEvents() override
-    {
-        RecordingDesktop::processEvents();
-        if (onEvents) onEvents();
-    }
-};
-
-struct WindowRun {
-    TempFolder dir;
-    TariffConnection db;
-    QueryCursor categoryList;
-    Records records;
-    HookDesktop desktop;
-    BatchAudit run{db, records, desktop, categoryList, dir.path()};
-
-    WindowRun()
-    {
-        QString error;
-        EXPECT_TRUE(WriteBatchTemplates(dir.path(), &error)) << error.toStdString();
-        EXPECT_TRUE(db.openFile(zytest::BundledDatabase()));
-        categoryList = db.query(QStringLiteral("select * from list8"));
-        records.batchOptions.inputFile = dir.file(QStringLiteral("a.xls"));
-        records.batchOptions.tradeMode = QStringLiteral("0110一般貿易");
-        records.batchOptions.importing = true;
-        records.batchOptions.simulateTax = true;
-        run.toolPath = QStringLiteral(ZYTOOL_PATH);
-        run.eventsEveryMs = 0;
-    }
-    QString output() const { return dir.file(QStringLiteral("output.xls")); }
+// The window's run, in this process, with events let in after every row.
+struct WindowRun : zytest::FolderBatchRun {
+    WindowRun() { run.eventsEveryMs = 0; }
 };
 
 }  // namespace

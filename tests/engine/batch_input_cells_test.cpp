@@ -6,6 +6,7 @@
 #include "batch/batch_input_check.h"
 #include "batch/batch_templates.h"
 #include "core/recording_desktop.h"
+#include "support/batch_support.h"
 #include "support/test_support.h"
 #include "support/workbook_support.h"
 #include "workbook/isolated_reader.h"
@@ -49,30 +50,7 @@ void WriteSheet(const QString& path, const QByteArray& rows, const QByteArray& m
     zytest::WriteXlsx(path, {{QStringLiteral("input"), {}, data}});
 }
 
-struct CellsRun {
-    TempFolder dir;
-    TariffConnection db;
-    QueryCursor categoryList;
-    Records records;
-    RecordingDesktop desktop;
-    BatchAudit run{db, records, desktop, categoryList, dir.path()};
-    QString report;
-
-    explicit CellsRun(const QString& input)
-    {
-        QString error;
-        EXPECT_TRUE(WriteBatchTemplates(dir.path(), &error)) << error.toStdString();
-        EXPECT_TRUE(db.openFile(zytest::BundledDatabase()));
-        categoryList = db.query(QStringLiteral("select * from list8"));
-        records.batchOptions.inputFile = input;
-        records.batchOptions.tradeMode = QStringLiteral("0110一般貿易");
-        records.batchOptions.importing = true;
-        records.batchOptions.simulateTax = true;
-        run.toolPath = QStringLiteral(ZYTOOL_PATH);  // the user's workbook read in a child, as always
-        run.hooks.showReport = [this](const QString& text, std::uint32_t) { report = text; };
-    }
-    QString output() const { return dir.file(QStringLiteral("output.xls")); }
-};
+using CellsRun = zytest::FolderBatchRun;
 
 }  // namespace
 

@@ -53,7 +53,8 @@ int main(int argc, char** argv)
             std::printf("%s\n", error->toUtf8().constData());
         return 0;
     }
-    if (command == QLatin1String("restore") && args.size() == 3) {
+    const bool report = command == QLatin1String("restore-report") && args.size() == 4;
+    if ((command == QLatin1String("restore") && args.size() == 3) || report) {
         zy::RecordingDesktop desktop;
         zy::TariffConnection db;
         db.open(args[1]);
@@ -67,24 +68,8 @@ int main(int argc, char** argv)
         };
         zy::RestoreDatabase(run, args[2] + QLatin1Char('/'));
         for (const zy::RecordedMessage& m : desktop.messages)
-            std::printf("%s\n", m.text.toUtf8().constData());
-        return 0;
-    }
-    if (command == QLatin1String("restore-report") && args.size() == 4) {
-        zy::RecordingDesktop desktop;
-        zy::TariffConnection db;
-        db.open(args[1]);
-        zy::RestoreRun run;
-        run.programFolder = args[1] + QLatin1Char('/');
-        run.db = &db;
-        run.desktop = &desktop;
-        run.saveState = [&] {
-            return zy::SaveState(args[1], zy::WindowGeometry{15, 30, 9000, 6000}, zy::AuditChoices{}, false,
-                                 9000, 6000);
-        };
-        zy::RestoreDatabase(run, args[2] + QLatin1Char('/'));
-        for (const zy::RecordedMessage& m : desktop.messages)
-            std::printf("message: %s\n", m.text.toUtf8().constData());
+            std::printf("%s%s\n", report ? "message: " : "", m.text.toUtf8().constData());
+        if (!report) return 0;
         try {
             const double rows =
                 db.query(QStringLiteral("select count(*) as n from zy")).number(QStringLiteral("n"));
