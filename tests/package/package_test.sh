@@ -43,7 +43,9 @@ zcat "$root/usr/share/man/man1/zytool.1.gz" | grep -q "zy2004 $version" || fail 
 ! grep -q ZY2004_TEST_RESTORE "$lib/zy2004" || fail "the shipped zy2004 contains the restore test hook"
 cp "$driver" "$lib/zy2004"
 
-installed_listing() { (cd "$lib" && ls -lA --time-style=full-iso); }
+# Each file's size, time and rights; not the blocks in use ("total"), which a file system still
+# writing a copy back (a busy machine) may count differently a moment later.
+installed_listing() { (cd "$lib" && ls -lA --time-style=full-iso | grep -v '^total '); }
 before=$(installed_listing)
 
 # zytool, first thing after installing: fills the user's folder and answers.
