@@ -24,8 +24,9 @@ std::optional<QString> OpenRegularFile(QFile& file)
     const QFileInfo info(path);
     if (!info.exists() || info.isDir()) return QStringLiteral("找不到檔案 '%1'。").arg(Shown(path));
     if (!info.isFile()) return QStringLiteral("'%1' 不是一般的檔案，無法讀取。").arg(Shown(path));
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("無法讀取檔案 '%1'：%2").arg(Shown(path), file.errorString());
+        return QStringLiteral("無法讀取檔案 '%1'：%2").arg(Shown(path), FileFailureReason(file, errno));
     return std::nullopt;
 }
 
@@ -201,15 +202,17 @@ std::optional<QString> WriteFileSafely(const QString& path, const QByteArray& by
 std::optional<QString> CopyFileSafely(const QString& from, const QString& to)
 {
     QFile in(from);
+    errno = 0;
     if (!in.open(QIODevice::ReadOnly))
-        return QStringLiteral("無法讀取檔案 %1：%2").arg(Shown(from), in.errorString());
+        return QStringLiteral("無法讀取檔案 %1：%2").arg(Shown(from), FileFailureReason(in, errno));
     SafeFileWriter out(to);
     if (!out.open()) return out.error();
     QByteArray chunk;
+    errno = 0;
     while (!(chunk = in.read(1 << 20)).isEmpty())
         if (!out.write(chunk)) return out.commit();
     if (in.error() != QFileDevice::NoError)
-        return QStringLiteral("無法讀取檔案 %1：%2").arg(Shown(from), in.errorString());
+        return QStringLiteral("無法讀取檔案 %1：%2").arg(Shown(from), FileFailureReason(in, errno));
     return out.commit();
 }
 
