@@ -1,6 +1,8 @@
 #include "batch/batch_audit.h"
 
 #include "audit/audit_engine.h"
+#include "batch/batch_input_check.h"
+#include "batch/batch_lock.h"
 #include "batch/batch_templates.h"
 #include "core/controlled_goods.h"
 #include "core/safe_file.h"
@@ -221,6 +223,14 @@ bool BatchAudit::RunBatchAudit()
         return false;
     }
 
+    // One run per program folder, whichever program runs it.
+    BatchRunLock folderLock;
+    if (QString busy; !folderLock.acquire(folder_, &busy)) {
+        desktop_.message(kAppTitle, busy, MessageIcon::Warning);
+        desktop_.setStatusText(kReady);
+        return false;
+    }
+
     // Panel 2 no longer tells of an earlier run.
     if (hooks.showContext) hooks.showContext(QString());
     Failure failure;
@@ -309,6 +319,15 @@ std::optional<BatchAudit::Input> BatchAudit::ReadInput(const BatchOptions& optio
                 .arg(Shown(options.inputFile))
                 .arg(input.order.size())
                 .arg(kBatchMaxRows));
+    // Formula cells without a result and cells a merged block leaves empty refuse the input.
+    QStringList problems;
+    std::vector<int> readColumns(std::begin(input.columns), std::end(input.columns));
+    const std::vector<int> mustHave = {input.columns[kHsCode], input.columns[kOrigin], input.columns[kStatus],
+                                       input.columns[kNumber], input.columns[kUnitprice]};
+    for (size_t i : input.order)
+        problems += BatchRowProblems(input.sheet, i, readColumns, mustHave, options.inputFile);
+    if (!problems.isEmpty()) return fail(BatchInputRefusal(problems));
+
     std::vector<NoKey> keys(rows.size());
     for (size_t i : input.order) keys[i] = NoKey::Of(CellAt(rows[i], input.columns[kNo]));
     std::stable_sort(input.order.begin(), input.order.end(),
@@ -327,6 +346,7 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Summary& summary, Fail
         folder_ + (options.simulateTax ? QStringLiteral("output.dat") : QStringLiteral("outputE.dat"));
     const QString output = folder_ + QStringLiteral("output.xls");
 
+    if (const std::optional<QString> refused = CheckWriteTarget(output)) return fail(*refused);
     // "output.xls" open in a spreadsheet program: its lock file says so, and overwriting
     // the workbook under it would lose what the user sees or is editing.
     for (const QString& lock : {QStringLiteral(".~lock.output.xls#"), QStringLiteral("~$output.xls")}) {

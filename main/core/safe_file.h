@@ -21,6 +21,18 @@ QString Shown(const QString& path);
 // "'<file>' 不是一般的檔案，無法讀取。" or "無法讀取檔案 '<file>'：<reason>".
 std::optional<QString> OpenRegularFile(QFile& file);
 
+// The reason of a failed system call as the user reads it: "磁碟空間不足" for a full disk,
+// "權限不足" for a refused access, and the like; the system's own text for the rest.
+QString ErrnoReason(int error);
+// The reason `file` failed: from errno when the failing call set it (the caller clears errno
+// before the call), otherwise the device's own text.
+QString FileFailureReason(const QFileDevice& file, int error);
+
+// A file the program writes by name must be a regular file or not yet exist: a symbolic link
+// would have the write land outside the folder, a FIFO or a folder cannot hold it. The message
+// naming the file and what is in its place, or nullopt.
+std::optional<QString> CheckWriteTarget(const QString& path);
+
 // "無法寫入檔案 '<file>'：<reason>".
 QString WriteFailure(const QString& path, const QString& reason);
 

@@ -8,8 +8,9 @@
 namespace zy {
 
 // A profile file: case-insensitive section and key names; writes create what is missing
-// and keep every other line. UTF-8 with CR LF; a line that is not UTF-8 (a legacy file, or a
-// value typed in by hand) is read as Big5.
+// and keep every other line byte for byte. UTF-8 with CR LF; the lines that are not UTF-8 (a
+// legacy file, or a value typed in by hand) are read in the code page, Big5 or GBK, that reads
+// all of them best. A value that cannot be read is absent to the readers, and is left as it was.
 class ProfileFile {
 public:
     explicit ProfileFile(QString path) : path_(std::move(path)) {}

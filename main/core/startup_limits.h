@@ -16,8 +16,12 @@ inline constexpr int kMinimumWindowHeightTwips = 3000;
 inline constexpr int kMinimumFontSize = 1;
 inline constexpr int kMaximumFontSize = 999;
 
-// Width and height at least the minimum and at most the screen; the place so that the
-// window starts on the screen. Values within the limits stay as they are.
+// The size of a first start (cut to the screen minus 100 twips when the screen is smaller).
+inline constexpr int kDefaultWindowWidthTwips = 10000;
+inline constexpr int kDefaultWindowHeightTwips = 7200;
+
+// Width and height at least the minimum and at most the screen, the default size when none was
+// read; the place so that the whole window starts on the screen. Values within the limits stay.
 WindowGeometry FitWindowGeometry(WindowGeometry g, QSize screenTwips);
 
 // Sizes beyond the dialog's range are brought to its nearest end; 0 (no size read) stays.

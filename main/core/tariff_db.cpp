@@ -1,4 +1,6 @@
 #include "core/tariff_db.h"
+#include "core/safe_file.h"
+#include "core/tariff_schema.h"
 #include "core/text_util.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -8,24 +10,60 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <QSet>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 namespace zy {
 
 namespace {
 
+// What went wrong in the engine, told in the user's words and naming the file.
+QString EngineFailure(int code, const QString& engineText, const QString& path)
+{
+    const QString file = Shown(path);
+    switch (code & 0xFF) {
+        case SQLITE_CORRUPT:
+            return QStringLiteral("資料庫檔案 '%1' 已損壞；請從備份恢復資料庫。").arg(file);
+        case SQLITE_NOTADB:
+            return QStringLiteral("'%1' 不是稅則資料庫檔案，或檔案已損壞；請從備份恢復資料庫。").arg(file);
+        case SQLITE_IOERR:
+            return QStringLiteral("讀取資料庫檔案 '%1' 時發生磁碟錯誤。").arg(file);
+        case SQLITE_CANTOPEN:
+            return QStringLiteral("無法開啟資料庫檔案 '%1'。").arg(file);
+        case SQLITE_NOMEM:
+            return QStringLiteral("記憶體不足，無法查詢資料庫檔案 '%1'。").arg(file);
+        case SQLITE_FULL:
+            return QStringLiteral("磁碟空間不足，無法查詢資料庫檔案 '%1'。").arg(file);
+        default:
+            break;
+    }
+    if (engineText.startsWith(QLatin1String("no such table: ")))
+        return QStringLiteral("資料庫檔案 '%1' 中沒有資料表 %2。").arg(file, engineText.mid(15));
+    if (engineText.startsWith(QLatin1String("no such column: ")))
+        return QStringLiteral("資料庫檔案 '%1' 中沒有欄位 %2。").arg(file, engineText.mid(16));
+    return QStringLiteral("查詢資料庫檔案 '%1' 時發生錯誤（%2）。").arg(file, engineText);
+}
+
+DbError EngineError(sqlite3* handle, const QString& path)
+{
+    return DbError(
+        EngineFailure(sqlite3_extended_errcode(handle), QString::fromUtf8(sqlite3_errmsg(handle)), path));
+}
+
 // Only one statement, and one that cannot write: the file is opened read-only as well,
 // but a PRAGMA or an ATTACH could still change what the connection does.
-void CheckReadOnlySingleStatement(sqlite3* handle, const QString& sql)
+void CheckReadOnlySingleStatement(sqlite3* handle, const QString& sql, const QString& path)
 {
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &stmt, &tail) !=
         SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)));
+        throw EngineError(handle, path);
     const bool readOnly = stmt && sqlite3_stmt_readonly(stmt);
     const bool isSelect = stmt && sqlite3_column_count(stmt) > 0;
     sqlite3_finalize(stmt);
@@ -33,6 +71,45 @@ void CheckReadOnlySingleStatement(sqlite3* handle, const QString& sql)
         if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
             throw DbError(QStringLiteral("只能執行一條查詢語句。"));
     if (!stmt || !readOnly || !isSelect) throw DbError(QStringLiteral("資料庫是唯讀的：只能執行查詢。"));
+}
+
+// Vintage 2026 and later: the database promises every table and column the program reads; a
+// missing one would answer wrongly without a word. An older database (a backup from before the
+// tables of today's rules, no vintage in its meta) needs only the tables of 2004, and the rules
+// fall back where a later table is missing. The message naming the file and the table, or nullopt.
+std::optional<QString> CheckTariffSchema(SQLite::Database& db, const QString& path)
+{
+    QSet<QString> tables;
+    {
+        SQLite::Statement q(db, "select name from sqlite_master where type in ('table', 'view')");
+        while (q.executeStep()) tables.insert(QString::fromUtf8(q.getColumn(0).getText()).toLower());
+    }
+    QString vintage;
+    if (tables.contains(QStringLiteral("meta"))) {
+        SQLite::Statement q(db, "select value from meta where key = 'vintage'");
+        if (q.executeStep()) vintage = QString::fromUtf8(q.getColumn(0).getText()).trimmed();
+    }
+    const bool current = vintage.toInt() >= 2026;
+    const QString file = Shown(path);
+    const QString which = current ? QStringLiteral("資料庫檔案 '%1'（%2 年版）").arg(file, vintage)
+                                  : QStringLiteral("資料庫檔案 '%1' ").arg(file);
+    const QString advice = QStringLiteral("；請從備份恢復資料庫或重新安裝程式。");
+    for (const TableDef& t : TariffTables()) {
+        if (!current && !InEveryVintage(t)) continue;
+        const QString name = QString::fromLatin1(t.name);
+        if (!tables.contains(name.toLower()))
+            return which + QStringLiteral("缺少資料表 %1").arg(name) + advice;
+        QSet<QString> columns;
+        SQLite::Statement q(db, "select name from pragma_table_info(?)");
+        q.bind(1, t.name);
+        while (q.executeStep()) columns.insert(QString::fromUtf8(q.getColumn(0).getText()).toLower());
+        for (const ColumnDef& c : t.columns)
+            if (!columns.contains(QString::fromLatin1(c.name).toLower()))
+                return which +
+                       QStringLiteral("的資料表 %1 缺少欄位 %2").arg(name, QString::fromLatin1(c.name)) +
+                       advice;
+    }
+    return std::nullopt;
 }
 
 // QVariant::toString, with the common case (a text) taken directly.
@@ -141,7 +218,7 @@ bool TariffConnection::openFile(const QString& path)
     close();
     lastError_.clear();
     if (!QFileInfo(path).isFile()) {
-        lastError_ = QStringLiteral("找不到檔案 '%1'。").arg(path);
+        lastError_ = QStringLiteral("找不到檔案 '%1'。").arg(Shown(path));
         return false;
     }
     try {
@@ -152,9 +229,25 @@ bool TariffConnection::openFile(const QString& path)
             uri.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_URI | SQLite::OPEN_NOMUTEX);
         // Belt and braces: no statement through this connection may write anything.
         db_->exec("PRAGMA query_only = ON");
+        if (QFileInfo(path).size() == 0) {
+            lastError_ =
+                QStringLiteral("資料庫檔案 '%1' 是空的（0 位元組）；請從備份恢復資料庫或重新安裝程式。")
+                    .arg(Shown(path));
+        } else if (const std::optional<QString> problem = CheckTariffSchema(*db_, path)) {
+            lastError_ = *problem;
+        }
+        if (!lastError_.isEmpty()) {
+            db_.reset();
+            return false;
+        }
+        path_ = path;
         return true;
+    } catch (const SQLite::Exception& e) {
+        lastError_ = EngineFailure(e.getExtendedErrorCode(), QString::fromUtf8(e.what()), path);
+        db_.reset();
+        return false;
     } catch (const std::exception& e) {
-        lastError_ = QString::fromUtf8(e.what());
+        lastError_ = EngineFailure(SQLITE_ERROR, QString::fromUtf8(e.what()), path);
         db_.reset();
         return false;
     }
@@ -198,17 +291,17 @@ QueryCursor TariffConnection::query(const QString& sql, const QVariantList& para
     auto fail = [&]() -> DbError {
         // A statement that failed is not kept for reuse.
         statements_.remove(sql);
-        return DbError(QString::fromUtf8(sqlite3_errmsg(handle)));
+        return EngineError(handle, path_);
     };
     auto it = statements_.find(sql);
     std::shared_ptr<Prepared> prepared;
     if (it == statements_.end()) {
-        CheckReadOnlySingleStatement(handle, sql);
+        CheckReadOnlySingleStatement(handle, sql, path_);
         prepared = std::make_shared<Prepared>();
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &prepared->stmt,
                                nullptr) != SQLITE_OK)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(handle)));
+            throw EngineError(handle, path_);
         prepared->parameters = sqlite3_bind_parameter_count(prepared->stmt);
         auto columns = std::make_shared<QueryCursor::Columns>();
         const int n = sqlite3_column_count(prepared->stmt);

@@ -107,8 +107,9 @@ public:
 
     static QString fileName() { return QStringLiteral("Ftzy41.zyt"); }
 
-    // Opens "Ftzy41.zyt" in the folder for reading. False on failure (lastError() says why);
-    // later queries then raise DbError.
+    // Opens "Ftzy41.zyt" in the folder for reading, and checks it holds the tables and columns
+    // its vintage promises. False on failure (lastError() says why, naming the file); later
+    // queries then raise DbError with that text.
     bool open(const QString& folder, const QString& password = QString());
     bool openFile(const QString& path);
     void close();
@@ -136,6 +137,7 @@ private:
     QHash<QString, QueryCursor> remembered_;
     QHash<QString, std::shared_ptr<const void>> memos_;
     QString lastError_;
+    QString path_;  // the open file, for the messages
 };
 
 }  // namespace zy

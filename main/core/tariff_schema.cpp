@@ -198,6 +198,18 @@ const std::vector<TableDef>& TariffTables()
     return tables;
 }
 
+bool InEveryVintage(const TableDef& table)
+{
+    static const char* const original[] = {
+        "zy",     "class1",  "catalog1",  "session1",   "note1",   "country1",  "trade",     "dzb",
+        "list8",  "origin8", "Ciqlice",   "Ciqliceout", "temptax", "numbertax", "doubletax", "bankonTax",
+        "mjlTax", "zhongba", "Thainland", "CEpatax",    "CEPAAM",  "tehui",     "dmOTHER",   "cm2003"};
+    for (const char* name : original)
+        if (QString::fromLatin1(name).compare(QLatin1String(table.name), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 const TableDef* FindTable(const std::string& name)
 {
     for (const auto& t : TariffTables())

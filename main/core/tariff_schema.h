@@ -23,5 +23,7 @@ struct TableDef {
 
 const std::vector<TableDef>& TariffTables();
 const TableDef* FindTable(const std::string& name);  // case-insensitive
+// Tables every tariff database has held since 2004; the others came with today's rules.
+bool InEveryVintage(const TableDef& table);
 
 }  // namespace zy

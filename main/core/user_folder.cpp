@@ -3,6 +3,8 @@
 #include "core/safe_file.h"
 #include "core/tariff_db.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,18 +83,22 @@ bool DatabaseStamp::isNewerThan(const DatabaseStamp& other) const
 
 std::optional<DatabaseStamp> ReadDatabaseStamp(const QString& databaseFile)
 {
-    TariffConnection db;
-    if (!db.openFile(databaseFile)) return std::nullopt;
+    // Only the stamp: a database of any vintage has one, and the full check at open is not this
+    // question's business.
+    if (!QFileInfo(databaseFile).isFile()) return std::nullopt;
     try {
+        SQLite::Database db(QFile::encodeName(databaseFile).toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement q(db, "select key, value from meta where key in ('vintage', 'build_time')");
         DatabaseStamp s;
-        QueryCursor q =
-            db.query(QStringLiteral("select key, value from meta where key in ('vintage', 'build_time')"));
-        if (q.atEnd()) return std::nullopt;
-        for (; !q.atEnd(); q.next())
-            (q.text(QStringLiteral("key")) == QLatin1String("vintage") ? s.vintage : s.buildTime) =
-                q.text(QStringLiteral("value"));
-        return s;
-    } catch (const DbError&) {
+        bool any = false;
+        while (q.executeStep()) {
+            any = true;
+            const QString key = QString::fromUtf8(q.getColumn(0).getText());
+            (key == QLatin1String("vintage") ? s.vintage : s.buildTime) =
+                QString::fromUtf8(q.getColumn(1).getText());
+        }
+        return any ? std::optional(s) : std::nullopt;
+    } catch (const std::exception&) {
         return std::nullopt;
     }
 }

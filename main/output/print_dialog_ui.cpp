@@ -1,5 +1,6 @@
 #include "output/print_dialog_ui.h"
 
+#include "core/safe_file.h"
 #include "core/twips.h"
 #include "output/report_output.h"
 
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+
+#include <cerrno>
 
 namespace zy {
 
@@ -165,10 +168,10 @@ void FrmPrint::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void PrintReportPages(QPrinter& printer, const QString& reportText)
+bool PrintReportPages(QPrinter& printer, const QString& reportText)
 {
     QPainter p;
-    if (!p.begin(&printer)) return;
+    if (!p.begin(&printer)) return false;
     const double unit = printer.resolution() / 1440.0;  // device pixels per twip
     const QRectF page = printer.pageLayout().fullRectPixels(printer.resolution());
     p.setPen(Qt::black);
@@ -192,7 +195,8 @@ void PrintReportPages(QPrinter& printer, const QString& reportText)
         p.drawText(QPointF(0, y + fm.ascent()), line);
         y += lineHeight;
     }
-    p.end();
+    // A PDF file that could not be written whole (a full disk) makes the end fail.
+    return p.end() && printer.printerState() != QPrinter::Error;
 }
 
 void PrintReport(AppContext& app, const QString& reportText, QWidget* parent)
@@ -207,8 +211,10 @@ void PrintReport(AppContext& app, const QString& reportText, QWidget* parent)
     if (choice.useWord || choice.toTextFile) {
         const QString titled = TitledReportText(reportText, app.desktop->now());
         if (choice.useWord) SendReportToWord(*app.desktop, titled);
-        if (choice.toTextFile && !choice.textPath.isEmpty())
-            WriteTitledReportFile(choice.textPath, reportText, app.desktop->now());
+        QString error;
+        if (choice.toTextFile && !choice.textPath.isEmpty() &&
+            !WriteTitledReportFile(choice.textPath, reportText, app.desktop->now(), &error))
+            app.desktop->message(kAppTitle, error, MessageIcon::Critical);
         return;
     }
     if (IsBlankReport(reportText)) return;
@@ -233,7 +239,15 @@ void PrintReport(AppContext& app, const QString& reportText, QWidget* parent)
     printer.setFullPage(true);
     if (choice.copies >= 1) app.lastCopies = choice.copies;
     printer.setCopyCount(app.lastCopies);
-    PrintReportPages(printer, reportText);
+    errno = 0;
+    if (!PrintReportPages(printer, reportText)) {
+        const int reason = errno;
+        const QString what = printer.outputFileName().isEmpty()
+                                 ? QStringLiteral("無法列印到 %1。").arg(printer.printerName())
+                                 : WriteFailure(printer.outputFileName(),
+                                                reason ? ErrnoReason(reason) : QStringLiteral("寫入失敗"));
+        app.desktop->message(kAppTitle, what, MessageIcon::Critical);
+    }
 }
 
 void SaveReportGesture(AppContext& app, const QString& text)

@@ -47,8 +47,9 @@ private:
 void PrintReport(AppContext& app, const QString& reportText, QWidget* parent = nullptr);
 
 // Prints the report page by page: the title at (4300, 600) twips in 18 point, the rule at
-// 1400, the text from 1600 in 11 point, every line indented by 8 blanks.
-void PrintReportPages(QPrinter& printer, const QString& reportText);
+// 1400, the text from 1600 in 11 point, every line indented by 8 blanks. False when the printer
+// or the PDF file could not take it.
+bool PrintReportPages(QPrinter& printer, const QString& reportText);
 
 // The gestures of a report box: double-click saves, Ctrl+P prints, Ctrl+W goes to the
 // word processor, each only with a text that is not blank.

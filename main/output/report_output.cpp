@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <cerrno>
+
 namespace zy {
 
 namespace {
@@ -66,10 +68,11 @@ void SaveReportText(Desktop& desktop, const QString& reportText)
                     MessageIcon::Information);
 }
 
-bool WriteTitledReportFile(const QString& path, const QString& reportText, const QDateTime& when)
+bool WriteTitledReportFile(const QString& path, const QString& reportText, const QDateTime& when,
+                           QString* error)
 {
     return WriteText(path + QStringLiteral(".txt"),
-                     TitledReportText(reportText, when) + QStringLiteral("\r\n"), nullptr);
+                     TitledReportText(reportText, when) + QStringLiteral("\r\n"), error);
 }
 
 QByteArray ReportToRtf(const QString& text)
@@ -130,11 +133,23 @@ void SendReportToWord(Desktop& desktop, const QString& text)
     if (!QDir().mkpath(folder)) folder = QDir::tempPath();
     QTemporaryFile file(QDir(folder).filePath(kHandOverPrefix + QStringLiteral("XXXXXX.rtf")));
     file.setAutoRemove(false);  // the word processor opens it after we return
-    if (!file.open()) return;
+    auto fail = [&](int reason) {
+        desktop.message(kAppTitle, WriteFailure(file.fileName(), FileFailureReason(file, reason)),
+                        MessageIcon::Critical);
+    };
+    errno = 0;
+    if (!file.open()) {
+        if (file.fileName().isEmpty()) file.setFileName(folder);
+        fail(errno);
+        return;
+    }
     // A document cut short (a full disk) is not handed over.
     const QByteArray rtf = ReportToRtf(text);
+    errno = 0;
     if (file.write(rtf) != rtf.size() || !file.flush()) {
+        const int reason = errno;
         file.remove();
+        fail(reason);
         return;
     }
     file.close();

@@ -25,14 +25,17 @@ bool IsBlankReport(const QString& reportText);
 // Asks for a file name and writes the plain report file; reports success and errors.
 void SaveReportText(Desktop& desktop, const QString& reportText);
 
-// Writes the titled report file to path + ".txt"; errors are ignored. False on failure.
-bool WriteTitledReportFile(const QString& path, const QString& reportText, const QDateTime& when);
+// Writes the titled report file to path + ".txt". False on failure, with `error` naming the file
+// and the reason.
+bool WriteTitledReportFile(const QString& path, const QString& reportText, const QDateTime& when,
+                           QString* error = nullptr);
 
 // An RTF document holding the text (Unicode escapes, line breaks kept).
 QByteArray ReportToRtf(const QString& text);
 
 // Writes the text as an RTF document in WordHandOverFolder() and hands it to the word
 // processor. Errors are silent.
+// A document that cannot be written is not handed over; a message names the file and the reason.
 void SendReportToWord(Desktop& desktop, const QString& text);
 
 // The program's own folder for the documents handed to the word processor: "zy2004/word" in

@@ -16,12 +16,52 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLocalSocket>
 
 namespace zy {
 
 QString MainProgram::LockPath(const QString& programFolder)
 {
     return InstanceLockPath(QStringLiteral("zy2004"), programFolder);
+}
+
+QString MainProgram::ShowRequestName(const QString& programFolder)
+{
+    QString path = LockPath(programFolder);
+    if (path.endsWith(QLatin1String(".lock"))) path.chop(5);
+    return path.isEmpty() ? QString() : path + QStringLiteral(".socket");
+}
+
+namespace {
+
+// The running copy may be busy (a batch between its rows answers events only now and then):
+// the request is sent and left; the running copy shows its window when it reads it.
+void AskRunningCopyToShow(const QString& name)
+{
+    if (name.isEmpty()) return;
+    QLocalSocket socket;
+    socket.connectToServer(name, QIODevice::WriteOnly);
+    if (!socket.waitForConnected(3000)) return;
+    socket.write("show\n");
+    socket.waitForBytesWritten(3000);
+    socket.disconnectFromServer();
+}
+
+}  // namespace
+
+void MainProgram::bringToFront()
+{
+    QWidget* window = audit_.get();
+    if (codeQuery_ && codeQuery_->isVisible() && !(audit_ && audit_->isVisible())) window = codeQuery_.get();
+    if (!window) return;
+    if (!window->isVisible() && windows_) {
+        windows_->showAuditWindow();  // from the tray
+        window = audit_.get();
+    }
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 MainProgram::MainProgram(QString programFolder, Desktop& desktop, QString userSettingsFile)
@@ -33,6 +73,7 @@ MainProgram::MainProgram(QString programFolder, Desktop& desktop, QString userSe
 
 MainProgram::~MainProgram()
 {
+    showRequests_.reset();  // its requests go to the windows
     // Windows first: they refer to the context.
     app_.mainWindows = nullptr;
     codeQuery_.reset();
@@ -41,8 +82,32 @@ MainProgram::~MainProgram()
 
 bool MainProgram::start()
 {
-    // 1. One instance per user and program folder; a second one ends silently.
-    if (!AcquireInstanceLock(LockPath(app_.programFolder), lock_)) return false;
+    // 1. One instance per user and program folder; a second one ends without a message, after
+    // asking the running one to show its window (a user who starts it again is looking for it).
+    if (!AcquireInstanceLock(LockPath(app_.programFolder), lock_)) {
+        AskRunningCopyToShow(ShowRequestName(app_.programFolder));
+        return false;
+    }
+    if (lock_) {
+        const QString name = ShowRequestName(app_.programFolder);
+        showRequests_ = std::make_unique<QLocalServer>();
+        showRequests_->setSocketOptions(QLocalServer::UserAccessOption);
+        QLocalServer::removeServer(name);  // left by a copy that was killed; the lock is ours now
+        if (showRequests_->listen(name)) {
+            QObject::connect(showRequests_.get(), &QLocalServer::newConnection, showRequests_.get(), [this] {
+                while (QLocalSocket* peer = showRequests_->nextPendingConnection()) {
+                    QObject::connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+                    auto read = [this, peer] {
+                        if (peer->readAll().contains("show")) bringToFront();
+                    };
+                    QObject::connect(peer, &QLocalSocket::readyRead, peer, read);
+                    if (peer->bytesAvailable() > 0) read();
+                }
+            });
+        } else {
+            showRequests_.reset();
+        }
+    }
 
     Desktop& desktop = *app_.desktop;
     app_.deployment = DeploymentSettings::Read(app_.programFolder);

@@ -192,9 +192,11 @@ RestoreOutcome RestoreDatabase(const RestoreRun& run, const QString& backupFolde
     // Until the first file of the program folder is overwritten, a failure leaves the run
     // as it was, with its connection open again.
     run.db->close();
-    auto fail = [&](const QString& error, bool reopen) {
+    // Every data file is replaced whole or not at all, so whatever stopped the restore, the
+    // program folder holds a whole database, and the program goes on with it.
+    auto fail = [&](const QString& error, bool) {
+        run.db->open(run.programFolder);
         Show(desktop, error, MessageIcon::Critical);
-        if (reopen) run.db->open(run.programFolder);
         return RestoreOutcome::Failed;
     };
     if (run.saveState)
@@ -227,9 +229,12 @@ RestoreOutcome RestoreDatabase(const RestoreRun& run, const QString& backupFolde
                 return fail(*e + QStringLiteral("\r\n") + *rollBack +
                                 QStringLiteral("\r\n恢復不成功，原文件已備份到%1目錄。").arg(Shown(*safety)),
                             false);
-            return fail(*e + QStringLiteral("\r\n恢復不成功，原來的檔案已放回。"), true);
+            return fail(*e + (restored == 0 ? QStringLiteral("\r\n恢復不成功，程式資料夾中的檔案都沒有改變。")
+                                            : QStringLiteral("\r\n恢復不成功，原來的檔案已放回。")),
+                        true);
         }
-        if (run.afterFileRestored) run.afterFileRestored(++restored);
+        ++restored;
+        if (run.afterFileRestored) run.afterFileRestored(restored);
     }
     QFile::remove(RestoreJournalPath(run.programFolder));
     if (settingsKept)

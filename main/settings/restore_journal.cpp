@@ -9,6 +9,12 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+
+#include <cstdio>
+#endif
+
 namespace zy {
 
 namespace {
@@ -29,6 +35,44 @@ std::optional<QString> WriteRestoreJournal(const QString& programFolder, const Q
     return WriteFileSafely(RestoreJournalPath(programFolder), text.toUtf8());
 }
 
+namespace {
+
+bool SameContent(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(1 << 20), y = fb.read(1 << 20);
+        if (x != y || x.isEmpty()) return false;
+    }
+    return fb.atEnd();
+}
+
+// The kept copy goes back under the program's name. A second name for the copy, renamed over
+// the file, needs no free space: a restore that failed for a full disk can still undo itself.
+// The settings file is copied: it may later be written in place, which must not change the copy.
+std::optional<QString> PutBack(const QString& kept, const QString& target, bool mayShare)
+{
+#ifdef Q_OS_UNIX
+    if (mayShare) {
+        const QString temporary = target + QStringLiteral(".putback");
+        QFile::remove(temporary);
+        if (::link(QFile::encodeName(kept).constData(), QFile::encodeName(temporary).constData()) == 0) {
+            if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) ==
+                0)
+                return std::nullopt;
+            QFile::remove(temporary);
+        }
+    }
+#else
+    Q_UNUSED(mayShare);
+#endif
+    return CopyFileSafely(kept, target);
+}
+
+}  // namespace
+
 std::optional<QString> RollBackRestore(const QString& programFolder, const QString& safetyFolder,
                                        const QStringList& kept)
 {
@@ -37,10 +81,23 @@ std::optional<QString> RollBackRestore(const QString& programFolder, const QStri
         // A read-only file was never overwritten.
         if (IsReadOnlyFile(current)) continue;
         if (kept.contains(f.programName)) {
-            if (auto error = CopyFileSafely(QDir(safetyFolder).filePath(f.backupName), current)) return error;
+            const QString copy = QDir(safetyFolder).filePath(f.backupName);
+            // A file the restore never got to (or failed to replace) is the old one still.
+            if (SameContent(copy, current)) continue;
+            if (auto error = PutBack(copy, current, f.programName != QLatin1String("zy2004.ini")))
+                return error;
         } else if (QFileInfo::exists(current) && !QFile::remove(current)) {
             return QStringLiteral("無法刪除檔案 %1").arg(QDir::toNativeSeparators(current));
         }
+    }
+    // The journal goes only when the old set is back whole.
+    for (const QString& name : kept) {
+        const QString current = FileInFolder(programFolder, name);
+        const auto f = std::find_if(BackupSet().begin(), BackupSet().end(),
+                                    [&](const BackupFile& b) { return b.programName == name; });
+        if (f == BackupSet().end() || IsReadOnlyFile(current)) continue;
+        if (!SameContent(QDir(safetyFolder).filePath(f->backupName), current))
+            return QStringLiteral("檔案 %1 與恢復前的副本不同").arg(QDir::toNativeSeparators(current));
     }
     if (!QFile::remove(RestoreJournalPath(programFolder)))
         return QStringLiteral("無法刪除檔案 %1")

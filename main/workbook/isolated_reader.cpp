@@ -113,9 +113,19 @@ QByteArray EncodeSheetAnswer(const Worksheet& sheet)
                 case WorkbookCell::Type::Empty:
                     out += 'E';
                     break;
+                case WorkbookCell::Type::Error:
+                    PutText(out, 'F', cell.text);
+                    break;
             }
         }
     }
+    for (const CellRange& m : sheet.merged)
+        PutText(out, 'M',
+                QStringLiteral("%1 %2 %3 %4")
+                    .arg(m.firstRow)
+                    .arg(m.lastRow)
+                    .arg(m.firstColumn)
+                    .arg(m.lastColumn));
     out += 'Z';
     return out;
 }
@@ -156,13 +166,29 @@ SheetAnswer DecodeSheetAnswer(const QByteArray& bytes)
             case 'R':
                 sheet.rows.emplace_back();
                 break;
+            case 'M': {
+                if (!in.text(&text)) return malformed;
+                const QStringList n = text.split(QLatin1Char(' '));
+                CellRange m;
+                int* ends[] = {&m.firstRow, &m.lastRow, &m.firstColumn, &m.lastColumn};
+                if (n.size() != 4) return malformed;
+                for (int i = 0; i < 4; ++i) {
+                    bool ok = false;
+                    *ends[i] = n[i].toInt(&ok);
+                    if (!ok) return malformed;
+                }
+                sheet.merged.push_back(m);
+                break;
+            }
             case 'E':
             case 'T':
+            case 'F':
             case 'D':
                 if (sheet.rows.empty()) return malformed;
-                if (tag == 'T') {
+                if (tag == 'T' || tag == 'F') {
                     if (!in.text(&text)) return malformed;
-                    sheet.rows.back().push_back(WorkbookCell::fromText(text));
+                    sheet.rows.back().push_back(tag == 'T' ? WorkbookCell::fromText(text)
+                                                           : WorkbookCell::fromError(text));
                 } else if (tag == 'D') {
                     if (!in.number(&number)) return malformed;
                     sheet.rows.back().push_back(WorkbookCell::fromNumber(number));

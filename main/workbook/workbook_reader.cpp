@@ -84,6 +84,8 @@ std::optional<Worksheet> ReadWorksheet(const QString& path, const QString& sheet
                 QStringLiteral("'%1' 中有儲存格的文字太長（超過約 8000 字），無法讀取。").arg(Shown(path)));
     }
 
+    // FreeXL gives formula cells as empty: their results come from the file itself.
+    std::optional<XlsSheetExtras> extras;
     FreeXlHandle xls;
     if (freexl_open(QFile::encodeName(path).constData(), xls.out()) != FREEXL_OK) return fail(Damaged(path));
     unsigned int sheetCount = 0;
@@ -105,6 +107,7 @@ std::optional<Worksheet> ReadWorksheet(const QString& path, const QString& sheet
     }
     if (found < 0)
         return fail(QStringLiteral("活頁簿 '%1' 中沒有名為 '%2' 的工作表。").arg(Shown(path), sheetName));
+    extras = ReadXlsSheetExtras(bytes, foundName);
 
     unsigned int rowCount = 0;
     unsigned short columnCount = 0;
@@ -128,6 +131,10 @@ std::optional<Worksheet> ReadWorksheet(const QString& path, const QString& sheet
             FreeXL_CellValue value;
             if (freexl_get_cell_value(xls.get(), r, c, &value) != FREEXL_OK) return fail(Damaged(path));
             row[c] = ToCell(value);
+            if (row[c].isEmpty() && extras) {
+                const auto formula = extras->formulas.find({int(r), int(c)});
+                if (formula != extras->formulas.end()) row[c] = formula->second;
+            }
             if (!row[c].isEmpty()) used = size_t(c) + 1;
         }
         width = std::max(width, used);
@@ -142,6 +149,7 @@ std::optional<Worksheet> ReadWorksheet(const QString& path, const QString& sheet
     header.resize(width);
     for (const WorkbookCell& cell : header) sheet.columns.append(HeaderText(cell));
     for (std::vector<WorkbookCell>& r : sheet.rows) r.resize(width);
+    if (extras) sheet.merged = std::move(extras->merged);
     return sheet;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -290,7 +291,167 @@ XlsCheck CheckRecords(const QByteArray& stream)
     return sst.empty() ? XlsCheck::Ok : CheckSharedStrings(sst);
 }
 
+QString ErrorName(quint8 code)
+{
+    switch (code) {
+        case 0x00:
+            return QStringLiteral("#NULL!");
+        case 0x07:
+            return QStringLiteral("#DIV/0!");
+        case 0x0F:
+            return QStringLiteral("#VALUE!");
+        case 0x17:
+            return QStringLiteral("#REF!");
+        case 0x1D:
+            return QStringLiteral("#NAME?");
+        case 0x24:
+            return QStringLiteral("#NUM!");
+        case 0x2A:
+            return QStringLiteral("#N/A");
+        default:
+            return QStringLiteral("#ERROR");
+    }
+}
+
+// A STRING record's text with the CONTINUE records after it (each begins with its own flags
+// byte in BIFF8).
+QString StringRecordText(const std::vector<QByteArray>& parts, bool biff8)
+{
+    if (parts.empty() || parts[0].size() < 2) return {};
+    const QByteArray& first = parts[0];
+    const int chars = U16(first, 0);
+    if (!biff8) return QString::fromLatin1(first.mid(2, chars));
+    QString out;
+    size_t part = 0;
+    qsizetype pos = 2;
+    while (out.size() < chars && part < parts.size()) {
+        const QByteArray& rec = parts[part];
+        if (pos >= rec.size()) break;
+        const bool wide = U8(rec, pos) & 0x01;
+        ++pos;
+        if (part == 0) {
+            const quint8 flags = U8(rec, pos - 1);
+            pos += ((flags & 0x08) ? 2 : 0) + ((flags & 0x04) ? 4 : 0);
+        }
+        while (out.size() < chars && pos + (wide ? 2 : 1) <= rec.size()) {
+            out += QChar(wide ? U16(rec, pos) : U8(rec, pos));
+            pos += wide ? 2 : 1;
+        }
+        ++part;
+        pos = 0;
+    }
+    return out;
+}
+
 }  // namespace
+
+std::optional<XlsSheetExtras> ReadXlsSheetExtras(const QByteArray& file, const QString& sheetName)
+{
+    const auto doc = OpenCompound(file);
+    if (!doc || doc->damaged || doc->workbooks.empty()) return std::nullopt;
+    const QByteArray& stream = doc->workbooks.front();
+    auto recordAt = [&](qsizetype at, quint16* type, QByteArray* rec) {
+        if (at + 4 > stream.size()) return false;
+        *type = U16(stream, at);
+        const quint16 size = U16(stream, at + 2);
+        if (at + 4 + size > stream.size()) return false;
+        *rec = stream.mid(at + 4, size);
+        return true;
+    };
+
+    // The sheet's substream, from the workbook's list of sheets.
+    bool biff8 = true;
+    qsizetype sheetAt = -1;
+    quint16 type = 0;
+    QByteArray rec;
+    for (qsizetype at = 0; sheetAt < 0 && recordAt(at, &type, &rec); at += 4 + rec.size()) {
+        if (type == 0x0809 && rec.size() >= 2) biff8 = U16(rec, 0) == 0x0600;
+        if (type == 0x000A) break;  // end of the workbook globals
+        if (type != 0x0085 || rec.size() < 8) continue;
+        const int chars = U8(rec, 6);
+        QString name;
+        if (biff8) {
+            const bool wide = U8(rec, 7) & 0x01;
+            for (int i = 0; i < chars && 8 + (i + 1) * (wide ? 2 : 1) <= rec.size(); ++i)
+                name += QChar(wide ? U16(rec, 8 + 2 * i) : U8(rec, 8 + i));
+        } else {
+            name = QString::fromLatin1(rec.mid(7, chars));
+        }
+        if (name.compare(sheetName, Qt::CaseInsensitive) == 0) sheetAt = U32(rec, 0);
+    }
+    if (sheetAt < 0 || sheetAt >= stream.size()) return std::nullopt;
+
+    XlsSheetExtras extras;
+    std::optional<std::pair<int, int>> pendingString;  // a formula whose text follows
+    std::vector<QByteArray> stringParts;
+    auto endString = [&] {
+        if (!pendingString) return;
+        // A text result whose STRING record is missing: the file keeps no result.
+        extras.formulas[*pendingString] = stringParts.empty()
+                                              ? WorkbookCell::fromError(QString())
+                                              : WorkbookCell::fromText(StringRecordText(stringParts, biff8));
+        if (!stringParts.empty() && extras.formulas[*pendingString].text.isEmpty())
+            extras.formulas[*pendingString] = {};
+        pendingString.reset();
+        stringParts.clear();
+    };
+    bool first = true;
+    for (qsizetype at = sheetAt; recordAt(at, &type, &rec); at += 4 + rec.size()) {
+        if (type == 0x0809 && !first) break;
+        first = false;
+        if (type == 0x003C && !stringParts.empty()) {
+            stringParts.push_back(rec);
+            continue;
+        }
+        if (type == 0x0207) {  // STRING: the text result of the formula before it
+            if (pendingString) stringParts = {rec};
+            continue;
+        }
+        // SHRFMLA, ARRAY and TABLE stand between a formula and its STRING record.
+        if (type == 0x04BC || type == 0x0221 || type == 0x0236) continue;
+        endString();
+        if (type == 0x000A) break;
+        if (type == 0x0006 && rec.size() >= 20) {
+            const std::pair<int, int> cell{U16(rec, 0), U16(rec, 2)};
+            if (U16(rec, 12) != 0xFFFF) {
+                const quint64 bits = qFromLittleEndian<quint64>(rec.constData() + 6);
+                double value = 0;
+                std::memcpy(&value, &bits, sizeof value);
+                extras.formulas[cell] = WorkbookCell::fromNumber(value);
+                continue;
+            }
+            switch (U8(rec, 6)) {
+                case 0:
+                    pendingString = cell;
+                    break;
+                case 1:
+                    extras.formulas[cell] =
+                        WorkbookCell::fromText(U8(rec, 8) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+                    break;
+                case 2:
+                    extras.formulas[cell] =
+                        WorkbookCell::fromText(ErrorName(U8(rec, 8)));  // as xlrd shows it
+                    break;
+                case 3:
+                    extras.formulas[cell] = {};  // the empty text
+                    break;
+                default:
+                    extras.formulas[cell] = WorkbookCell::fromError(QString());
+                    break;
+            }
+        } else if (type == 0x00E5 && rec.size() >= 2) {  // MERGEDCELLS
+            const int count = U16(rec, 0);
+            for (int i = 0; i < count && 2 + 8 * (i + 1) <= rec.size(); ++i) {
+                const qsizetype p = 2 + 8 * i;
+                const CellRange range{U16(rec, p), U16(rec, p + 2), U16(rec, p + 4), U16(rec, p + 6)};
+                if (range.firstRow <= range.lastRow && range.firstColumn <= range.lastColumn)
+                    extras.merged.push_back(range);
+            }
+        }
+    }
+    endString();
+    return extras;
+}
 
 XlsCheck CheckXlsFile(const QByteArray& file)
 {

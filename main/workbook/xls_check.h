@@ -4,7 +4,14 @@
 // record or exhaust memory. What it would trip on is refused here; what this check does not
 // know is left to FreeXL (which a user's file meets only in a child process).
 
+#include "workbook/workbook.h"
+
 #include <QByteArray>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <utility>
 
 namespace zy {
 
@@ -17,5 +24,15 @@ enum class XlsCheck {
 // Every chain is bounded by the file's own sector count, so the check takes time and memory
 // in proportion to the file's size whatever it declares.
 XlsCheck CheckXlsFile(const QByteArray& file);
+
+// What FreeXL does not give of a sheet: the results that formula cells keep in the file, and
+// the merged blocks. Cells by (row, column) from 0.
+struct XlsSheetExtras {
+    std::map<std::pair<int, int>, WorkbookCell> formulas;
+    std::vector<CellRange> merged;
+};
+// For the named sheet (letter case ignored) of a file CheckXlsFile found Ok; nullopt when the
+// file or the sheet is not found.
+std::optional<XlsSheetExtras> ReadXlsSheetExtras(const QByteArray& file, const QString& sheetName);
 
 }  // namespace zy

@@ -210,12 +210,20 @@ public:
                 column_ = 0;
             } else if (Is(xml_, "c")) {
                 if (row < 1 || !cell(row)) return false;
+            } else if (Is(xml_, "mergeCell")) {
+                const QStringList ends =
+                    xml_.attributes().value(QLatin1String("ref")).toString().split(QLatin1Char(':'));
+                int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+                if (ends.size() == 2 && ParseReference(ends[0], &c1, &r1) &&
+                    ParseReference(ends[1], &c2, &r2) && r1 <= r2 && c1 <= c2)
+                    merged.push_back({r1 - 1, r2 - 1, c1 - 1, c2 - 1});
             }
         }
         return true;
     }
 
     std::map<int, std::vector<WorkbookCell>> rows;
+    std::vector<CellRange> merged;
     int width = 0;
 
 private:
@@ -236,6 +244,7 @@ private:
         QString inlineText;
         bool hasValue = false;
         bool hasInline = false;
+        bool hasFormula = false;
         for (int depth = 1; depth > 0 && !xml_.atEnd();) {
             xml_.readNext();
             if (xml_.isStartElement()) {
@@ -245,6 +254,9 @@ private:
                 } else if (Is(xml_, "is")) {
                     inlineText = ReadStringItem(xml_);
                     hasInline = true;
+                } else if (Is(xml_, "f")) {
+                    hasFormula = true;
+                    xml_.skipCurrentElement();
                 } else {
                     ++depth;
                 }
@@ -257,7 +269,8 @@ private:
         if (type == QLatin1String("inlineStr")) {
             if (hasInline) out = WorkbookCell::fromText(inlineText);
         } else if (!hasValue) {
-            // A formatted cell without a value.
+            // A formatted cell without a value, or a formula never calculated.
+            if (hasFormula) out = WorkbookCell::fromError(QString());
         } else if (type == QLatin1String("s")) {
             bool ok = false;
             const int index = value.trimmed().toInt(&ok);
@@ -369,6 +382,7 @@ std::optional<Worksheet> ReadXlsxWorksheet(const QString& path, const QString& s
 
     Worksheet sheet;
     sheet.name = foundName;
+    sheet.merged = std::move(parser.merged);
     const int width = parser.width;
     const int last = parser.rows.empty() ? 0 : parser.rows.rbegin()->first;
     // One value in a far corner would make a sheet of billions of empty cells: no more cells than

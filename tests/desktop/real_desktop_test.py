@@ -65,7 +65,13 @@ def check(condition, message):
         raise Failure(message)
 
 
-def wait_for(what, probe, timeout=10.0, step=0.05):
+# Limits for waiting on an event. Generous: on a loaded machine (a build beside the test, two
+# busy cores) the window manager, the program and the X server all answer late, and a test
+# that fails then hides the faults it is there to find. A sound run never waits this long.
+LIMIT = 90.0
+
+
+def wait_for(what, probe, timeout=LIMIT, step=0.05):
     deadline = time.monotonic() + timeout
     while True:
         value = probe()
@@ -100,10 +106,18 @@ class Desktop:
         wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.processes.append(wm)
-        wait_for("openbox", lambda: self.run("xdotool", "get_num_desktops", check_rc=False).strip() not in ("", "0"))
+        # A window manager announces itself on the root window (EWMH); openbox does so once it
+        # manages the screen.
+        def managing():
+            if wm.poll() is not None:
+                raise Failure("openbox ended at start (status %s)" % wm.returncode)
+            out = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_rc=False)
+            return "window id" in out
+        wait_for("openbox to manage the screen", managing)
 
     def run(self, *args, check_rc=True):
-        p = subprocess.run(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=20)
+        p = subprocess.run(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                           timeout=LIMIT)
         if check_rc and p.returncode != 0:
             raise Failure("%s failed: %s" % (" ".join(args), p.stderr.strip()))
         return p.stdout
@@ -211,7 +225,9 @@ def main():
                     "src = sys.argv[1]\n"
                     "if src.startswith('file:'):\n"
                     "    src = urllib.parse.unquote(urllib.parse.urlparse(src).path)\n"
-                    "shutil.copy(src, os.path.join(%r, '%%d.rtf' %% time.time_ns()))\n" % handed)
+                    "name = os.path.join(%r, '%%d.rtf' %% time.time_ns())\n"
+                    "shutil.copy(src, name + '.part')\n"
+                    "os.rename(name + '.part', name)\n" % handed)
         os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
 
         desktop = Desktop(home)
@@ -225,12 +241,20 @@ def main():
             """Ctrl+W, then the report as the word processor receives it."""
             before = set(os.listdir(handed))
             desktop.xdotool("key", "ctrl+w")
+            def complete():
+                # Renamed into place once copied whole; an RTF document ends with its closing brace.
+                for name in set(os.listdir(handed)) - before:
+                    if name.endswith(".rtf"):
+                        with open(os.path.join(handed, name), "rb") as f:
+                            data = f.read()
+                        if data.rstrip().endswith(b"}"):
+                            return data
+                return None
             try:
-                new = wait_for("", lambda: set(os.listdir(handed)) - before, timeout=5)
+                data = wait_for("", complete)
             except Failure:
                 raise Failure("no report to hand over " + when)
-            with open(os.path.join(handed, new.pop()), "rb") as f:
-                return decode_rtf(f.read())
+            return decode_rtf(data)
 
         def screenshot_away(name):
             # The mouse off the window: no tooltip, no hover in the picture.
@@ -242,7 +266,7 @@ def main():
 
         # 1. A code typed as soon as the window is there, without a click.
         main_window = wait_for("the audit window", lambda: desktop.window(MAIN_TITLE))
-        wait_for("the audit window to have the focus", lambda: desktop.active() == main_window, timeout=5)
+        wait_for("the audit window to have the focus", lambda: desktop.active() == main_window)
         desktop.xdotool("type", "--delay", "15", CODE)
         report = handed_report("after typing the code: it was not audited")
         check(("您要審核的編碼是：%s原產於：美國" % CODE) in report, "the typed code was not audited:\n" + report)
@@ -270,7 +294,7 @@ def main():
                 desktop.xdotool("key", "Escape")
                 title, other = MAIN_TITLE, QUERY_TITLE
             wait_for("window %s with the focus after %s" % (title, what),
-                     lambda: desktop.active_title() == title, timeout=5)
+                     lambda: desktop.active_title() == title)
             check(desktop.window(other) is None, "both windows shown after " + what)
             return desktop.active()
 
@@ -279,7 +303,7 @@ def main():
             check(place == home_place, "%s moved the window: %s, was %s" % (what, place, home_place))
         desktop.xdotool("windowmove", "--sync", main_window, str(MOVED_TO[0]), str(MOVED_TO[1]))
         home_place = wait_for("the window to move", lambda: (lambda p: p if p != home_place else None)(
-            desktop.place(main_window)), timeout=5)
+            desktop.place(main_window)))
         showing = main_window
         for n in range(1, 11):
             showing = switch(showing, "switch %d" % n)
@@ -295,7 +319,7 @@ def main():
             time.sleep(0.2)
 
         def dialog(title):
-            wait_for("window %s with the focus" % title, lambda: desktop.active_title() == title, timeout=5)
+            wait_for("window %s with the focus" % title, lambda: desktop.active_title() == title)
             return desktop.active()
 
         # 4. The tax calculator, as a broker uses it: the origin left as the dialog put it.
@@ -319,7 +343,7 @@ def main():
         check("    關稅:0\r\n" in taxed and "    關稅稅率:0\r\n" in taxed,
               "Enter in the origin box did not compute CEPA's duty for 中國香港:\n" + taxed)
         desktop.xdotool("key", "Escape")
-        wait_for("the audit window back", lambda: desktop.active() == main_window, timeout=5)
+        wait_for("the audit window back", lambda: desktop.active() == main_window)
 
         # 5. The rebate window: a new query starts at the top of the grid.
         with sqlite3.connect("file:%s?mode=ro" % os.path.join(folder, "Ftzy41.zyt"), uri=True) as db:
@@ -346,9 +370,9 @@ def main():
               "the top row of the new query is not its first row %s (see 7-rebate-new-query.png):\n%s"
               % (first, audited))
         desktop.xdotool("key", "Escape")
-        wait_for("the rebate window back", lambda: desktop.active() == rebate, timeout=5)
+        wait_for("the rebate window back", lambda: desktop.active() == rebate)
         desktop.xdotool("key", "Escape")
-        wait_for("the audit window back", lambda: desktop.active() == main_window, timeout=5)
+        wait_for("the audit window back", lambda: desktop.active() == main_window)
 
         # 6. Closed by the window manager: the place and size as read, the origin as it was.
         desktop.xdotool("key", "alt+F4")

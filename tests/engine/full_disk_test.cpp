@@ -101,6 +101,8 @@ TEST(FullDisk, EveryWriterFailsAndKeepsTheOldFile)
             EXPECT_TRUE(r.output.contains(QStringLiteral("無法寫入檔案")) &&
                         r.output.contains(QString::fromUtf8(c.target)))
                 << r.output.toStdString();
+            // The reason in the user's words, not the system's "unknown error".
+            EXPECT_TRUE(r.output.contains(QStringLiteral("磁碟空間不足"))) << r.output.toStdString();
         }
         EXPECT_EQ(zytest::ReadBytes(target), old);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);

@@ -97,8 +97,9 @@ TEST(ReadSetting, LegacyBig5File)
 }
 
 // A file that was UTF-8 when the program wrote it, with one value typed in by hand in Big5:
-// every line keeps its own encoding, and the next write saves all of it as UTF-8.
-TEST(ReadSetting, MixedUtf8AndBig5LinesAreEachReadRightAndWrittenBackAsUtf8)
+// every line keeps its own encoding, and the next write keeps the lines it does not change
+// byte for byte.
+TEST(ReadSetting, MixedUtf8AndBig5LinesAreEachReadRightAndKeptByteForByte)
 {
     TempFolder dir;
     const QString path = dir.file(QStringLiteral("zy2004.ini"));
@@ -123,8 +124,7 @@ TEST(ReadSetting, MixedUtf8AndBig5LinesAreEachReadRightAndWrittenBackAsUtf8)
 
     ASSERT_TRUE(
         WriteSetting(dir.path(), QStringLiteral("RESult"), QStringLiteral("IE"), QStringLiteral("False")));
-    EXPECT_EQ(zytest::ReadBytes(path),
-              Crlf("[TXTfont]\nFontname=標楷體\n[RESult]\no=中國香港\nt=0110一般貿易\nIE=False\n"));
+    EXPECT_EQ(zytest::ReadBytes(path), bytes + "IE=False\r\n");
     for (const Case& c : cases)
         EXPECT_EQ(ReadSetting(dir.path(), QString::fromUtf8(c.section), QString::fromUtf8(c.key), QString()),
                   QString::fromUtf8(c.expected))

@@ -327,7 +327,7 @@ TEST(XlsWriter, FailedWriteLeavesNothingBehind)
         const char* expected;
     };
     const Case cases[] = {
-        {"no such folder", {good}, "missing/out.xls", "無法寫入檔案 '%1'：No such file or directory"},
+        {"no such folder", {good}, "missing/out.xls", "無法寫入檔案 '%1'：找不到檔案或資料夾"},
         {"no sheet", {}, "out.xls", "活頁簿至少要有一張工作表。"},
         {"bad sheet name", {good, {QStringLiteral("a/b"), {}, {}}}, "out.xls", "工作表名稱 'a/b' 無效。"},
         {"sheet name too long",

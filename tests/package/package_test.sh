@@ -47,8 +47,9 @@ python3 -c 'import json, sys; assert json.load(open(sys.argv[1]))["openapi"].sta
 ! grep -q ZY2004_TEST_RESTORE "$lib/zy2004" || fail "the shipped zy2004 contains the restore test hook"
 cp "$driver" "$lib/zy2004"
 
-# The blocks total counts the database this test replaces, whose allocation may differ: left out.
-installed_listing() { (cd "$lib" && ls -lA --time-style=full-iso | grep -v "^total "); }
+# Each file's size, time and rights; not the blocks in use ("total"), which a file system still
+# writing a copy back (a busy machine) may count differently a moment later.
+installed_listing() { (cd "$lib" && ls -lA --time-style=full-iso | grep -v '^total '); }
 before=$(installed_listing)
 
 # zytool, first thing after installing: fills the user's folder and answers.

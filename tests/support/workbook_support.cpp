@@ -199,6 +199,25 @@ std::vector<std::vector<QString>> LibreOfficeCsv(const QString& path, const QStr
     return rows;
 }
 
+QString LibreOfficeConvert(const QString& path, const QString& extension, const QString& scratch)
+{
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    EXPECT_FALSE(office.isEmpty())
+        << "LibreOffice (soffice) is not installed: scripts/install-deps.sh installs it";
+    QDir().mkpath(scratch);
+    QProcess p;
+    p.setWorkingDirectory(scratch);
+    p.start(office, {QStringLiteral("--headless"),
+                     QStringLiteral("-env:UserInstallation=") +
+                         QUrl::fromLocalFile(QDir(scratch).filePath(QStringLiteral("profile"))).toString(),
+                     QStringLiteral("--convert-to"), extension, QStringLiteral("--outdir"), scratch, path});
+    EXPECT_TRUE(p.waitForFinished(180000));
+    const QString out =
+        QDir(scratch).filePath(QFileInfo(path).completeBaseName() + QLatin1Char('.') + extension);
+    EXPECT_TRUE(QFileInfo::exists(out)) << p.readAllStandardError().toStdString();
+    return out;
+}
+
 Cells Grid(const zy::Worksheet& sheet)
 {
     Cells grid;

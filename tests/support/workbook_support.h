@@ -34,6 +34,10 @@ Cells XlrdCells(const QString& path);
 // `scratch`), one list of texts per row.
 std::vector<std::vector<QString>> LibreOfficeCsv(const QString& path, const QString& scratch);
 
+// `path` converted by LibreOffice (headless, a profile of its own under `scratch`) into the
+// format of `extension` ("xls"); the new file's path, in `scratch`.
+QString LibreOfficeConvert(const QString& path, const QString& extension, const QString& scratch);
+
 // The header row and rows of a sheet as one grid of cells.
 Cells Grid(const zy::Worksheet& sheet);
 

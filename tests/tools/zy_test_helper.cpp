@@ -8,6 +8,9 @@
 //   spool-workbook PATH ROWS                 the same rows through the batch's spool, saved once
 //   save-state FOLDER                        the state written at exit; prints its error
 //   restore FOLDER BACKUP                    the restore from BACKUP; prints its messages
+//   restore-report FOLDER BACKUP ORIGINAL    the same, then whether the database still answers,
+//                                            the journal is gone, the data files are ORIGINAL's,
+//                                            and what the next start says
 
 #include "core/recording_desktop.h"
 #include "core/safe_file.h"
@@ -16,9 +19,13 @@
 #include "core/tariff_db.h"
 #include "output/report_output.h"
 #include "settings/backup_restore.h"
+#include "settings/restore_journal.h"
 #include "workbook/xls_writer.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <cstdio>
@@ -46,7 +53,8 @@ int main(int argc, char** argv)
             std::printf("%s\n", error->toUtf8().constData());
         return 0;
     }
-    if (command == QLatin1String("restore") && args.size() == 3) {
+    const bool report = command == QLatin1String("restore-report") && args.size() == 4;
+    if ((command == QLatin1String("restore") && args.size() == 3) || report) {
         zy::RecordingDesktop desktop;
         zy::TariffConnection db;
         db.open(args[1]);
@@ -60,7 +68,26 @@ int main(int argc, char** argv)
         };
         zy::RestoreDatabase(run, args[2] + QLatin1Char('/'));
         for (const zy::RecordedMessage& m : desktop.messages)
-            std::printf("%s\n", m.text.toUtf8().constData());
+            std::printf("%s%s\n", report ? "message: " : "", m.text.toUtf8().constData());
+        if (!report) return 0;
+        try {
+            const double rows =
+                db.query(QStringLiteral("select count(*) as n from zy")).number(QStringLiteral("n"));
+            std::printf("answers: %d rows\n", int(rows));
+        } catch (const zy::DbError& e) {
+            std::printf("answers: %s\n", e.description().toUtf8().constData());
+        }
+        std::printf("journal: %s\n", QFileInfo::exists(zy::RestoreJournalPath(args[1])) ? "left" : "gone");
+        QStringList changed;
+        for (const zy::BackupFile& f : zy::BackupSet()) {
+            QFile a(QDir(args[1]).filePath(f.programName)), b(QDir(args[3]).filePath(f.programName));
+            if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.readAll() != b.readAll())
+                changed << f.programName;
+        }
+        std::printf("changed: %s\n",
+                    changed.isEmpty() ? "nothing" : changed.join(QLatin1Char(' ')).toUtf8().constData());
+        const std::optional<QString> next = zy::FinishInterruptedRestore(args[1]);
+        std::printf("next start: %s\n", next ? next->toUtf8().constData() : "nothing");
         return 0;
     }
     if (command == QLatin1String("copy-file") && args.size() == 3) {
