@@ -41,6 +41,8 @@ struct TaxQuery {
     QString origin;
     bool importing = true;
     QDate declarationDate;  // invalid: today by the desktop's clock
+    QString company;        // the producer or exporter, for a trade remedy's company rate; empty: all others
+    bool overQuota = false;  // the origin's quota of a quota safeguard is used up
 };
 
 // What ComputeTax answers.
