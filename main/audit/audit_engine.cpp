@@ -1,6 +1,7 @@
 #include "audit/audit_engine.h"
 
 #include "core/controlled_goods.h"
+#include "core/remedies.h"
 #include "core/tariff_lines.h"
 #include "core/text_util.h"
 
@@ -206,6 +207,9 @@ AuditReport AuditEngine::AuditCode(const QString& codeText, const AuditChoices& 
             const QString listed = ControlledGoodsAuditText(
                 ReadControlledGoods(db_, codehs + lines.text(QStringLiteral("code_s"))));
             if (!listed.isEmpty()) body += (body.endsWith(kCrLf + kCrLf) ? QString() : kCrLf) + listed;
+            const QString remedies =
+                RemediesOnLineText(RemediesOnLine(db_, codehs + lines.text(QStringLiteral("code_s"))));
+            if (!remedies.isEmpty()) body += (body.endsWith(kCrLf + kCrLf) ? QString() : kCrLf) + remedies;
             body += kSeparator + kCrLf;
         }
 

@@ -7,6 +7,7 @@
 #include "core/settings_file.h"
 #include "core/tariff_db.h"
 
+#include <QDate>
 #include <QString>
 #include <functional>
 
@@ -27,6 +28,9 @@ struct AppContext {
     // the system default. lastCopies is what the printer was last given.
     QString currentPrinter;
     int lastCopies = 1;
+
+    // The tax calculator's declaration date, kept for the run; invalid until it is first opened.
+    QDate declarationDate;
 
     // The two main windows, as any window may ask them; wired by the program, faked by tests.
     MainWindows* mainWindows = nullptr;

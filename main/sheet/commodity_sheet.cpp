@@ -181,6 +181,7 @@ SheetLine SheetEngine::ReadLine(const QueryCursor& zy, bool sheetTables)
         line.elements << t.text(QStringLiteral("element"));
     line.controlsRead = ReadControls(line.code, zy.text(QStringLiteral("control_ma")), line.controls);
     line.controlled = ReadControlledGoods(db_, line.code);
+    line.remedies = RemediesOnLine(db_, line.code);
     return line;
 }
 
@@ -376,6 +377,7 @@ QString CommoditySheetText(const CommoditySheet& sheet)
         AppendSheetLine(out, sheet.lines[i], sheet.sheetTablesMissing, sheet.usdRate);
         if (!sheet.origin.isEmpty()) AppendOriginRates(out, sheet.lines[i], sheet.origin, sheet.usdRate);
         out += ControlledGoodsSheetText(sheet.lines[i].controlled);
+        out += RemediesOnLineText(sheet.lines[i].remedies);
     }
     return out;
 }
@@ -440,6 +442,20 @@ QJsonObject CommoditySheetJson(const CommoditySheet& sheet)
         // Likewise only lines with catalogue entries or decisions.
         if (!l.controlled.empty())
             line.insert(QStringLiteral("controlled"), ControlledGoodsJson(l.controlled));
+        if (!l.remedies.empty()) {
+            QJsonArray remedies;
+            for (const RemedyMeasure& m : l.remedies)
+                remedies.append(
+                    QJsonObject{{QStringLiteral("kind"), RemedyKindName(m.kind)},
+                                {QStringLiteral("name"), m.name},
+                                {QStringLiteral("origin"), m.origin},
+                                {QStringLiteral("rate"), m.rate ? QJsonValue(*m.rate) : QJsonValue()},
+                                {QStringLiteral("start"), m.start.toString(Qt::ISODate)},
+                                {QStringLiteral("end"),
+                                 m.end.isValid() ? QJsonValue(m.end.toString(Qt::ISODate)) : QJsonValue()},
+                                {QStringLiteral("announcement"), m.announcement}});
+            line.insert(QStringLiteral("remedies"), remedies);
+        }
         if (!sheet.origin.isEmpty()) {
             QJsonArray rates;
             for (const AgreementRate& a : l.originRates)

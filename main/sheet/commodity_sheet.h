@@ -6,6 +6,7 @@
 #include "core/controlled_goods.h"
 #include "core/desktop.h"
 #include "core/engine_message.h"
+#include "core/remedies.h"
 #include "core/tariff_db.h"
 #include "tax/agreement_rates.h"
 #include "tax/excise.h"
@@ -81,6 +82,8 @@ struct SheetLine {
     std::vector<ExtraDuty> extraDuties;
     // The catalogue entries and classification decisions behind the line.
     ControlledGoods controlled;
+    // The anti-dumping, countervailing and safeguard measures on the line, every origin.
+    std::vector<RemedyMeasure> remedies;
 
     // The lowest agreement rate and every partner that has it; nullopt / empty without any.
     std::optional<double> lowestAgreementRate() const;

@@ -153,6 +153,9 @@ struct TaxWork {
     QStringList consultedTables;  // of the families that gave a rate
     QString appliedLabel;         // of the rate that lowered the base rate last
     OriginRates originRates;
+    QStringList lapsedTables;  // family tables of a preference the origin has lost by the day
+    QString company;
+    bool overQuota = false;
     // Non-ad-valorem agreement duties: ((percent, yuan per unit), label).
     std::vector<std::pair<std::pair<double, double>, QString>> options;
 };
@@ -210,6 +213,28 @@ QueryCursor FamilyRows(TariffConnection& db, const char* table, const char* key,
 
 }  // namespace
 
+double TaxOutcome::remedyRate() const
+{
+    double sum = 0;
+    for (const RemedyDuty& d : remedies)
+        if (d.computed) sum += d.rate;
+    return sum;
+}
+
+int TaxEngine::edition()
+{
+    if (!edition_) {
+        edition_ = 0;
+        try {
+            const QueryCursor c = db_.query(QStringLiteral("select value from meta where key = 'vintage'"));
+            if (!c.atEnd()) edition_ = c.text(QStringLiteral("value")).toInt();
+        } catch (const DbError&) {
+            // A database without its stamp: no edition to compare with.
+        }
+    }
+    return *edition_;
+}
+
 QDate TaxEngine::today()
 {
     if (!today_.isValid() || !todayRead_.isValid() || todayRead_.elapsed() >= 1000) {
@@ -236,6 +261,8 @@ bool TaxEngine::ConsultFamily(const TaxFamily& f, TaxWork& w, TaxOutcome& out)
     if (!w.addmark.contains(QLatin1Char(f.flag))) return true;
     if (f.origin && w.origin != QString::fromUtf8(f.origin)) return true;
     if (f.kind == Kind::Temporary && !MarkIsL(w.countryMark)) return true;
+    // The origin's preference has ended: the agreements' step says so.
+    if (f.origin && w.lapsedTables.contains(QString::fromLatin1(f.table), Qt::CaseInsensitive)) return true;
 
     QueryCursor c = FamilyRows(db_, f.table, f.key, f.prefix, w.code);
     if (c.atEnd() && f.kind == Kind::Bangladesh) c = FamilyRows(db_, "bankonTax", f.key, f.prefix, w.code);
@@ -282,7 +309,7 @@ bool TaxEngine::ConsultFamily(const TaxFamily& f, TaxWork& w, TaxOutcome& out)
 
 void TaxEngine::ConsultAgreements(TaxWork& w, TaxOutcome& out)
 {
-    w.originRates = RatesForOrigin(agreements_, w.line, w.origin, out.declarationDate);
+    std::optional<UsdRate> dayRate;  // the month's dollar rate, read for the first agreement that needs it
     for (const AgreementRate& a : w.originRates.agreements) {
         // A family of the older tables already gave this rate under its own label.
         const bool covered = std::any_of(a.familyTables.begin(), a.familyTables.end(), [&](const QString& t) {
@@ -301,7 +328,12 @@ void TaxEngine::ConsultAgreements(TaxWork& w, TaxOutcome& out)
             out.remarks
                 << QStringLiteral("（關稅配額內%1%，僅配額內適用，未計入）").arg(FormatNumber(a.rate));
         if (!a.note.isEmpty()) out.remarks << a.note;
-        const std::optional<std::pair<double, double>> duty = a.duty(w.unitValue, w.usdRate);
+        if (a.kind == AgreementRate::Kind::Compound && !dayRate) {
+            dayRate = agreements_.usdRate(out.declarationDate);
+            if (!dayRate->remark.isEmpty()) out.remarks << dayRate->remark;
+        }
+        const std::optional<std::pair<double, double>> duty =
+            a.duty(w.unitValue, dayRate ? dayRate->rate : w.usdRate);
         if (!duty) continue;
         out.ratesConsulted << a.label;
         if (duty->second == 0) {
@@ -383,6 +415,19 @@ TaxOutcome TaxEngine::ComputeTax(const TaxQuery& query)
             }
         }
 
+        // The 2026 tariff for a day of another year: its rates, and the report says so.
+        if (const int year = edition(); year > 0 && out.declarationDate.year() != year)
+            out.remarks << QStringLiteral("申報日期%1不在%2年內，以上按本資料庫%2年版稅則的稅率計算；")
+                               .arg(out.declarationDate.toString(Qt::ISODate))
+                               .arg(year);
+        w.company = query.company;
+        w.overQuota = query.overQuota;
+        if (importing) {
+            w.originRates = RatesForOrigin(agreements_, w.line, w.origin, out.declarationDate);
+            for (const AgreementRate& a : w.originRates.agreements)
+                if (a.kind == AgreementRate::Kind::Lapsed) w.lapsedTables << a.familyTables;
+        }
+
         w.familyRate = -1;
         w.specificDuty = 0;
         const auto consult = [&](const TaxFamily& f) {
@@ -403,6 +448,8 @@ TaxOutcome TaxEngine::ComputeTax(const TaxQuery& query)
         if (importing) {
             SettleAgreementDuties(w, out);
             AddExtraDuties(w, out);
+            out.remedies = RemediesFor(db_, w.line, w.origin, w.company, out.declarationDate, w.overQuota);
+            for (const RemedyDuty& d : out.remedies) out.remarks << d.remarks;
         }
         out.appliedLabel = w.appliedLabel;
         ComputeAmounts(w, out);
@@ -431,7 +478,16 @@ void TaxEngine::ComputeAmounts(const TaxWork& w, TaxOutcome& out)
         r.excise = out.excise.excise;
         r.exciseRate = out.excise.rate;
         if (!out.excise.remark.isEmpty()) out.remarks << out.excise.remark;
-        r.vat = Checked(RoundHalfEven((customsValue + r.duty + r.excise) * r.vatRate / 100, 2));
+        // A trade remedy's duty is levied on the customs value beside the duty; the import VAT
+        // base includes it, as the announcements say.
+        double remedy = 0;
+        for (const RemedyDuty& d : out.remedies) remedy += d.duty(customsValue);
+        out.remedyDuty = Checked(RoundHalfEven(remedy, 2));
+        if (out.remedyDuty > 0 && r.excise > 0)
+            out.remarks << QStringLiteral(
+                "消費稅的計稅價格是否包含反傾銷稅等貿易救濟稅，未能從法規確認，未計入；");
+        r.vat =
+            Checked(RoundHalfEven((customsValue + r.duty + out.remedyDuty + r.excise) * r.vatRate / 100, 2));
     }
     if (r.duty < 50) {
         r.duty = 0;
@@ -469,6 +525,8 @@ TaxCalcOutcome TaxEngine::CalculateTax(const TaxCalcInput& in)
         query.origin = in.origin;
         query.importing = in.importing;
         query.declarationDate = in.declarationDate;
+        query.company = in.company;
+        query.overQuota = in.overQuota;
         TaxCalcOutcome calc;
         calc.tax = ComputeTax(query);
         calc.messages = calc.tax.messages;
@@ -488,6 +546,10 @@ TaxCalcOutcome TaxEngine::CalculateTax(const TaxCalcInput& in)
             calc.tax.notesText(),
         };
         calc.reportText = lines.join(QStringLiteral("\r\n"));
+        // Beside the duty: the trade remedies' duty, after the calculator's own lines.
+        if (!calc.tax.remedies.empty())
+            calc.reportText +=
+                QStringLiteral("\r\n    反傾銷稅等貿易救濟稅:") + FormatNumber(calc.tax.remedyDuty);
         return calc;
     } catch (const TaxError& e) {
         TaxCalcOutcome calc;

@@ -5,6 +5,7 @@
 #include "core/desktop.h"
 #include "core/engine_message.h"
 #include "core/records.h"
+#include "core/remedies.h"
 #include "core/tariff_db.h"
 #include "tax/agreement_rates.h"
 #include "tax/excise.h"
@@ -40,8 +41,8 @@ struct TaxQuery {
     double unitValue = 0;
     QString origin;
     bool importing = true;
-    QDate declarationDate;  // invalid: today by the desktop's clock
-    QString company;        // the producer or exporter, for a trade remedy's company rate; empty: all others
+    QDate declarationDate;   // invalid: today by the desktop's clock
+    QString company;         // the producer or exporter, for a trade remedy's company rate; empty: all others
     bool overQuota = false;  // the origin's quota of a quota safeguard is used up
 };
 
@@ -57,6 +58,10 @@ struct TaxOutcome {
     QString appliedLabel;
     double customsValue = 0;
     QDate declarationDate;  // the day the dated rules were judged on
+    // Anti-dumping, countervailing and safeguard duties on top of the duty, and their sum.
+    std::vector<RemedyDuty> remedies;
+    double remedyDuty = 0;
+    double remedyRate() const;
     // False when the computation stopped before the amounts (a code too short or not found, a
     // missing family row); the figures are then the zeros or rates found so far.
     bool computed = false;
@@ -79,7 +84,9 @@ struct TaxCalcInput {
     QString insurance;
     QString code;
     QString origin;
-    QDate declarationDate;  // invalid: today
+    QDate declarationDate;   // invalid: today
+    QString company;         // producer or exporter, for a trade remedy's company rate
+    bool overQuota = false;  // the quota of a quota safeguard is used up
 };
 
 // What CalculateTax leaves for the dialog: the report text, or the description of the
@@ -115,11 +122,14 @@ private:
     // The local date, read from the clock at most once a second: reading it reads the time zone
     // file, which cost more than the rest of a line's tax.
     QDate today();
+    // The year of the tariff edition the database holds (its meta vintage); 0 when it says none.
+    int edition();
 
     TariffConnection& db_;
     Desktop& desktop_;
     QDate today_;
     QElapsedTimer todayRead_;
+    std::optional<int> edition_;
     AgreementRates agreements_{db_};
 };
 

@@ -8,7 +8,9 @@
 #include "sheet/sheet_dialog_ui.h"
 #include "tax/tax_engine.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -143,6 +145,17 @@ FrmTax::FrmTax(AppContext& app, QWidget* parent)
     command3_->setObjectName(QStringLiteral("Command3"));
     command2_ = new QPushButton(this);
     command2_->setObjectName(QStringLiteral("Command2"));
+    labelDate_ = addLabel("LabelDate");
+    txtDate_ = new QDateEdit(this);
+    txtDate_->setObjectName(QStringLiteral("TxtDate"));
+    txtDate_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    txtDate_->setCalendarPopup(true);
+    txtDate_->installEventFilter(this);
+    labelCompany_ = addLabel("LabelCompany");
+    labelCompany_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    txtCompany_ = addBox("TxtCompany");
+    chkOverQuota_ = new QCheckBox(this);
+    chkOverQuota_->setObjectName(QStringLiteral("ChkOverQuota"));
 
     placeControls();
     setFixedSize(px(kWidth), px(kHeight));
@@ -260,6 +273,13 @@ void FrmTax::placeControls()
     // The report box with the buttons at its right.
     put(txtResult_, kColumn[0], kReportTop, kReportWidth, kHeight - kReportTop - 120);
     put(command1_, kButtonLeft, kReportTop, kButtonWidth, kButtonHeight);
+    // The free place of the rates' second row, and the column below the buttons.
+    put(labelDate_, kRateStart[2], kRateTop[1], kRateLabelWidth, kRateHeight);
+    put(txtDate_, kRateStart[2] + kRateFrameOffset, kRateTop[1] + 60, kRateFrameWidth, kRowHeight);
+    put(labelCompany_, kButtonLeft, kReportTop + 3 * kButtonStep, kButtonWidth, kRowHeight);
+    put(txtCompany_, kButtonLeft, kReportTop + 3 * kButtonStep + kRowHeight, kButtonWidth, kRowHeight);
+    put(chkOverQuota_, kButtonLeft, kReportTop + 3 * kButtonStep + 2 * kRowHeight + 60, kButtonWidth,
+        kRowHeight);
     put(command3_, kButtonLeft, kReportTop + kButtonStep, kButtonWidth, kButtonHeight);
     put(command2_, kButtonLeft, kReportTop + 2 * kButtonStep, kButtonWidth, kButtonHeight);
 }
@@ -320,6 +340,16 @@ void FrmTax::load()
     label17_->setText(QStringLiteral("出口稅率"));
     label13_->setText(QStringLiteral("增值稅稅率"));
     label15_->setText(QStringLiteral("消費稅稅率"));
+    labelDate_->setText(QStringLiteral("申報日期："));
+    labelDate_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    if (!app_.declarationDate.isValid()) app_.declarationDate = app_.desktop->now().date();
+    txtDate_->setDate(app_.declarationDate);
+    txtDate_->setToolTip(
+        QStringLiteral("貨物申報之日：加徵關稅、協定與特惠待遇、貿易救濟和美元折算率按這一天計"));
+    labelCompany_->setText(QStringLiteral("生產商/出口商："));
+    txtCompany_->setToolTip(QStringLiteral("貿易救濟措施列名公司的稅率按此選用；空白或未列名按其他公司稅率"));
+    chkOverQuota_->setText(QStringLiteral("已超配額"));
+    chkOverQuota_->setToolTip(QStringLiteral("原產國的保障措施配額已用完：按配額外加徵計算"));
     txtHs_->clear();
     txtCountry_->setEditText(QStringLiteral("中國香港"));
     for (QLineEdit* box : {txtFreight_, txtinsure_, txtnumber_, txtPrice_}) box->setText(QStringLiteral("0"));
@@ -416,6 +446,10 @@ void FrmTax::calculate()
     in.insurance = txtinsure_->text();
     in.code = txtHs_->text();
     in.origin = txtCountry_->currentText();
+    in.declarationDate = txtDate_->date();
+    app_.declarationDate = in.declarationDate;
+    in.company = txtCompany_->text().trimmed();
+    in.overQuota = chkOverQuota_->isChecked();
     TaxEngine engine(app_.db, *app_.desktop);
     const TaxCalcOutcome out = CalculateAndTell(engine, *app_.desktop, in);
     if (!out.ok()) {

@@ -11,6 +11,8 @@
 
 class QComboBox;
 class QGroupBox;
+class QCheckBox;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -80,6 +82,13 @@ private:
     QLineEdit* txtExchange_ = nullptr;
     QLabel* label3_ = nullptr;
     QLineEdit* txtPrice_ = nullptr;
+    // Beside the calculator's own fields: the declaration date (kept for the run), the producer
+    // or exporter and whether a quota safeguard's quota is used up, for the trade remedies.
+    QLabel* labelDate_ = nullptr;
+    QDateEdit* txtDate_ = nullptr;
+    QLabel* labelCompany_ = nullptr;
+    QLineEdit* txtCompany_ = nullptr;
+    QCheckBox* chkOverQuota_ = nullptr;
     QLabel* label10_ = nullptr;
     QLabel* txtn1_ = nullptr;
     QLabel* label19_ = nullptr;

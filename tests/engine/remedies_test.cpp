@@ -1,4 +1,4 @@
-#include "tax/remedies.h"
+#include "core/remedies.h"
 #include "core/tariff_db.h"
 #include "support/test_support.h"
 

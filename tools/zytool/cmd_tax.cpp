@@ -17,19 +17,24 @@ bool SecondQuantity(const std::optional<QString>& text, std::optional<double>* o
 
 const QString kQuantity2Usage =
     QStringLiteral("--quantity2 takes a number not below 0 (the second legal unit)\n");
+const QString kDateUsage = QStringLiteral("--date takes a day of the calendar as YYYY-MM-DD\n");
 
 }  // namespace
 
 int Tax(Context& ctx, QStringList args)
 {
     const QString usage = QStringLiteral(
-        "usage: tax CODE --quantity Q [--quantity2 Q2] --unit-value V [--origin NAME] [--export] [--json]");
+        "usage: tax CODE --quantity Q [--quantity2 Q2] --unit-value V [--origin NAME] [--date YYYY-MM-DD] "
+        "[--company NAME] [--over-quota] [--export] [--json]");
     bool bad = false;
     const std::optional<QString> quantityText = TakeOption(args, QStringLiteral("--quantity"), &bad);
     const std::optional<QString> unitValueText = TakeOption(args, QStringLiteral("--unit-value"), &bad);
     const std::optional<QString> quantity2Text = TakeOption(args, QStringLiteral("--quantity2"), &bad);
     const QString origin =
         TakeOption(args, QStringLiteral("--origin"), &bad).value_or(kDefaultOrigin).trimmed();
+    const std::optional<QString> dateText = TakeOption(args, QStringLiteral("--date"), &bad);
+    const QString company = TakeOption(args, QStringLiteral("--company"), &bad).value_or(QString());
+    const bool overQuota = TakeFlag(args, QStringLiteral("--over-quota"));
     const bool exporting = TakeFlag(args, QStringLiteral("--export"));
     const bool json = TakeFlag(args, QStringLiteral("--json"));
     if (bad || !quantityText || !unitValueText || args.size() != 1 ||
@@ -41,9 +46,12 @@ int Tax(Context& ctx, QStringList args)
         return Usage(QStringLiteral("--quantity and --unit-value take numbers\n") + usage);
     std::optional<double> quantity2;
     if (!SecondQuantity(quantity2Text, &quantity2)) return Usage(kQuantity2Usage + usage);
+    std::optional<QDate> day;
+    if (dateText && !(day = ParseDeclarationDate(*dateText))) return Usage(kDateUsage + usage);
     if (!ctx.openDatabase()) return kUsage;
 
-    const TaxParams p{args.first(), *quantity, quantity2, *unitValue, origin, exporting, std::nullopt};
+    const TaxParams p{args.first(), *quantity, quantity2, *unitValue, origin,
+                      exporting,    day,       company,   overQuota};
     if (json) {
         PrintJson(TaxAnswer(ctx, p));
         return kOk;
@@ -60,6 +68,9 @@ int Tax(Context& ctx, QStringList args)
         if (qstrcmp(name, "excise") == 0) out += run.exciseNote;
         out += QLatin1Char('\n');
     }
+    if (!run.remedies.empty())
+        out += QStringLiteral("remedyRate: ") + zy::FormatNumber(run.remedyRate) +
+               QStringLiteral("\nremedyDuty: ") + zy::FormatNumber(run.remedyDuty) + QLatin1Char('\n');
     Print(out + QStringLiteral("notesText: ") + run.notesText + QLatin1Char('\n'));
     return kOk;
 }
@@ -69,7 +80,8 @@ int Calc(Context& ctx, QStringList args)
     const QString usage = QStringLiteral(
         "usage: calc CODE --terms CIF|FOB|C&F|C&I --price P --quantity Q [--quantity2 Q2] [--freight F] "
         "[--insurance I] "
-        "[--exchange X] [--origin NAME] [--export] [--json]");
+        "[--exchange X] [--origin NAME] [--date YYYY-MM-DD] [--company NAME] [--over-quota] [--export] "
+        "[--json]");
     bool bad = false;
     zy::TaxCalcInput in;
     const std::optional<QString> terms = TakeOption(args, QStringLiteral("--terms"), &bad);
@@ -81,6 +93,9 @@ int Calc(Context& ctx, QStringList args)
     in.exchange = TakeOption(args, QStringLiteral("--exchange"), &bad).value_or(QStringLiteral("1"));
     in.origin = TakeOption(args, QStringLiteral("--origin"), &bad).value_or(kDefaultOrigin).trimmed();
     in.importing = !TakeFlag(args, QStringLiteral("--export"));
+    const std::optional<QString> dateText = TakeOption(args, QStringLiteral("--date"), &bad);
+    in.company = TakeOption(args, QStringLiteral("--company"), &bad).value_or(QString());
+    in.overQuota = TakeFlag(args, QStringLiteral("--over-quota"));
     const bool json = TakeFlag(args, QStringLiteral("--json"));
     if (bad || !terms || !price || !quantity || args.size() != 1 ||
         args.first().startsWith(QLatin1String("--")))
@@ -92,6 +107,11 @@ int Calc(Context& ctx, QStringList args)
     if (!SecondQuantity(quantity2Text, &quantity2)) return Usage(kQuantity2Usage + usage);
     in.quantity2 = quantity2Text.value_or(QString());
     in.code = args.first();
+    if (dateText) {
+        const std::optional<QDate> day = ParseDeclarationDate(*dateText);
+        if (!day) return Usage(kDateUsage + usage);
+        in.declarationDate = *day;
+    }
     if (!ctx.openDatabase()) return kUsage;
 
     if (json) {

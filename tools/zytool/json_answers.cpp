@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace zytool {
 
@@ -82,9 +83,21 @@ TaxRun RunTax(EngineContext& ctx, const TaxParams& p)
     q.origin = p.origin;
     q.importing = !p.exporting;
     q.declarationDate = p.declarationDate.value_or(QDate());
+    q.company = p.company;
+    q.overQuota = p.overQuota;
     const zy::TaxOutcome out = ctx.taxEngine().ComputeTax(q);
     zy::ShowMessages(ctx.desktop, out.messages);
-    return TaxRun{out.result, out.notesText(), out.excise.totalNote};
+    return TaxRun{out.result,   out.notesText(), out.excise.totalNote, out.declarationDate,
+                  out.remedies, out.remedyDuty,  out.remedyRate()};
+}
+
+std::optional<QDate> ParseDeclarationDate(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!form.match(text).hasMatch()) return std::nullopt;
+    const QDate day = QDate::fromString(text, Qt::ISODate);
+    if (!day.isValid()) return std::nullopt;
+    return day;
 }
 
 QJsonObject TaxAnswer(EngineContext& ctx, const TaxParams& p)
@@ -101,6 +114,21 @@ QJsonObject TaxAnswer(EngineContext& ctx, const TaxParams& p)
         {QStringLiteral("notesText"), run.notesText},
     };
     if (!run.exciseNote.isEmpty()) out.insert(QStringLiteral("exciseIncomplete"), true);
+    if (run.declarationDate.isValid())
+        out.insert(QStringLiteral("declarationDate"), run.declarationDate.toString(Qt::ISODate));
+    if (!run.remedies.empty()) {
+        QJsonArray remedies;
+        for (const zy::RemedyDuty& d : run.remedies)
+            remedies.append(QJsonObject{{QStringLiteral("kind"), zy::RemedyKindName(d.kind)},
+                                        {QStringLiteral("name"), d.name},
+                                        {QStringLiteral("announcement"), d.announcement},
+                                        {QStringLiteral("rate"), d.rate},
+                                        {QStringLiteral("computed"), d.computed},
+                                        {QStringLiteral("companyRate"), d.companyRate}});
+        out.insert(QStringLiteral("remedies"), remedies);
+        out.insert(QStringLiteral("remedyRate"), run.remedyRate);
+        out.insert(QStringLiteral("remedyDuty"), run.remedyDuty);
+    }
     out.insert(QStringLiteral("messages"), MessagesJson(ctx.desktop));
     return out;
 }

@@ -69,12 +69,21 @@ struct TaxParams {
     QString origin = kDefaultOrigin;
     bool exporting = false;
     std::optional<QDate> declarationDate;  // today when absent
+    QString company;                       // producer or exporter, for a trade remedy's company rate
+    bool overQuota = false;                // a quota safeguard's quota is used up
 };
 struct TaxRun {
     zy::TaxResult result;
     QString notesText;
     QString exciseNote;  // what is missing of the consumption tax; empty when complete
+    QDate declarationDate;
+    std::vector<zy::RemedyDuty> remedies;
+    double remedyDuty = 0;
+    double remedyRate = 0;
 };
+
+// A date option or parameter: YYYY-MM-DD and a day of the calendar; nullopt otherwise.
+std::optional<QDate> ParseDeclarationDate(const QString& text);
 TaxRun RunTax(EngineContext& ctx, const TaxParams& p);
 QJsonObject TaxAnswer(EngineContext& ctx, const TaxParams& p);
 

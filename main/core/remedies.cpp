@@ -1,4 +1,4 @@
-#include "tax/remedies.h"
+#include "core/remedies.h"
 
 #include "core/text_util.h"
 
@@ -258,6 +258,60 @@ std::vector<RemedyMeasure> RemediesOnLine(TariffConnection& db, const QString& c
             LoadFirms(db, m);
             out.push_back(std::move(m));
         }
+    return out;
+}
+
+}  // namespace zy
+
+namespace zy {
+
+QString RemediesOnLineText(const std::vector<RemedyMeasure>& measures)
+{
+    if (measures.empty()) return {};
+    const QString crLf = QStringLiteral("\r\n");
+    QString out = QStringLiteral("貿易救濟措施（進口時另徵，按原產地、生產商和申報日期適用）：") + crLf;
+    for (size_t i = 0; i < measures.size();) {
+        // One measure's rows, one per origin: origins of the same rate together.
+        size_t end = i;
+        while (end < measures.size() && measures[end].id == measures[i].id) ++end;
+        const RemedyMeasure& m = measures[i];
+        QStringList byRate;
+        std::vector<bool> done(end - i, false);
+        for (size_t a = i; a < end; ++a) {
+            if (done[a - i]) continue;
+            QStringList origins;
+            for (size_t b = a; b < end; ++b)
+                if (!done[b - i] && measures[b].rate == measures[a].rate) {
+                    done[b - i] = true;
+                    origins << (measures[b].origin == QLatin1String("*") ? QStringLiteral("其他原產地")
+                                                                         : measures[b].origin);
+                }
+            const QString shown = origins.size() > 6
+                                      ? origins.mid(0, 5).join(QStringLiteral("、")) +
+                                            QStringLiteral("等%1個國家（地區）").arg(origins.size())
+                                      : origins.join(QStringLiteral("、"));
+            byRate << shown + QLatin1Char(' ') +
+                          (measures[a].rate ? Percent(*measures[a].rate) : QStringLiteral("稅率未收錄"));
+        }
+        QString dates = QStringLiteral("自") + m.start.toString(Qt::ISODate) +
+                        (m.end.isValid() ? QStringLiteral("至") + m.end.toString(Qt::ISODate) : QString());
+        if (m.review.isValid())
+            dates +=
+                QStringLiteral("，期終復審自%1起（復審期間繼續徵收）").arg(m.review.toString(Qt::ISODate));
+        out += QStringLiteral("    ") + RemedyKindName(m.kind) + QLatin1Char(' ') + m.name +
+               QStringLiteral("（") + m.announcement + QStringLiteral("）：") +
+               byRate.join(QStringLiteral("；")) + QStringLiteral("；") + dates;
+        if (!m.quota.isEmpty()) out += QStringLiteral("；條件：") + m.quota;
+        if (!m.partial.isEmpty()) out += QStringLiteral("；不含：") + m.partial;
+        if (!m.firms.empty()) {
+            QStringList firms;
+            for (const RemedyFirm& f : m.firms) firms << f.label();
+            out += QStringLiteral("；公司稅率：") + firms.join(QStringLiteral("、"));
+        }
+        if (!m.check.isEmpty()) out += QStringLiteral("；待核對：") + m.check;
+        out += crLf;
+        i = end;
+    }
     return out;
 }
 

@@ -84,4 +84,8 @@ std::vector<RemedyDuty> RemediesFor(TariffConnection& db, const QString& code10,
 // Every measure on a line, whatever the origin and date, in the data's order.
 std::vector<RemedyMeasure> RemediesOnLine(TariffConnection& db, const QString& code10);
 
+// The section the audit report and the commodity sheet add for a line's measures: each measure
+// with its origins and rates, dates, conditions and company rates; empty when there are none.
+QString RemediesOnLineText(const std::vector<RemedyMeasure>& measures);
+
 }  // namespace zy
