@@ -40,8 +40,8 @@ struct TaxQuery {
     double unitValue = 0;
     QString origin;
     bool importing = true;
-    QDate declarationDate;  // invalid: today by the desktop's clock
-    QString company;        // the producer or exporter, for a trade remedy's company rate; empty: all others
+    QDate declarationDate;   // invalid: today by the desktop's clock
+    QString company;         // the producer or exporter, for a trade remedy's company rate; empty: all others
     bool overQuota = false;  // the origin's quota of a quota safeguard is used up
 };
 
@@ -57,6 +57,10 @@ struct TaxOutcome {
     QString appliedLabel;
     double customsValue = 0;
     QDate declarationDate;  // the day the dated rules were judged on
+    // The origin (an export's destination) as given, and the listed country name every rule read;
+    // originUsed is empty when the text names no country or is empty.
+    QString originGiven;
+    QString originUsed;
     // False when the computation stopped before the amounts (a code too short or not found, a
     // missing family row); the figures are then the zeros or rates found so far.
     bool computed = false;
@@ -104,7 +108,8 @@ public:
     TaxCalcOutcome CalculateTax(const TaxCalcInput& input);
 
 private:
-    QString LookupCountryMark(const QString& origin, TaxOutcome& out);
+    // Resolves the origin once: the country mark, and w.origin becomes the country's listed name.
+    QString LookupCountryMark(TaxWork& w, TaxOutcome& out);
     // False when the computation stops here.
     bool ConsultFamily(const TaxFamily& family, TaxWork& w, TaxOutcome& out);
     // Today's agreements beyond the older families; non-ad-valorem ones come back as candidates.

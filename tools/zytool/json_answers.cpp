@@ -3,6 +3,7 @@
 #include "audit/audit_engine.h"
 #include "codequery/code_search.h"
 #include "core/bound_query_grid.h"
+#include "core/origin_resolver.h"
 #include "core/program_version.h"
 #include "rebate/rebate_query.h"
 #include "sheet/commodity_sheet.h"
@@ -59,10 +60,21 @@ zy::AuditReport RunAudit(EngineContext& ctx, const AuditParams& p)
     return report;
 }
 
+QString OriginUsed(EngineContext& ctx, const QString& origin)
+{
+    try {
+        return zy::ResolveOrigin(ctx.db, origin).country;
+    } catch (const zy::DbError&) {
+        return QString();  // the run itself tells the fault
+    }
+}
+
 QJsonObject AuditAnswer(EngineContext& ctx, const AuditParams& p)
 {
     const zy::AuditReport r = RunAudit(ctx, p);
     return QJsonObject{
+        {QStringLiteral("originGiven"), p.origin},
+        {QStringLiteral("originUsed"), OriginUsed(ctx, p.origin)},
         {QStringLiteral("reportText"), r.reportText},
         {QStringLiteral("reportColor"), static_cast<qint64>(r.reportColor)},
         {QStringLiteral("noteCcc"), r.noteCcc},
@@ -84,7 +96,7 @@ TaxRun RunTax(EngineContext& ctx, const TaxParams& p)
     q.declarationDate = p.declarationDate.value_or(QDate());
     const zy::TaxOutcome out = ctx.taxEngine().ComputeTax(q);
     zy::ShowMessages(ctx.desktop, out.messages);
-    return TaxRun{out.result, out.notesText(), out.excise.totalNote};
+    return TaxRun{out.result, out.notesText(), out.excise.totalNote, out.originGiven, out.originUsed};
 }
 
 QJsonObject TaxAnswer(EngineContext& ctx, const TaxParams& p)
@@ -99,6 +111,8 @@ QJsonObject TaxAnswer(EngineContext& ctx, const TaxParams& p)
         {QStringLiteral("vatRate"), r.vatRate},
         {QStringLiteral("exciseRate"), r.exciseRate},
         {QStringLiteral("notesText"), run.notesText},
+        {QStringLiteral("originGiven"), run.originGiven},
+        {QStringLiteral("originUsed"), run.originUsed},
     };
     if (!run.exciseNote.isEmpty()) out.insert(QStringLiteral("exciseIncomplete"), true);
     out.insert(QStringLiteral("messages"), MessagesJson(ctx.desktop));
@@ -111,6 +125,8 @@ QJsonObject CalcAnswer(EngineContext& ctx, const zy::TaxCalcInput& in)
     zy::ShowMessages(ctx.desktop, outcome.messages);
     if (!outcome.ok()) ctx.desktop.message(zy::kAppTitle, outcome.error, zy::MessageIcon::None);
     return QJsonObject{
+        {QStringLiteral("originGiven"), in.origin},
+        {QStringLiteral("originUsed"), outcome.tax.originUsed},
         {QStringLiteral("reportText"), outcome.ok() ? outcome.reportText : QString()},
         {QStringLiteral("messages"), MessagesJson(ctx.desktop)},
     };

@@ -59,6 +59,8 @@ struct AuditParams {
     bool otherArea = false;  // special zone otherwise
 };
 zy::AuditReport RunAudit(EngineContext& ctx, const AuditParams& p);
+// The listed country an origin text names; empty when it names none.
+QString OriginUsed(EngineContext& ctx, const QString& origin);
 QJsonObject AuditAnswer(EngineContext& ctx, const AuditParams& p);
 
 struct TaxParams {
@@ -74,6 +76,8 @@ struct TaxRun {
     zy::TaxResult result;
     QString notesText;
     QString exciseNote;  // what is missing of the consumption tax; empty when complete
+    QString originGiven;
+    QString originUsed;  // the listed country every rule read; empty when the text names none
 };
 TaxRun RunTax(EngineContext& ctx, const TaxParams& p);
 QJsonObject TaxAnswer(EngineContext& ctx, const TaxParams& p);
