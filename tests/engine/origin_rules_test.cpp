@@ -1,3 +1,4 @@
+#include "audit/audit_engine.h"
 #include "core/recording_desktop.h"
 #include "core/tariff_db.h"
 #include "support/test_support.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 using namespace zy;
 
@@ -21,7 +23,7 @@ struct Case {
     QDate day = QDate(2026, 6, 1);
 };
 
-class TaxOriginTest : public ::testing::Test {
+class OriginRulesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -60,7 +62,7 @@ QString U(const char* text)
 
 // Diapers: MFN 6 %, general 80 %, 0 % under CEPA (an older family), the Korean family and today's
 // agreements. However the origin is written, the rules read one country.
-TEST_F(TaxOriginTest, EveryRuleReadsTheCountryTheTextNames)
+TEST_F(OriginRulesTest, EveryRuleReadsTheCountryTheTextNames)
 {
     const Case cases[] = {
         {U("尼泊爾聯邦民主共和國"), 0, "尼泊爾聯邦民主共和國"},
@@ -91,7 +93,7 @@ TEST_F(TaxOriginTest, EveryRuleReadsTheCountryTheTextNames)
 }
 
 // A text that names no country names the few countries it is part of.
-TEST_F(TaxOriginTest, UnknownOriginNamesItsFewCandidates)
+TEST_F(OriginRulesTest, UnknownOriginNamesItsFewCandidates)
 {
     TaxQuery q;
     q.code = QStringLiteral("9619009000");
@@ -105,6 +107,56 @@ TEST_F(TaxOriginTest, UnknownOriginNamesItsFewCandidates)
         << notes.toStdString();
     q.origin = U("火星");
     EXPECT_FALSE(engine.ComputeTax(q).notesText().contains(U("可能是")));
+}
+
+// The audit's origin notices (wood packaging, the country notice, fumigation on export) read the
+// listed country however the text names it.
+TEST_F(OriginRulesTest, AuditNoticesReadTheCountryTheTextNames)
+{
+    QueryCursor categoryList = db.query(QStringLiteral("select * from list8"));
+    AuditEngine audit(db, categoryList);
+    struct NoticeCase {
+        const char* origin;
+        bool importing;
+        const char* notice;  // in the block; empty: none of these notices
+    };
+    const NoticeCase cases[] = {
+        {"日本", true, "原產於日本福島"},
+        {"JP", true, "原產於日本福島"},
+        {"Japan", true, "原產於日本福島"},
+        {"116", true, "原產於日本福島"},
+        {"美國", false, "出口到美國需辦理木質包裝熏蒸、"},
+        {"USA", false, "出口到美國需辦理木質包裝熏蒸、"},
+        {"%", true, ""},
+        {"_", true, ""},  // wildcards are plain characters: no notice of every country
+    };
+    for (const NoticeCase& c : cases) {
+        SCOPED_TRACE(c.origin);
+        AuditChoices choices;
+        choices.tradeMode = QStringLiteral("0110一般貿易");
+        choices.importing = c.importing;
+        choices.origin = U(c.origin);
+        const RequiredDocuments docs =
+            audit.ListRequiredDocuments(QString(), QStringLiteral("03"), choices, QStringLiteral("u"));
+        EXPECT_TRUE(docs.messages.isEmpty());
+        if (*c.notice) {
+            EXPECT_TRUE(docs.block.contains(U(c.notice))) << docs.block.toStdString();
+        } else {
+            EXPECT_FALSE(docs.block.contains(U("原產於"))) << docs.block.toStdString();
+            EXPECT_FALSE(docs.block.contains(U("熏蒸"))) << docs.block.toStdString();
+        }
+        if (c.importing && *c.notice) {
+            EXPECT_TRUE(docs.block.contains(U("熏蒸證明或非針葉木包裝聲明或無木質包裝聲明、")));
+        }
+    }
+    // The report's head names the country used; a text that names none stands as given.
+    AuditChoices choices;
+    choices.tradeMode = QStringLiteral("0110一般貿易");
+    for (const auto& [typed, shown] : {std::pair{"JP", "原產於：日本\r\n"}, {"火星", "原產於：火星\r\n"}}) {
+        choices.origin = U(typed);
+        EXPECT_TRUE(audit.AuditCode(QStringLiteral("0301"), choices, 0).reportText.contains(U(shown)))
+            << typed;
+    }
 }
 
 }  // namespace
