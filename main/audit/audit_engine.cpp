@@ -1,5 +1,7 @@
 #include "audit/audit_engine.h"
 
+#include "core/origin_resolver.h"
+
 #include "core/controlled_goods.h"
 #include "core/remedies.h"
 #include "core/tariff_lines.h"
@@ -214,7 +216,7 @@ AuditReport AuditEngine::AuditCode(const QString& codeText, const AuditChoices& 
         }
 
         QString head = QStringLiteral("您好！") + kCrLf + QStringLiteral("您要審核的編碼是：") + codeText +
-                       QStringLiteral("原產於：") + originText + kCrLf +
+                       QStringLiteral("原產於：") + CountryUsed(db_, originText) + kCrLf +
                        (isNew ? QStringLiteral("新舊狀態：新") : QStringLiteral("新舊狀態：舊")) + kCrLf +
                        QStringLiteral("您要以：") + tradeModeText + DirectionWording(importing) + kCrLf +
                        kCrLf + QStringLiteral("以下是審核結果（僅代表一般情況）：") + kCrLf + kCrLf;
@@ -450,7 +452,6 @@ QString AuditEngine::ListDocuments(const QString& controlCodes, const QString& c
                                    const AuditChoices& choices, const QString& addmark)
 {
     const QString& tradeModeText = choices.tradeMode;
-    const QString& originText = choices.origin;
     const bool isNew = choices.isNew;
     const bool importing = choices.importing;
     const bool specialZone = choices.specialZone;
@@ -458,6 +459,8 @@ QString AuditEngine::ListDocuments(const QString& controlCodes, const QString& c
     AuditResult& result = result_;
     docs = DocumentLists();
     try {
+        // The notices read the country's listed name, however the origin was written.
+        const QString originText = CountryUsed(db_, choices.origin);
         const QString applicable = ResolveTradeMode(tradeModeText, specialZone, importing, docs, messages_);
 
         const bool specialMode = importing && !isNew && StartsWithSpecialMode(tradeModeText);
@@ -516,8 +519,8 @@ QString AuditEngine::ListDocuments(const QString& controlCodes, const QString& c
             // Mark letters differ by case; the database compares texts without it, so the codes are
             // checked here.
             QueryCursor notices =
-                Lookup(QStringLiteral("select code, txt from origin8 where co like ? order by rowid"),
-                       {QLatin1Char('%') + originText + QLatin1Char('%')});
+                Lookup(QStringLiteral("select code, txt from origin8 where instr(co, ?) > 0 order by rowid"),
+                       {originText});
             for (; !notices.atEnd(); notices.next()) {
                 const QString codes = notices.text(QStringLiteral("code"));
                 if (std::any_of(marks.begin(), marks.end(), [&](QChar m) { return codes.contains(m); })) {

@@ -5,6 +5,7 @@
 #include "batch/batch_lock.h"
 #include "batch/batch_templates.h"
 #include "core/controlled_goods.h"
+#include "core/origin_resolver.h"
 #include "core/safe_file.h"
 #include "core/text_util.h"
 #include "tax/tax_engine.h"
@@ -119,6 +120,7 @@ struct RowOutcome {
     std::optional<TaxOutcome> tax;
     QString memo;
     std::optional<int> controlledEntries;  // for a row whose code the audit found
+    QString originUsed;
 };
 
 WorkbookCell TaxCell(const RowValues& in, const RowOutcome& r, BatchValue value)
@@ -173,6 +175,8 @@ WorkbookCell CellOf(const RowValues& in, const RowOutcome& r, BatchValue value)
             return WorkbookCell::fromText(r.memo);
         case BatchValue::ControlledEntries:
             return r.controlledEntries ? WorkbookCell::fromNumber(*r.controlledEntries) : WorkbookCell();
+        case BatchValue::OriginUsed:
+            return r.originUsed.isEmpty() ? WorkbookCell() : WorkbookCell::fromText(r.originUsed);
         default:
             return r.tax ? TaxCell(in, r, value) : WorkbookCell();
     }
@@ -475,6 +479,11 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Summary& summary, Fail
         // The documents' remarks; a row whose documents were not reached keeps its tax remarks.
         r.memo = r.audit.documentsListed ? r.audit.documents.notesText : taxNotes;
         if (r.audit.found) r.controlledEntries = ControlledEntryCount(db_, CleanCode(v.code));
+        try {
+            r.originUsed = ResolveOrigin(db_, v.origin).country;
+        } catch (const DbError&) {
+            // The tax and the audit already told the fault of the country list.
+        }
         return r;
     };
 

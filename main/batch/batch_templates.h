@@ -30,6 +30,7 @@ enum class BatchValue {
     Vat,
     Excise,
     ControlledEntries,  // the catalogue entries that name the row's line(s)
+    OriginUsed,         // the listed country the row's origin text names; empty when none
 };
 
 // One column of the "output" sheet: its name, whether only a run with the taxes has it, the input

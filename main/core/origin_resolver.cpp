@@ -164,6 +164,17 @@ OriginResolution ResolveOrigin(TariffConnection& db, const QString& text)
     return res;
 }
 
+QString CountryUsed(TariffConnection& db, const QString& text)
+{
+    try {
+        const OriginResolution res = ResolveOrigin(db, text);
+        return res.found() ? res.country : text;
+    } catch (const DbError&) {
+        // The rules that read a name only (the audit's notices) still work on the text as given.
+        return text;
+    }
+}
+
 QStringList OriginCompletions(TariffConnection& db)
 {
     return LoadIndex(db)->completions;

@@ -43,6 +43,10 @@ inline constexpr int kFewOriginCandidates = 5;
 // read with the names alone.
 OriginResolution ResolveOrigin(TariffConnection& db, const QString& text);
 
+// The name the rules read for an origin text: the country's listed name, or the text as given
+// when it names none (so an empty or unknown origin keeps its own rules) or the list cannot be read.
+QString CountryUsed(TariffConnection& db, const QString& text);
+
 // The texts an origin box completes from: the country1 names in list order, then every alias
 // that is not a code (Traditional before Simplified, as the table lists them), each once.
 QStringList OriginCompletions(TariffConnection& db);

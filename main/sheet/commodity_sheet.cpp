@@ -1,5 +1,6 @@
 #include "sheet/commodity_sheet.h"
 
+#include "core/origin_resolver.h"
 #include "core/records.h"
 #include "core/tariff_lines.h"
 #include "core/text_util.h"
@@ -94,11 +95,13 @@ std::optional<CommoditySheet> SheetEngine::ReadCommoditySheet(const QString& cod
         AgreementRates agreements(db_);
         // doubletax keeps its thresholds in US dollars at the tax engine's yuan per dollar.
         sheet.usdRate = agreements.usdRate();
+        // The rates read the country the origin names, however it was written.
+        const QString country = sheet.origin.isEmpty() ? QString() : CountryUsed(db_, sheet.origin);
         for (QueryCursor row = rows; !row.atEnd(); row.next()) {
             sheet.lines.push_back(ReadLine(row, sheetTables));
             if (!sheet.origin.isEmpty()) {
                 SheetLine& line = sheet.lines.back();
-                OriginRates rates = RatesForOrigin(agreements, line.code, sheet.origin, sheet.date);
+                OriginRates rates = RatesForOrigin(agreements, line.code, country, sheet.date);
                 line.originRates = std::move(rates.agreements);
                 line.extraDuties = std::move(rates.extraDuties);
             }

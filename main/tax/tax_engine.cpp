@@ -1,5 +1,6 @@
 #include "tax/tax_engine.h"
 
+#include "core/origin_resolver.h"
 #include "core/tariff_lines.h"
 #include "core/text_util.h"
 #include "tax/agreement_rates.h"
@@ -244,16 +245,26 @@ QDate TaxEngine::today()
     return today_;
 }
 
-QString TaxEngine::LookupCountryMark(const QString& origin, TaxOutcome& out)
+QString TaxEngine::LookupCountryMark(TaxWork& w, TaxOutcome& out)
 {
-    const QueryCursor c =
-        db_.lookup(QStringLiteral("select high from country1 where namech like ? order by rowid limit 1"),
-                   {QString(QLatin1Char('%') + origin + QLatin1Char('%'))});
-    if (c.atEnd()) {
+    const OriginResolution res = ResolveOrigin(db_, w.origin);
+    if (res.match == OriginMatch::Empty) {
+        // No origin at all: the first row of the list gives the mark, and no country rule applies.
+        const QueryCursor c = db_.lookup(
+            QStringLiteral("select high from country1 where namech is not null order by rowid limit 1"), {});
+        return c.atEnd() ? QString() : c.text(QStringLiteral("high"));
+    }
+    if (!res.found()) {
+        w.origin.clear();  // no country rule reads a text that names no country
         out.remarks << kOriginWrong;
+        if (!res.candidates.isEmpty())
+            out.remarks << QStringLiteral("（可能是：%1）").arg(res.candidates.join(QStringLiteral("、")));
         return QString();
     }
-    return c.text(QStringLiteral("high"));
+    // Every rule below reads the country's listed name, never the text as typed.
+    w.origin = res.country;
+    out.originUsed = res.country;
+    return res.mark;
 }
 
 bool TaxEngine::ConsultFamily(const TaxFamily& f, TaxWork& w, TaxOutcome& out)
@@ -383,6 +394,7 @@ TaxOutcome TaxEngine::ComputeTax(const TaxQuery& query)
     w.quantity2 = query.quantity2;
     w.unitValue = query.unitValue;
     w.origin = query.origin.trimmed();  // as typed: blanks around a name are no part of it
+    out.originGiven = query.origin;
     w.importing = query.importing;
     const bool importing = query.importing;
     if (w.code.size() < 8) {
@@ -390,7 +402,7 @@ TaxOutcome TaxEngine::ComputeTax(const TaxQuery& query)
         return out;
     }
     try {
-        w.countryMark = LookupCountryMark(w.origin, out);
+        w.countryMark = LookupCountryMark(w, out);
         w.usdRate = agreements_.usdRate();
         {
             static const QString columns =

@@ -62,6 +62,10 @@ struct TaxOutcome {
     std::vector<RemedyDuty> remedies;
     double remedyDuty = 0;
     double remedyRate() const;
+    // The origin (an export's destination) as given, and the listed country name every rule read;
+    // originUsed is empty when the text names no country or is empty.
+    QString originGiven;
+    QString originUsed;
     // False when the computation stopped before the amounts (a code too short or not found, a
     // missing family row); the figures are then the zeros or rates found so far.
     bool computed = false;
@@ -111,7 +115,8 @@ public:
     TaxCalcOutcome CalculateTax(const TaxCalcInput& input);
 
 private:
-    QString LookupCountryMark(const QString& origin, TaxOutcome& out);
+    // Resolves the origin once: the country mark, and w.origin becomes the country's listed name.
+    QString LookupCountryMark(TaxWork& w, TaxOutcome& out);
     // False when the computation stops here.
     bool ConsultFamily(const TaxFamily& family, TaxWork& w, TaxOutcome& out);
     // Today's agreements beyond the older families; non-ad-valorem ones come back as candidates.

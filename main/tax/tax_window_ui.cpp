@@ -2,6 +2,7 @@
 #include "output/print_dialog_ui.h"
 
 #include "core/audit_lists.h"
+#include "core/origin_resolver.h"
 #include "core/tariff_lines.h"
 #include "core/text_util.h"
 #include "core/twips.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QCompleter>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QStringListModel>
 #include <QTimer>
 
 namespace zy {
@@ -164,10 +167,15 @@ FrmTax::FrmTax(AppContext& app, QWidget* parent)
     connect(command3_, &QPushButton::clicked, this, &FrmTax::clear);
     connect(command2_, &QPushButton::clicked, this, &QDialog::reject);
     connect(o1_, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) recalculate();
+        if (!on) return;
+        label4_->setText(QStringLiteral("原產國："));
+        recalculate();
     });
     connect(o2_, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) recalculate();
+        if (!on) return;
+        // An export's country is where the goods go.
+        label4_->setText(QStringLiteral("目的國："));
+        recalculate();
     });
     connect(txtCountry_, &QComboBox::editTextChanged, this, &FrmTax::recalculate);
     connect(txtHs_, &QLineEdit::textChanged, this, [this] { lookupPending_ = true; });
@@ -306,6 +314,17 @@ void FrmTax::load()
         const QStringList countries = LoadCountries(app_.db);
         txtCountry_->clear();
         txtCountry_->addItems(countries);
+    } catch (const DbError&) {
+    }
+    // Beside the list: completion from the names and the names people write for them, in a popup
+    // (never inline), so that Enter keeps the text as shown.
+    try {
+        auto* completer = new QCompleter(new QStringListModel(OriginCompletions(app_.db), this), this);
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setFilterMode(Qt::MatchContains);
+        completer->setMaxVisibleItems(12);
+        txtCountry_->setCompleter(completer);
     } catch (const DbError&) {
     }
 

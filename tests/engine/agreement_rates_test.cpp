@@ -4,6 +4,7 @@
 #include "sheet/commodity_sheet.h"
 #include "support/engine_answers.h"
 #include "support/test_support.h"
+#include "tax/origin_rates.h"
 #include "tax/tax_engine.h"
 
 #include <gtest/gtest.h>
@@ -271,9 +272,14 @@ TEST(AgreementRatesTest, TheCalculatorAndTheSheetAgreeOnEveryLineAndPartner)
         nonAdValorem.insert(c.text(U("code")));
 
     AgreementRates agreements(db);
-    // A day when every membership of the origins above holds.
+    // A day when every membership of the origins above holds; and the United States, whose
+    // additional duties the sheet must count as the calculator does, inside its measures and
+    // before the first of them.
     const QDate day(2026, 6, 1);
-    engine.setToday(day);
+    std::vector<std::pair<QString, QDate>> asked;
+    for (const QString& origin : origins) asked.push_back({origin, day});
+    asked.push_back({U("美國"), day});
+    asked.push_back({U("美國"), QDate(2025, 1, 15)});
     int compared = 0;
     for (QueryCursor z = db.query(U("select codehs, code_s, addmark from zy order by codehs, code_s"));
          !z.atEnd(); z.next()) {
@@ -285,11 +291,15 @@ TEST(AgreementRatesTest, TheCalculatorAndTheSheetAgreeOnEveryLineAndPartner)
         const auto sheet = sheets.ReadCommoditySheet(code);
         ASSERT_TRUE(sheet) << code.toStdString();
         SheetLine line = sheet->lines.front();
-        for (const QString& origin : origins) {
-            line.originRates = agreements.forLine(code, origin, day);
+        for (const auto& [origin, when] : asked) {
+            OriginRates rates = RatesForOrigin(agreements, code, origin, when);
+            line.originRates = std::move(rates.agreements);
+            line.extraDuties = std::move(rates.extraDuties);
+            engine.setToday(when);
             engine.ComputeTax(code, 1, 100000, origin, true);
             ASSERT_EQ(records.taxResult.dutyRate, LowestOriginRate(line))
                 << code.toStdString() << " " << origin.toStdString() << " "
+                << when.toString(Qt::ISODate).toStdString() << " "
                 << records.documentLists.notesText.toStdString();
             ++compared;
         }

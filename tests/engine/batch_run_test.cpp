@@ -6,6 +6,7 @@
 #include "batch/batch_audit.h"
 #include "batch/batch_templates.h"
 #include "core/controlled_goods.h"
+#include "core/origin_resolver.h"
 #include "core/recording_desktop.h"
 #include "core/text_util.h"
 #include "support/engine_answers.h"
@@ -169,6 +170,8 @@ Cells Expected(Batch& b, const std::vector<Used>& rows, const BatchOptions& o, A
         }
         row.push_back(
             rec.batchRowResult.description.isEmpty() ? E() : N(ControlledEntryCount(b.db, CleanCode(code))));
+        const QString used = ResolveOrigin(b.db, origin).country;
+        row.push_back(used.isEmpty() ? E() : Txt(used));
         grid.push_back(row);
     }
     if (after) *after = rec.auditResult;

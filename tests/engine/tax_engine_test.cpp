@@ -94,8 +94,8 @@ TEST_F(ComputeTaxTest, EachAgreementFamilyByOrigin)
         {"08080000", 10, 1000, "馬來西亞", true, {400, 1768, 0, 4, 17, 0}, N("東盟早期收穫稅率")},
         {"08080000", 10, 1000, "新加坡", true, {400, 1768, 0, 4, 17, 0}, N("東盟早期收穫稅率")},
         {"08080000", 10, 1000, "越南", true, {400, 1768, 0, 4, 17, 0}, N("東盟早期收穫稅率")},
-        // The country row is found by substring, the families only by the whole name.
-        {"08080000", 10, 1000, "香港", true, {1000, 1870, 0, 10, 17, 0}, N("")},
+        // A part of one country's name is that country for the mark and the families alike.
+        {"08080000", 10, 1000, "香港", true, {200, 1734, 0, 2, 17, 0}, N("CEPA稅率")},
         // General-rate origin: the base is high_rate.
         {"08080000", 10, 1000, "日本", true, {3000, 2210, 0, 30, 17, 0}, N("")},
         // Ten digits match the agreement tables exactly; longer codes on their first ten.

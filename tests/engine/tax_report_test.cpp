@@ -242,7 +242,8 @@ TEST(ZytoolTax, TaxAndCalcOverAFixtureFolder)
     EXPECT_EQ(
         QJsonDocument::fromJson(r.out.toUtf8()).object(),
         QJsonDocument::fromJson(R"({"duty":10,"vat":0,"excise":0,"dutyRate":10,"vatRate":17,"exciseRate":100,
-                  "notesText":"","messages":[{"title":"稅則通查助理工具2004","text":"除數為零"}]})")
+                  "notesText":"","originGiven":"美國","originUsed":"美國",
+                  "messages":[{"title":"稅則通查助理工具2004","text":"除數為零"}]})")
             .object());
     EXPECT_EQ(r.err.toStdString(), "稅則通查助理工具2004: 除數為零\n");
 

@@ -701,7 +701,8 @@ TEST(BatchTemplates, FilesHoldTheirSheetsAndColumns)
                              QStringLiteral("Customs"),
                              QStringLiteral("Value_Added_Tax"),
                              QStringLiteral("Excise"),
-                             QStringLiteral("Controlled_Entries")};
+                             QStringLiteral("Controlled_Entries"),
+                             QStringLiteral("Country_Used")};
     const Worksheet example{QStringLiteral("input"),
                             input,
                             {{T("1"), T("8471301000"), T("美國"), T("新"), N(10), N(3500)},
@@ -711,7 +712,7 @@ TEST(BatchTemplates, FilesHoldTheirSheetsAndColumns)
         {"input.dat", {QStringLiteral("input"), input, {}}},
         {"input.xls", example},
         {"output.dat", {QStringLiteral("output"), output, {}}},
-        {"outputE.dat", {QStringLiteral("output"), output.mid(0, 8) << output.last(), {}}},
+        {"outputE.dat", {QStringLiteral("output"), output.mid(0, 8) << output.mid(output.size() - 2), {}}},
     };
     for (const auto& [name, sheet] : files) {
         const QString path = dir.file(QString::fromUtf8(name));

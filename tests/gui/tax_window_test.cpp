@@ -9,9 +9,11 @@
 #include "widgets/qt_desktop_ui.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -584,6 +586,72 @@ TEST_F(TaxDialogTest, EnterInTheOriginBoxKeepsTheOriginShown)
         desktop.messages.clear();
         desktop.statusTexts.clear();
     }
+}
+
+// The origin box offers the names and the names people write for them as the user types, in a
+// popup: Enter keeps what is shown and computes with it.
+TEST_F(TaxDialogTest, OriginBoxCompletesInAPopupAndEnterKeepsTheText)
+{
+    ASSERT_TRUE(app.db.openFile(zytest::BundledDatabase()));  // with the names people write
+    open();
+    QComboBox* country = list("TxtCountry");
+    QCompleter* completer = country->completer();
+    ASSERT_NE(completer, nullptr);
+    EXPECT_EQ(completer->completionMode(), QCompleter::PopupCompletion);
+    struct Case {
+        const char* typed;
+        QStringList among;  // offered, among others
+    };
+    const Case cases[] = {
+        {"澳", {"澳大利亞", "中國澳門", "澳洲"}},
+        {"紐西", {"紐西蘭"}},
+        {"AUSTRAL", {"Australia"}},  // any part, any case
+        {"火星", {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        country->setFocus();
+        country->lineEdit()->clear();
+        type(country->lineEdit(), QString::fromUtf8(k.typed));
+        QStringList offered;
+        for (int i = 0; completer->setCurrentRow(i); ++i) offered << completer->currentCompletion();
+        for (const QString& text : k.among) EXPECT_TRUE(offered.contains(text)) << text.toStdString();
+        EXPECT_EQ(offered.isEmpty(), k.among.isEmpty());
+        EXPECT_EQ(completer->popup()->isVisible(), !k.among.isEmpty());
+        EXPECT_EQ(country->currentText(), QString::fromUtf8(k.typed));  // nothing completed inline
+    }
+
+    // Typing computed with the country the text names (the Korean family's rate); Enter with the
+    // popup open only closes it, keeping the typed text; the next Enter computes.
+    box("Txtnumber")->setText(QStringLiteral("10"));
+    box("TxtPrice")->setText(QStringLiteral("100"));
+    box("TxtHs")->setText(QStringLiteral("9619009000"));
+    country->setFocus();
+    country->lineEdit()->clear();
+    type(country->lineEdit(), QStringLiteral("南韓"));
+    ASSERT_TRUE(completer->popup()->isVisible());
+    EXPECT_TRUE(report().contains(QStringLiteral("曼谷稅率"))) << report().toStdString();
+    EXPECT_FALSE(report().contains(QStringLiteral("原產國有誤")));
+    const int before = calculations();
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
+    EXPECT_EQ(country->currentText(), QStringLiteral("南韓"));
+    EXPECT_FALSE(completer->popup()->isVisible());
+    EXPECT_EQ(calculations(), before);
+    QTest::keyClick(country->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(country->currentText(), QStringLiteral("南韓"));
+    EXPECT_EQ(calculations(), before + 1);
+    EXPECT_TRUE(report().contains(QStringLiteral("曼谷稅率"))) << report().toStdString();
+}
+
+// On an export the origin box names the destination.
+TEST_F(TaxDialogTest, ExportCallsTheCountryTheDestination)
+{
+    open();
+    EXPECT_EQ(label("Label4"), QStringLiteral("原產國："));
+    child<QRadioButton>(QStringLiteral("O2"))->click();
+    EXPECT_EQ(label("Label4"), QStringLiteral("目的國："));
+    child<QRadioButton>(QStringLiteral("O1"))->click();
+    EXPECT_EQ(label("Label4"), QStringLiteral("原產國："));
 }
 
 TEST_F(TaxDialogTest, EnterInTheCodeBoxLooksTheCodeUpFirst)

@@ -3,6 +3,7 @@
 #include "audit/audit_engine.h"
 #include "codequery/code_search.h"
 #include "core/bound_query_grid.h"
+#include "core/origin_resolver.h"
 #include "core/program_version.h"
 #include "rebate/rebate_query.h"
 #include "sheet/commodity_sheet.h"
@@ -60,10 +61,21 @@ zy::AuditReport RunAudit(EngineContext& ctx, const AuditParams& p)
     return report;
 }
 
+QString OriginUsed(EngineContext& ctx, const QString& origin)
+{
+    try {
+        return zy::ResolveOrigin(ctx.db, origin).country;
+    } catch (const zy::DbError&) {
+        return QString();  // the run itself tells the fault
+    }
+}
+
 QJsonObject AuditAnswer(EngineContext& ctx, const AuditParams& p)
 {
     const zy::AuditReport r = RunAudit(ctx, p);
     return QJsonObject{
+        {QStringLiteral("originGiven"), p.origin},
+        {QStringLiteral("originUsed"), OriginUsed(ctx, p.origin)},
         {QStringLiteral("reportText"), r.reportText},
         {QStringLiteral("reportColor"), static_cast<qint64>(r.reportColor)},
         {QStringLiteral("noteCcc"), r.noteCcc},
@@ -87,8 +99,17 @@ TaxRun RunTax(EngineContext& ctx, const TaxParams& p)
     q.overQuota = p.overQuota;
     const zy::TaxOutcome out = ctx.taxEngine().ComputeTax(q);
     zy::ShowMessages(ctx.desktop, out.messages);
-    return TaxRun{out.result,   out.notesText(), out.excise.totalNote, out.declarationDate,
-                  out.remedies, out.remedyDuty,  out.remedyRate()};
+    TaxRun run;
+    run.result = out.result;
+    run.notesText = out.notesText();
+    run.exciseNote = out.excise.totalNote;
+    run.declarationDate = out.declarationDate;
+    run.remedies = out.remedies;
+    run.remedyDuty = out.remedyDuty;
+    run.remedyRate = out.remedyRate();
+    run.originGiven = out.originGiven;
+    run.originUsed = out.originUsed;
+    return run;
 }
 
 std::optional<QDate> ParseDeclarationDate(const QString& text)
@@ -112,6 +133,8 @@ QJsonObject TaxAnswer(EngineContext& ctx, const TaxParams& p)
         {QStringLiteral("vatRate"), r.vatRate},
         {QStringLiteral("exciseRate"), r.exciseRate},
         {QStringLiteral("notesText"), run.notesText},
+        {QStringLiteral("originGiven"), run.originGiven},
+        {QStringLiteral("originUsed"), run.originUsed},
     };
     if (!run.exciseNote.isEmpty()) out.insert(QStringLiteral("exciseIncomplete"), true);
     if (run.declarationDate.isValid())
@@ -139,6 +162,8 @@ QJsonObject CalcAnswer(EngineContext& ctx, const zy::TaxCalcInput& in)
     zy::ShowMessages(ctx.desktop, outcome.messages);
     if (!outcome.ok()) ctx.desktop.message(zy::kAppTitle, outcome.error, zy::MessageIcon::None);
     return QJsonObject{
+        {QStringLiteral("originGiven"), in.origin},
+        {QStringLiteral("originUsed"), outcome.tax.originUsed},
         {QStringLiteral("reportText"), outcome.ok() ? outcome.reportText : QString()},
         {QStringLiteral("messages"), MessagesJson(ctx.desktop)},
     };

@@ -59,6 +59,8 @@ struct AuditParams {
     bool otherArea = false;  // special zone otherwise
 };
 zy::AuditReport RunAudit(EngineContext& ctx, const AuditParams& p);
+// The listed country an origin text names; empty when it names none.
+QString OriginUsed(EngineContext& ctx, const QString& origin);
 QJsonObject AuditAnswer(EngineContext& ctx, const AuditParams& p);
 
 struct TaxParams {
@@ -80,6 +82,8 @@ struct TaxRun {
     std::vector<zy::RemedyDuty> remedies;
     double remedyDuty = 0;
     double remedyRate = 0;
+    QString originGiven;
+    QString originUsed;  // the listed country every rule read; empty when the text names none
 };
 
 // A date option or parameter: YYYY-MM-DD and a day of the calendar; nullopt otherwise.
