@@ -30,6 +30,8 @@ enum class BatchValue {
     Vat,
     Excise,
     ControlledEntries,  // the catalogue entries that name the row's line(s)
+    RowMemo,            // every remark of the row: its input, its taxes
+    RowStatus,          // "ok", "check" or "refused", for a filter
 };
 
 // One column of the "output" sheet: its name, whether only a run with the taxes has it, the input
