@@ -701,23 +701,22 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Summary& summary, Fail
 
         if (values.refusal.isEmpty()) {
             const RowOutcome r = doRow(values);
-            if (r.audit.noticeBuilt) summary.notice = r.audit.notice;
-            summary.flags.noteCcc |= r.audit.flags.noteCcc;
-            summary.flags.noteUsedMachinery |= r.audit.flags.noteUsedMachinery;
-            summary.flags.noteCccNotInspected |= r.audit.flags.noteCccNotInspected;
-            if (r.banned) {
-                summary.flags.reportColor = kProhibitedColor;
-                counts.bannedRows << values.sheetRow;
-            }
             EngineMessages messages = r.audit.messages;
-            if (r.tax && r.tax->failed()) {
-                ++summary.taxFaults;
-                messages << r.tax->messages;
-            }
+            if (r.tax && r.tax->failed()) messages << r.tax->messages;
             for (const EngineMessage& m : messages)
                 if (!summary.rowMessages.contains(m)) summary.rowMessages << m;
+            // A row the output cannot hold is refused: its notes and colour do not count.
             values.refusal = writeRow(values, r);
             if (values.refusal.isEmpty()) {
+                if (r.audit.noticeBuilt) summary.notice = r.audit.notice;
+                summary.flags.noteCcc |= r.audit.flags.noteCcc;
+                summary.flags.noteUsedMachinery |= r.audit.flags.noteUsedMachinery;
+                summary.flags.noteCccNotInspected |= r.audit.flags.noteCccNotInspected;
+                if (r.banned) {
+                    summary.flags.reportColor = kProhibitedColor;
+                    counts.bannedRows << values.sheetRow;
+                }
+                if (r.tax && r.tax->failed()) ++summary.taxFaults;
                 ++counts.done;
                 if (!r.remarks.isEmpty()) ++counts.withRemarks;
             }
