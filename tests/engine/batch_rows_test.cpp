@@ -52,7 +52,7 @@ struct Case {
     QString code;                     // the HsCode column; "*": as the cell's number prints
     const char* status;               // RowStatus
     const char* gist;                 // in Gist_and_Explain
-    const char* memo;                 // in TaxMemo
+    const char* memo;                 // in TaxMemo; after "!": not in it
     bool taxed;                       // tax figures in the cells
 };
 
@@ -159,12 +159,14 @@ std::vector<Case> Cases()
          "DeclDate 欄不是日期",
          "",
          false},
-        {"a date and a company",
-         {N(15), T("8471301000"), E(), T("新"), N(1), N(1), E(), T("2025-06-30"), T("某某電子有限公司")},
+        // The rates of the declaration day: the additional duty on US goods of 2025, not before.
+        {"a text date and a company",
+         {N(15), T("8471301000"), T("美國"), T("新"), N(10), N(1000), E(), T("2026-01-15"),
+          T("某某電子有限公司")},
          "8471301000",
-         "",
+         "check",
          "監管代碼",
-         "",
+         "加徵關稅10%（稅委會公告2025年第10號）",
          true},
         {"code not found",
          {N(16), T("9999999999"), E(), T("新"), N(1), N(100), E(), E(), E()},
@@ -180,6 +182,13 @@ std::vector<Case> Cases()
          "Number 欄不可為負數：'-3'",
          "",
          false},
+        {"a date cell of 2017",
+         {N(18), T("8471301000"), T("美國"), T("新"), N(10), N(1000), E(), N(42736), E()},
+         "8471301000",
+         "",
+         "監管代碼",
+         "!加徵",
+         true},
     };
 }
 
@@ -206,7 +215,12 @@ void CheckOutput(const Cells& out, const std::vector<Case>& cases, const std::st
         SCOPED_TRACE(reader + ": " + c.what);
         if (c.code != QLatin1String("*")) EXPECT_EQ(Text(row[code]), c.code);
         EXPECT_TRUE(Text(row[gist]).contains(QString::fromUtf8(c.gist))) << Text(row[gist]).toStdString();
-        EXPECT_TRUE(Text(row[memo]).contains(QString::fromUtf8(c.memo))) << Text(row[memo]).toStdString();
+        // A memo text after "!" must not be there.
+        const QString wanted = QString::fromUtf8(c.memo);
+        if (wanted.startsWith(QLatin1Char('!')))
+            EXPECT_FALSE(Text(row[memo]).contains(wanted.mid(1))) << Text(row[memo]).toStdString();
+        else
+            EXPECT_TRUE(Text(row[memo]).contains(wanted)) << Text(row[memo]).toStdString();
         if (*c.status)
             EXPECT_EQ(Text(row[status]), QString::fromUtf8(c.status));
         else
