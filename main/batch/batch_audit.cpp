@@ -7,6 +7,7 @@
 #include "core/controlled_goods.h"
 #include "core/origin_resolver.h"
 #include "core/safe_file.h"
+#include "core/tariff_lines.h"
 #include "core/text_util.h"
 #include "tax/tax_engine.h"
 #include "workbook/isolated_reader.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace zy {
 
@@ -97,9 +99,20 @@ WorkbookCell NumberCell(double value)
 }
 
 // The input columns the run reads, by name; the optional ones may be absent.
-enum InputColumn { kNo, kHsCode, kOrigin, kStatus, kNumber, kUnitprice, kQuantity2, kInputColumns };
-const char* const kInputNames[kInputColumns] = {"No",     "HsCode",    "Country_of_Origin", "Status",
-                                                "Number", "Unitprice", "Quantity2"};
+enum InputColumn {
+    kNo,
+    kHsCode,
+    kOrigin,
+    kStatus,
+    kNumber,
+    kUnitprice,
+    kQuantity2,
+    kDeclDate,
+    kCompany,
+    kInputColumns
+};
+const char* const kInputNames[kInputColumns] = {
+    "No", "HsCode", "Country_of_Origin", "Status", "Number", "Unitprice", "Quantity2", "DeclDate", "Company"};
 constexpr int kRequiredInputColumns = kQuantity2;
 
 // One input row as the run reads it.
@@ -112,7 +125,69 @@ struct RowValues {
     double quantity = 0;
     double unitPrice = 0;
     std::optional<double> quantity2;
+    QDate declarationDate;  // invalid: today
+    QString company;
+    QString shownCode;    // the HsCode column of the output
+    QStringList remarks;  // what reading the row changed, for its memo
+    QString refusal;      // why the row cannot be done; empty: it can
 };
+
+// A code cell can hold no more than a code and its dots; longer text is no code.
+constexpr int kMaxCodeText = 64;
+
+// Spreadsheet error values that a formula left in a text cell.
+bool IsErrorValue(const QString& text)
+{
+    return text.startsWith(QLatin1Char('#')) &&
+           (text.endsWith(QLatin1Char('!')) || text.endsWith(QLatin1Char('?')) ||
+            text == QLatin1String("#N/A"));
+}
+
+// The HsCode cell: the code to look up (in `v.code`) and the one to show, or the refusal. A
+// spreadsheet that took a code for a number dropped its leading zero: seven digits were an
+// eight-digit code, nine a ten-digit one.
+QString ReadCode(const WorkbookCell& cell, RowValues& v)
+{
+    if (cell.type == WorkbookCell::Type::Number) {
+        const double n = cell.number;
+        if (!(n >= 0) || n != std::trunc(n) || n >= 1e10)
+            return QStringLiteral("不是商品編碼：'%1'。").arg(FormatNumber(n));
+        QString digits = QString::number(qint64(n));
+        if (digits.size() == 7 || digits.size() == 9) {
+            const QString restored = QLatin1Char('0') + digits;
+            v.remarks
+                << QStringLiteral("HsCode 是數字 %1，已補回首位的 0，按 %2 審核。").arg(digits, restored);
+            digits = restored;
+        }
+        v.code = v.shownCode = digits;
+        return {};
+    }
+    QString text = TextOf(cell).trimmed();
+    if (text.size() > kMaxCodeText) return QStringLiteral("不是商品編碼：有 %1 個字元。").arg(text.size());
+    if (IsErrorValue(text)) return QStringLiteral("不是商品編碼：'%1'。").arg(text);
+    // A number turned into text keeps its ".0".
+    if (text.endsWith(QLatin1String(".0"))) {
+        const QString head = CleanCode(text.chopped(2));
+        if (!head.isEmpty() && std::all_of(head.begin(), head.end(), [](QChar c) { return c.isDigit(); }))
+            text.chop(2);
+    }
+    v.shownCode = text;
+    v.code = CleanCode(text);
+    return {};
+}
+
+// A declaration date: a date cell (a day number of the 1900 date system) or a text YYYY-MM-DD.
+std::optional<QDate> ReadDate(const WorkbookCell& cell)
+{
+    if (cell.type == WorkbookCell::Type::Number) {
+        // 1 is 1900-01-01; the epoch allows for the leap day the 1900 system counts in error.
+        if (!(cell.number >= 61 && cell.number < 2958466)) return std::nullopt;
+        return QDate(1899, 12, 30).addDays(qint64(std::floor(cell.number)));
+    }
+    const QDate day = QDate::fromString(TextOf(cell).trimmed(), QStringLiteral("yyyy-MM-dd"));
+    if (!day.isValid()) return std::nullopt;
+    return day;
+}
 
 // What the run found for one row.
 struct RowOutcome {
@@ -121,7 +196,18 @@ struct RowOutcome {
     QString memo;
     std::optional<int> controlledEntries;  // for a row whose code the audit found
     QString originUsed;
+    QStringList remarks;                   // the row's memo: its input's and its taxes' remarks
+    bool noFigures = false;                // the tax cells stay empty
+    bool banned = false;                   // a prohibition code met
 };
+
+QString RowStatusOf(const RowValues& in, const RowOutcome& r)
+{
+    if (!in.refusal.isEmpty()) return QStringLiteral("refused");
+    const bool check =
+        !r.audit.found || r.noFigures || r.banned || !r.remarks.isEmpty() || (r.tax && r.tax->failed());
+    return check ? QStringLiteral("check") : QStringLiteral("ok");
+}
 
 WorkbookCell TaxCell(const RowValues& in, const RowOutcome& r, BatchValue value)
 {
@@ -131,6 +217,8 @@ WorkbookCell TaxCell(const RowValues& in, const RowOutcome& r, BatchValue value)
         if (value != BatchValue::CustomsBase) return {};
         return WorkbookCell::fromText(QStringLiteral("計稅出錯：") + t.messages.first().text);
     }
+    // No figure for a code the tariff does not settle: an empty cell adds nothing to a column total.
+    if (r.noFigures) return {};
     switch (value) {
         case BatchValue::CustomsBase:
             return NumberCell(RoundHalfEven(in.quantity * in.unitPrice, 0));
@@ -143,6 +231,9 @@ WorkbookCell TaxCell(const RowValues& in, const RowOutcome& r, BatchValue value)
         case BatchValue::Duty:
             return NumberCell(t.result.duty);
         case BatchValue::Vat:
+            // The VAT base holds the excise: without its specific part the VAT is short as well.
+            if (t.excise.incomplete())
+                return WorkbookCell::fromText(FormatNumber(t.result.vat) + t.excise.totalNote);
             return NumberCell(t.result.vat);
         case BatchValue::Excise:
             // An excise without its specific part says so instead of passing for the whole tax.
@@ -160,7 +251,7 @@ WorkbookCell CellOf(const RowValues& in, const RowOutcome& r, BatchValue value)
         case BatchValue::No:
             return WorkbookCell::fromText(in.no);
         case BatchValue::HsCode:
-            return WorkbookCell::fromText(in.code);
+            return WorkbookCell::fromText(in.shownCode);
         case BatchValue::Describe:
             return WorkbookCell::fromText(r.audit.description);
         case BatchValue::Gist:
@@ -177,6 +268,10 @@ WorkbookCell CellOf(const RowValues& in, const RowOutcome& r, BatchValue value)
             return r.controlledEntries ? WorkbookCell::fromNumber(*r.controlledEntries) : WorkbookCell();
         case BatchValue::OriginUsed:
             return r.originUsed.isEmpty() ? WorkbookCell() : WorkbookCell::fromText(r.originUsed);
+        case BatchValue::RowMemo:
+            return WorkbookCell::fromText(r.remarks.join(QStringLiteral("\r\n")));
+        case BatchValue::RowStatus:
+            return WorkbookCell::fromText(RowStatusOf(in, r));
         default:
             return r.tax ? TaxCell(in, r, value) : WorkbookCell();
     }
@@ -196,6 +291,7 @@ struct BatchAudit::Summary {
     AuditResult flags;
     EngineMessages rowMessages;  // faults of single rows, each once
     int taxFaults = 0;
+    BatchCounts counts;
 };
 
 BatchAudit::BatchAudit(TariffConnection& db, const DisplaySettings& display, Desktop& desktop,
@@ -267,9 +363,12 @@ bool BatchAudit::RunBatchAudit()
                               .arg(summary.taxFaults);
     lastReport_ = summary.flags;
     lastReport_.reportText = report;
+    lastCounts_ = summary.counts;
+    // The file by its own name: a disk that tells letter case apart has no "OUTPUT.XLS".
     if (hooks.showReport)
         hooks.showReport(report + kCrLf + QStringLiteral("成批審核完成！結果存放在") + Shown(folder_) +
-                             QStringLiteral("OUTPUT.XLS文件中"),
+                             QFileInfo(output).fileName() + QStringLiteral("文件中") + kCrLf +
+                             BatchCountsText(summary.counts),
                          summary.flags.reportColor);
     desktop_.setStatusText(kReady);
     return true;
@@ -323,15 +422,6 @@ std::optional<BatchAudit::Input> BatchAudit::ReadInput(const BatchOptions& optio
                 .arg(Shown(options.inputFile))
                 .arg(input.order.size())
                 .arg(kBatchMaxRows));
-    // Formula cells without a result and cells a merged block leaves empty refuse the input.
-    QStringList problems;
-    std::vector<int> readColumns(std::begin(input.columns), std::end(input.columns));
-    const std::vector<int> mustHave = {input.columns[kHsCode], input.columns[kOrigin], input.columns[kStatus],
-                                       input.columns[kNumber], input.columns[kUnitprice]};
-    for (size_t i : input.order)
-        problems += BatchRowProblems(input.sheet, i, readColumns, mustHave, options.inputFile);
-    if (!problems.isEmpty()) return fail(BatchInputRefusal(problems));
-
     std::vector<NoKey> keys(rows.size());
     for (size_t i : input.order) keys[i] = NoKey::Of(CellAt(rows[i], input.columns[kNo]));
     std::stable_sort(input.order.begin(), input.order.end(),
@@ -417,19 +507,32 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Summary& summary, Fail
     choices.importing = options.importing;
     choices.specialZone = options.specialZone;
 
-    // 7.1 The row's values; a problem is the message that stops the run.
+    // Formula cells without a result and cells a merged block leaves empty refuse their row.
+    const std::vector<int> readColumns(std::begin(input->columns), std::end(input->columns));
+    const std::vector<int> mustHave = {input->columns[kHsCode], input->columns[kOrigin],
+                                       input->columns[kStatus], input->columns[kNumber],
+                                       input->columns[kUnitprice]};
+
+    // 7.1 The row's values; a problem is the row's refusal, with the cell to fix.
     const auto readRow = [&](size_t index, RowValues& v) -> QString {
         const std::vector<WorkbookCell>& row = input->sheet.rows[index];
         v.sheetRow = int(index) + 2;
         const WorkbookCell& noCell = CellAt(row, input->columns[kNo]);
         v.no = IsBlank(noCell) ? QStringLiteral(" ") : TextOf(noCell);
-        v.code = TextOf(CellAt(row, input->columns[kHsCode])).trimmed();
+        const WorkbookCell& codeCell = CellAt(row, input->columns[kHsCode]);
+        v.shownCode = TextOf(codeCell).trimmed();
         v.origin = TextOf(CellAt(row, input->columns[kOrigin])).trimmed();
         if (v.origin.isEmpty()) v.origin = kDefaultOrigin;
         const QString status = TextOf(CellAt(row, input->columns[kStatus])).trimmed();
         // 7.2
         v.isNew = status.contains(QStringLiteral("新")) ||
                   status.contains(QLatin1String("new"), Qt::CaseInsensitive);
+        if (const QStringList problems =
+                BatchRowProblems(input->sheet, index, readColumns, mustHave, options.inputFile);
+            !problems.isEmpty())
+            return problems.join(kCrLf);
+        if (const QString problem = ReadCode(codeCell, v); !problem.isEmpty())
+            return inputWhere(v.sheetRow, inputColumnName(kHsCode)) + problem;
         for (const InputColumn c : {kNumber, kUnitprice}) {
             const WorkbookCell& cell = CellAt(row, input->columns[c]);
             double value = 0;
@@ -439,9 +542,12 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Summary& summary, Fail
                 const std::optional<double> n = FieldNumber(cell.text);
                 if (!n)
                     return inputWhere(v.sheetRow, inputColumnName(c)) +
-                           QStringLiteral("不是數字：'%1'。").arg(cell.text);
+                           QStringLiteral("不是數字：'%1'。").arg(cell.text.left(kMaxCodeText));
                 value = *n;
             }
+            if (value < 0)
+                return inputWhere(v.sheetRow, inputColumnName(c)) +
+                       QStringLiteral("不可為負數：'%1'。").arg(FormatNumber(value));
             (c == kNumber ? v.quantity : v.unitPrice) = value;
         }
         // Optional: the quantity in the second legal unit, for the consumption tax that needs it.
@@ -453,15 +559,62 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Summary& summary, Fail
                 return inputWhere(v.sheetRow, inputColumnName(kQuantity2)) +
                        (!v.quantity2 ? QStringLiteral("不是數字：'%1'。")
                                      : QStringLiteral("不可為負數：'%1'。"))
-                           .arg(TextOf(cell));
+                           .arg(TextOf(cell).left(kMaxCodeText));
         }
+        // Optional: the day of the declaration, for the rates of that day.
+        if (const WorkbookCell& cell = CellAt(row, input->columns[kDeclDate]);
+            input->columns[kDeclDate] >= 0 && !IsBlank(cell)) {
+            const std::optional<QDate> day = ReadDate(cell);
+            if (!day)
+                return inputWhere(v.sheetRow, inputColumnName(kDeclDate)) +
+                       QStringLiteral("不是日期（請填日期或 YYYY-MM-DD）：'%1'。")
+                           .arg(TextOf(cell).left(kMaxCodeText));
+            v.declarationDate = *day;
+        }
+        // Optional: the producer or exporter, for the trade remedies that name companies.
+        if (input->columns[kCompany] >= 0)
+            v.company = TextOf(CellAt(row, input->columns[kCompany])).trimmed();
         return {};
+    };
+
+    // An eight-digit code taxes as its first ten-digit line; when its lines tax differently the
+    // figure would pass for settled. Asked once per eight-digit code.
+    std::map<QString, bool> differs;
+    const auto ratesDiffer = [&](const TaxQuery& asked) {
+        if (asked.code.size() != 8) return false;
+        const QString key =
+            QStringList{asked.code, asked.origin, asked.declarationDate.toString(Qt::ISODate), asked.company,
+                        asked.importing ? QStringLiteral("i") : QStringLiteral("e")}
+                .join(QChar(0));
+        if (const auto known = differs.find(key); known != differs.end()) return known->second;
+        bool result = false;
+        QueryCursor lines;
+        try {
+            lines = FindTariffLines(db_, asked.code, LineMatch::Heading8, QStringLiteral("codehs, code_s"));
+        } catch (const DbError&) {
+            return false;  // the row's own computation has met and told the fault
+        }
+        std::optional<TaxResult> first;
+        for (; !lines.atEnd() && !result; lines.next()) {
+            TaxQuery q = asked;
+            q.code = lines.text(QStringLiteral("codehs")) + lines.text(QStringLiteral("code_s"));
+            const TaxOutcome t = tax.ComputeTax(q);
+            if (!first)
+                first = t.result;
+            else
+                result = t.result.dutyRate != first->dutyRate || t.result.vatRate != first->vatRate ||
+                         t.result.exciseRate != first->exciseRate || t.result.duty != first->duty ||
+                         t.result.vat != first->vat || t.result.excise != first->excise;
+        }
+        differs[key] = result;
+        return result;
     };
 
     // 7.4 to 7.6 The row's tax and audit.
     const auto doRow = [&](const RowValues& v) {
         RowOutcome r;
         QString taxNotes;
+        r.remarks = v.remarks;
         if (options.simulateTax) {
             TaxQuery q;
             q.code = v.code;
@@ -470,15 +623,29 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Summary& summary, Fail
             q.unitValue = v.unitPrice;
             q.origin = v.origin;
             q.importing = options.importing;
+            q.declarationDate = v.declarationDate;
+            q.company = v.company;
             r.tax = tax.ComputeTax(q);
             taxNotes = r.tax->notesText();
+            r.remarks += r.tax->remarks;
+            if (r.tax->excise.incomplete()) r.remarks << QStringLiteral("消費稅未含從量部分，增值稅亦然。");
+            if (!r.tax->computed) r.noFigures = true;
+            if (r.tax->computed && !r.tax->failed() && ratesDiffer(q)) {
+                r.noFigures = true;
+                r.remarks << QStringLiteral("此8位編碼下各10位子目的稅率不同，未計稅；請填寫10位編碼。");
+            }
         }
         choices.isNew = v.isNew;
         choices.origin = v.origin;
-        r.audit = audit.AuditBatchRow(v.code, choices, options.inputFile, taxNotes);
+        // The tax remarks are in the row's memo; the run's notice would carry the last row's.
+        r.audit = audit.AuditBatchRow(v.code, choices, options.inputFile, QString());
         // The documents' remarks; a row whose documents were not reached keeps its tax remarks.
         r.memo = r.audit.documentsListed ? r.audit.documents.notesText : taxNotes;
-        if (r.audit.found) r.controlledEntries = ControlledEntryCount(db_, CleanCode(v.code));
+        if (r.audit.found)
+            r.controlledEntries = ControlledEntryCount(db_, CleanCode(v.code));
+        else if (r.tax)
+            r.noFigures = true;
+        r.banned = r.audit.flags.reportColor == kProhibitedColor;
         try {
             r.originUsed = ResolveOrigin(db_, v.origin).country;
         } catch (const DbError&) {
@@ -487,6 +654,7 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Summary& summary, Fail
         return r;
     };
 
+    QString failedAppend;  // the output cannot take more: the run stops
     // 7.7 The row's cells, from the column table; a cell the workbook cannot hold names the input
     // cell to fix.
     const auto writeRow = [&](const RowValues& v, const RowOutcome& r) -> QString {
@@ -505,17 +673,33 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Summary& summary, Fail
             return where + QStringLiteral("：") + problem + QStringLiteral("。");
         }
         QString appendError;
-        spool.append(cells, &appendError);
-        return appendError;
+        if (!spool.append(cells, &appendError)) failedAppend = appendError;
+        return {};
+    };
+    // A refused row: what it was read as and why it was not done; a cell the workbook cannot hold
+    // stays empty (the message names it).
+    const auto writeRefused = [&](const RowValues& v) {
+        RowOutcome r;
+        r.audit.gist = v.refusal;
+        std::vector<WorkbookCell> cells(width);
+        for (size_t c = 0; c < columns.size(); ++c) {
+            WorkbookCell cell = CellOf(v, r, columns[c]->value);
+            if (CellStorageProblem(cell).isEmpty()) cells[size_t((*out)[c])] = cell;
+        }
+        QString appendError;
+        if (!spool.append(cells, &appendError)) failedAppend = appendError;
     };
 
     const int total = int(input->order.size());
     if (hooks.progress) hooks.progress(0, total);
     QElapsedTimer sinceEvents, sinceSaved;
     int doneRows = 0;
+    BatchCounts& counts = summary.counts;
+    counts.output = output;
+    counts.rows = total;
     for (size_t index : input->order) {
         RowValues values;
-        if (const QString problem = readRow(index, values); !problem.isEmpty()) return stop(problem);
+        values.refusal = readRow(index, values);
 
         // 7.3 Now and then, not after every row: repaint, take input, show the progress.
         if (!sinceEvents.isValid() || sinceEvents.elapsed() >= eventsEveryMs) {
@@ -524,21 +708,33 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Summary& summary, Fail
             sinceEvents.start();
         }
 
-        const RowOutcome r = doRow(values);
-        if (r.audit.noticeBuilt) summary.notice = r.audit.notice;
-        summary.flags.noteCcc |= r.audit.flags.noteCcc;
-        summary.flags.noteUsedMachinery |= r.audit.flags.noteUsedMachinery;
-        summary.flags.noteCccNotInspected |= r.audit.flags.noteCccNotInspected;
-        if (r.audit.flags.reportColor == kProhibitedColor) summary.flags.reportColor = kProhibitedColor;
-        EngineMessages messages = r.audit.messages;
-        if (r.tax && r.tax->failed()) {
-            ++summary.taxFaults;
-            messages << r.tax->messages;
+        if (values.refusal.isEmpty()) {
+            const RowOutcome r = doRow(values);
+            EngineMessages messages = r.audit.messages;
+            if (r.tax && r.tax->failed()) messages << r.tax->messages;
+            for (const EngineMessage& m : messages)
+                if (!summary.rowMessages.contains(m)) summary.rowMessages << m;
+            // A row the output cannot hold is refused: its notes and colour do not count.
+            values.refusal = writeRow(values, r);
+            if (values.refusal.isEmpty()) {
+                if (r.audit.noticeBuilt) summary.notice = r.audit.notice;
+                summary.flags.noteCcc |= r.audit.flags.noteCcc;
+                summary.flags.noteUsedMachinery |= r.audit.flags.noteUsedMachinery;
+                summary.flags.noteCccNotInspected |= r.audit.flags.noteCccNotInspected;
+                if (r.banned) {
+                    summary.flags.reportColor = kProhibitedColor;
+                    counts.bannedRows << values.sheetRow;
+                }
+                if (r.tax && r.tax->failed()) ++summary.taxFaults;
+                ++counts.done;
+                if (!r.remarks.isEmpty()) ++counts.withRemarks;
+            }
         }
-        for (const EngineMessage& m : messages)
-            if (!summary.rowMessages.contains(m)) summary.rowMessages << m;
-
-        if (const QString problem = writeRow(values, r); !problem.isEmpty()) return stop(problem);
+        if (!values.refusal.isEmpty()) {
+            writeRefused(values);
+            counts.refusedRows << values.sheetRow;
+        }
+        if (!failedAppend.isEmpty()) return stop(failedAppend);
         ++doneRows;
         // Now and then the rows so far go to disk, so a run that is killed keeps them.
         if (!sinceSaved.isValid()) {
@@ -555,6 +751,29 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Summary& summary, Fail
     const QString writeError = save();
     if (!writeError.isEmpty()) return fail(writeError);
     return true;
+}
+
+QString BatchCountsText(const BatchCounts& counts)
+{
+    const auto firstFew = [](const QList<int>& rows) {
+        constexpr int kShown = 5;
+        QStringList shown;
+        for (int i = 0; i < rows.size() && i < kShown; ++i) shown << QString::number(rows[i]);
+        return shown.join(QStringLiteral("、")) + (rows.size() > kShown ? QStringLiteral("……") : QString());
+    };
+    QString text = QStringLiteral("共 %1 列：完成 %2 列，拒收 %3 列，禁止類 %4 列，有備註 %5 列。")
+                       .arg(counts.rows)
+                       .arg(counts.done)
+                       .arg(counts.refusedRows.size())
+                       .arg(counts.bannedRows.size())
+                       .arg(counts.withRemarks);
+    if (!counts.refusedRows.isEmpty())
+        text += kCrLf + QStringLiteral("拒收的列（輸入工作表的列號）：") + firstFew(counts.refusedRows) +
+                QStringLiteral("；原因見其 Gist_and_Explain 欄。");
+    if (!counts.bannedRows.isEmpty())
+        text += kCrLf + QStringLiteral("禁止類的列（輸入工作表的列號）：") + firstFew(counts.bannedRows) +
+                QStringLiteral("。");
+    return text;
 }
 
 void OpenInExcel(Desktop& desktop, const QString& path)

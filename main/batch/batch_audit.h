@@ -38,6 +38,16 @@ struct BatchRunHooks {
     SheetReader readInput;
 };
 
+// What a completed run did, for its closing report and for zytool's exit status.
+struct BatchCounts {
+    QString output;  // the file written
+    int rows = 0;    // data rows of the input
+    int done = 0;    // audited and written
+    int withRemarks = 0;
+    QList<int> refusedRows;  // input sheet rows (the header is row 1), in the order done
+    QList<int> bannedRows;   // rows that met a prohibition code
+};
+
 // The messages of the run that the windows and the tests share.
 inline const QString kBatchBusy = QStringLiteral("成批審核正在進行，請等候這次審核完成。");
 // Data rows an output sheet holds below its header.
@@ -72,6 +82,8 @@ public:
     bool running() const { return running_; }
     // The report of the last completed run without its completion notice, in its colour.
     const AuditResult& lastReport() const { return lastReport_; }
+    // The counts of the last completed run.
+    const BatchCounts& lastCounts() const { return lastCounts_; }
 
 private:
     struct Failure {
@@ -93,7 +105,12 @@ private:
     QString folder_;  // ends with a separator
     bool running_ = false;
     AuditResult lastReport_;
+    BatchCounts lastCounts_;
 };
+
+// The closing report's lines after the completion notice: the counts and the first few refused
+// and banned rows.
+QString BatchCountsText(const BatchCounts& counts);
 
 // Opens a workbook in the spreadsheet application; when none takes it, a message naming the
 // file and asking to check the spreadsheet application.

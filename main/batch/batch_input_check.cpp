@@ -51,14 +51,4 @@ QStringList BatchRowProblems(const Worksheet& sheet, size_t rowIndex, const std:
     return problems;
 }
 
-QString BatchInputRefusal(const QStringList& problems)
-{
-    const int shown = std::min<int>(int(problems.size()), 10);
-    QString text =
-        QStringLiteral("輸入的活頁簿有 %1 個儲存格無法審核，沒有審核任何一列：").arg(problems.size());
-    for (int i = 0; i < shown; ++i) text += QStringLiteral("\r\n") + problems[i];
-    if (problems.size() > shown) text += QStringLiteral("\r\n……");
-    return text;
-}
-
 }  // namespace zy

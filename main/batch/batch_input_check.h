@@ -22,7 +22,4 @@ QString CellName(int row, int column);
 QStringList BatchRowProblems(const Worksheet& sheet, size_t rowIndex, const std::vector<int>& readColumns,
                              const std::vector<int>& required, const QString& file);
 
-// The message that refuses an input with problem cells: the first few of them and their number.
-QString BatchInputRefusal(const QStringList& problems);
-
 }  // namespace zy

@@ -1,6 +1,7 @@
 #include "batch/batch_options_ui.h"
 
 #include "core/audit_lists.h"
+#include "core/settings_file.h"
 #include "core/twips.h"
 #include "widgets/report_box_ui.h"
 
@@ -18,6 +19,11 @@
 namespace zy {
 
 namespace {
+
+// The last confirmed input file and trade mode, in the settings file beside the other choices.
+const QString kBatchSection = QStringLiteral("Batch");
+const QString kLastInputKey = QStringLiteral("inputFile");
+const QString kLastTradeKey = QStringLiteral("tradeMode");
 
 struct Place {
     int x, y, w, h;
@@ -122,6 +128,14 @@ FrmDailog::FrmDailog(AppContext& app, QWidget* parent)
     }
     txtTrade->setCurrentIndex(-1);
     txtTrade->setEditText(QString());
+    // The last run's file and trade mode; before any run, the main window's trade mode.
+    const ProfileFile settings(SettingsPath(app_.programFolder));
+    if (const std::optional<QString> last = settings.value(kBatchSection, kLastInputKey);
+        last && !last->isEmpty())
+        txtFile->setText(*last);
+    const std::optional<QString> lastTrade = settings.value(kBatchSection, kLastTradeKey);
+    txtTrade->setEditText(lastTrade && !lastTrade->isEmpty() ? *lastTrade
+                                                             : app_.records.auditChoices.tradeMode);
     // The drop-down list shows the names whole, wider than the box when it must be.
     txtTrade->view()->setMinimumWidth(txtTrade->view()->sizeHintForColumn(0) + px(400));
     const QSize screen = app_.desktop->screenSize();
@@ -153,6 +167,12 @@ void FrmDailog::confirm()
         app_.desktop->message(QString(), QStringLiteral("請選擇正確的貿易方式!"));
         txtTrade->setFocus();
         return;
+    }
+    // Remembered for the next run; a settings file that cannot be written costs only that.
+    const ProfileFile settings(SettingsPath(app_.programFolder));
+    if (!o.inputFile.trimmed().isEmpty()) {
+        settings.write(kBatchSection, kLastInputKey, o.inputFile);
+        settings.write(kBatchSection, kLastTradeKey, o.tradeMode);
     }
     accept();
 }

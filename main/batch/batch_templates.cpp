@@ -33,7 +33,9 @@ const std::vector<BatchOutputColumn>& BatchColumns()
         {QStringLiteral("Excise"), true, {}, V::Excise},
         // Added columns go last; an output sheet of an older template runs without them.
         {QStringLiteral("Controlled_Entries"), false, {}, V::ControlledEntries, true},
+        {QStringLiteral("TaxMemo"), false, {}, V::RowMemo, true},
         {QStringLiteral("Country_Used"), false, QStringLiteral("Country_of_Origin"), V::OriginUsed, true},
+        {QStringLiteral("RowStatus"), false, {}, V::RowStatus, true},
     };
     return columns;
 }

@@ -30,7 +30,9 @@ enum class BatchValue {
     Vat,
     Excise,
     ControlledEntries,  // the catalogue entries that name the row's line(s)
+    RowMemo,            // every remark of the row: its input, its taxes
     OriginUsed,         // the listed country the row's origin text names; empty when none
+    RowStatus,          // "ok", "check" or "refused", for a filter
 };
 
 // One column of the "output" sheet: its name, whether only a run with the taxes has it, the input

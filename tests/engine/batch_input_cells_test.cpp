@@ -98,8 +98,8 @@ TEST(BatchInputCells, FormulaCellsGiveTheirResultsInXlsAndXlsx)
     }
 }
 
-// Cells the run cannot take: each refuses the input before a row is audited, with a message
-// naming the file, the row, the column and the cell.
+// Cells the run cannot take: each refuses its row, written with a message naming the file, the
+// row, the column and the cell; the other rows are done.
 TEST(BatchInputCells, FormulaWithoutResultAndMergedRequiredCellsAreRefused)
 {
     struct Case {
@@ -151,22 +151,24 @@ TEST(BatchInputCells, FormulaWithoutResultAndMergedRequiredCellsAreRefused)
         if (c.viaLibreOffice)
             input = zytest::LibreOfficeConvert(input, QStringLiteral("xls"), dir.file("lo"));
         CellsRun r(input);
-        const bool completed = r.run.RunBatchAudit();
-        if (c.problems.isEmpty()) {
-            EXPECT_TRUE(completed) << r.desktop.messages.value(0).text.toStdString();
-            continue;
-        }
-        EXPECT_FALSE(completed);
+        EXPECT_TRUE(r.run.RunBatchAudit()) << r.desktop.messages.value(0).text.toStdString();
+        EXPECT_TRUE(r.desktop.messages.isEmpty());
         QStringList named;
         for (const QString& p : c.problems)
             named << QStringLiteral("活頁簿 '%1' ").arg(QDir::toNativeSeparators(input)) + p;
-        ASSERT_EQ(r.desktop.messages.size(), 1);
-        EXPECT_EQ(r.desktop.messages[0].text, BatchInputRefusal(named));
-        EXPECT_TRUE(r.report.isEmpty());
+        const zytest::Cells out = zytest::XlrdCells(r.output());
+        const QStringList header = BatchOutputColumns();
+        const size_t gist = size_t(header.indexOf(QStringLiteral("Gist_and_Explain")));
+        const size_t status = size_t(header.indexOf(QStringLiteral("RowStatus")));
+        QStringList refused;
+        for (size_t i = 1; i < out.size(); ++i)
+            if (out[i][status].text == QLatin1String("refused")) refused << out[i][gist].text;
+        EXPECT_EQ(refused, named.isEmpty() ? QStringList() : QStringList{named.join(QStringLiteral("\r\n"))});
+        EXPECT_EQ(r.run.lastCounts().done, int(out.size()) - 1 - int(refused.size()));
     }
 
     // An error result is a value the file holds, shown as the spreadsheet shows it (xlrd too): in
-    // a Number cell it is no number, and the run says so naming the cell.
+    // a Number cell it is no number, and the row says so naming the cell.
     for (bool viaLibreOffice : {false, true}) {
         SCOPED_TRACE(viaLibreOffice ? ".xls" : ".xlsx");
         TempFolder dir;
@@ -174,9 +176,11 @@ TEST(BatchInputCells, FormulaWithoutResultAndMergedRequiredCellsAreRefused)
         WriteSheet(input, errorRow);
         if (viaLibreOffice) input = zytest::LibreOfficeConvert(input, QStringLiteral("xls"), dir.file("lo"));
         CellsRun r(input);
-        EXPECT_FALSE(r.run.RunBatchAudit());
-        ASSERT_EQ(r.desktop.messages.size(), 1);
-        EXPECT_EQ(r.desktop.messages[0].text,
+        EXPECT_TRUE(r.run.RunBatchAudit());
+        EXPECT_TRUE(r.desktop.messages.isEmpty());
+        const zytest::Cells out = zytest::XlrdCells(r.output());
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_EQ(out[1][size_t(BatchOutputColumns().indexOf(QStringLiteral("Gist_and_Explain")))].text,
                   QStringLiteral("活頁簿 '%1' 第 2 列的 Number 欄不是數字：'#DIV/0!'。")
                       .arg(QDir::toNativeSeparators(input)));
     }

@@ -116,7 +116,7 @@ struct Batch {
     QString notice() const
     {
         return QStringLiteral("成批審核完成！結果存放在") +
-               QDir::toNativeSeparators(dir.path() + QLatin1Char('/')) + QStringLiteral("OUTPUT.XLS文件中");
+               QDir::toNativeSeparators(dir.path() + QLatin1Char('/')) + QStringLiteral("output.xls文件中");
     }
 };
 
@@ -147,13 +147,22 @@ Cells Expected(Batch& b, const std::vector<Used>& rows, const BatchOptions& o, A
     std::vector<WorkbookCell> header;
     for (const QString& c : columns) header.push_back(WorkbookCell::fromText(c));
     grid.push_back(header);
+    const std::uint32_t earlierColor = rec.auditResult.reportColor;
+    bool anyBanned = false;
     for (const Used& u : rows) {
         const QString code = QString::fromUtf8(u.code);
         const QString origin = QString::fromUtf8(u.origin);
         rec.documentLists.notesText.clear();
-        if (o.simulateTax) tax.ComputeTax(code, u.quantity, u.price, origin, o.importing);
+        TaxOutcome taxed;
+        if (o.simulateTax) taxed = tax.ComputeTax(code, u.quantity, u.price, origin, o.importing);
+        // The tax remarks go to the row, not into the run's notice.
+        rec.documentLists.notesText.clear();
+        rec.auditResult.reportColor = earlierColor;
         const QString gist =
             audit.AuditBatchRow(code, o.tradeMode, u.isNew, o.importing, o.specialZone, origin);
+        const bool found = !rec.batchRowResult.description.isEmpty();
+        const bool banned = rec.auditResult.reportColor == kProhibitedColor;
+        anyBanned |= banned;
         std::vector<WorkbookCell> row = {Txt(QString::fromUtf8(u.no)),
                                          Txt(code),
                                          Txt(rec.batchRowResult.description),
@@ -161,19 +170,24 @@ Cells Expected(Batch& b, const std::vector<Used>& rows, const BatchOptions& o, A
                                          Txt(origin),
                                          Txt(u.isNew ? QStringLiteral("新") : QStringLiteral("舊")),
                                          Txt(rec.batchRowResult.unit),
-                                         Txt(rec.documentLists.notesText)};
+                                         Txt(found ? rec.documentLists.notesText : taxed.notesText())};
         if (o.simulateTax) {
             const TaxResult& t = rec.taxResult;
+            // A code not found has no figures, not zeros.
             for (double v : {RoundHalfEven(u.quantity * u.price, 0), t.dutyRate, t.vatRate, t.exciseRate,
                              t.duty, t.vat, t.excise})
-                row.push_back(N(v));
+                row.push_back(found ? N(v) : E());
         }
-        row.push_back(
-            rec.batchRowResult.description.isEmpty() ? E() : N(ControlledEntryCount(b.db, CleanCode(code))));
+        row.push_back(found ? N(ControlledEntryCount(b.db, CleanCode(code))) : E());
+        row.push_back(Txt(taxed.remarks.join(QStringLiteral("
+"))));
         const QString used = ResolveOrigin(b.db, origin).country;
         row.push_back(used.isEmpty() ? E() : Txt(used));
+        const bool check = !found || banned || !taxed.remarks.isEmpty();
+        row.push_back(Txt(check ? QStringLiteral("check") : QStringLiteral("ok")));
         grid.push_back(row);
     }
+    rec.auditResult.reportColor = anyBanned ? kProhibitedColor : earlierColor;
     if (after) *after = rec.auditResult;
     EXPECT_TRUE(quiet.messages.isEmpty());
     return grid;
@@ -260,7 +274,7 @@ TEST(BatchRun, RowsInNoOrderReadBackByFreeXlXlrdAndLibreOffice)
     EXPECT_EQ(out[1][2], E());                        // Describe
     EXPECT_EQ(out[1][6], E());                        // Unit
     EXPECT_EQ(out[1][7], T("編碼不準確,無法計稅!"));  // Memo: the tax remark
-    EXPECT_EQ(out[1][8], N(0));                       // empty Number and Unitprice
+    EXPECT_EQ(out[1][8], E());                        // a code too short: no figures
     EXPECT_EQ(out[3][4], T("美國"));                  // empty origin
     EXPECT_EQ(out[3][8], N(2));                       // 3 x 0.5
     EXPECT_EQ(out[5][8], N(2));                       // 5 x 0.5
@@ -282,7 +296,11 @@ TEST(BatchRun, RowsInNoOrderReadBackByFreeXlXlrdAndLibreOffice)
         << after.reportText.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("輸入文件為") + b.options.inputFile));
     EXPECT_EQ(b.reports, 1);
-    EXPECT_EQ(b.shownReport, report + QStringLiteral("\r\n") + b.notice());
+    EXPECT_EQ(b.shownReport,
+              report + QStringLiteral("\r\n") + b.notice() +
+                  QStringLiteral("\r\n共 10 列：完成 10 列，拒收 0 列，禁止類 %1 列，有備註 %2 列。")
+                      .arg(b.run.lastCounts().bannedRows.size())
+                      .arg(b.run.lastCounts().withRemarks));
     EXPECT_EQ(b.shownColor, after.reportColor);
     EXPECT_EQ(b.desktop.statusTexts.first(), kRunning);
     EXPECT_EQ(b.desktop.lastStatus(), QStringLiteral("Ready..."));
@@ -359,7 +377,9 @@ TEST(BatchRun, InputWithoutRowsGivesAFreshTemplateAndTheNotice)
     b.run.RunBatchAudit();
     EXPECT_TRUE(b.desktop.messages.isEmpty());
     EXPECT_EQ(zytest::ReadBytes(b.output()), zytest::ReadBytes(b.dir.file(QStringLiteral("output.dat"))));
-    EXPECT_EQ(b.shownReport, QStringLiteral("earlier report\r\n") + b.notice());
+    EXPECT_EQ(b.shownReport,
+              QStringLiteral("earlier report\r\n") + b.notice() +
+                  QStringLiteral("\r\n共 0 列：完成 0 列，拒收 0 列，禁止類 0 列，有備註 0 列。"));
     EXPECT_EQ(b.shownColor, 0x00336699u);  // the colour is not reset by the run
     EXPECT_EQ(b.desktop.openedSpreadsheets, QStringList{b.output()});
     EXPECT_EQ(b.progress.back(), std::make_pair(0, 0));
@@ -418,18 +438,6 @@ TEST(BatchRun, EachBadInputGivesOneMessageAndKeepsWhatWasWritten)
                         {{T("8471301000"), E(), N(1), N(3500), E(), N(10)}});
          },
          [](Batch&) { return QStringLiteral("工作表 'input' 中沒有名為 'Status' 的欄。"); }, -2},
-        {"a Number cell holding text",
-         [&](Batch& b) {
-             WriteInput(b.options.inputFile, kInputColumns,
-                        {{T("新"), T("8471301000"), E(), N(1), N(3500), E(), N(10)},
-                         {T("新"), T("2204210000"), E(), N(2), N(45), E(), N(7)},
-                         {T("新"), T("6403990090"), E(), N(3), N(85.5), E(), T("三雙")}});
-         },
-         [&](Batch& b) {
-             return QStringLiteral("活頁簿 '%1' 第 4 列的 Number 欄不是數字：'三雙'。")
-                 .arg(shown(b.options.inputFile));
-         },
-         2},
         {"output.xls cannot be written",
          [&](Batch& b) {
              WriteInput(b.options.inputFile, kInputColumns, good);
@@ -485,6 +493,8 @@ TEST(BatchRun, EachBadInputGivesOneMessageAndKeepsWhatWasWritten)
     }
 }
 
+// A bad number refuses its row alone: the rows before it are those of a run without it, and the
+// bad row says which cell to fix.
 TEST(BatchRun, RowsBeforeABadNumberAreTheRowsOfAWholeRun)
 {
     Batch whole;
@@ -496,12 +506,23 @@ TEST(BatchRun, RowsBeforeABadNumberAreTheRowsOfAWholeRun)
     Batch stopped;
     Cells more = rows;
     more.push_back({T("新"), T("6403990090"), E(), N(3), T("eighty"), E(), N(2)});
+    more.push_back({T("新"), T("2204210000"), E(), N(4), N(45), E(), T("三雙")});
     WriteInput(stopped.options.inputFile, kInputColumns, more);
-    stopped.run.RunBatchAudit();
-    ASSERT_EQ(stopped.desktop.messages.size(), 1);
-    EXPECT_TRUE(stopped.desktop.messages[0].text.contains(QStringLiteral("Unitprice 欄不是數字：'eighty'")));
-    ExpectSameCells(FreeXlCells(whole.output()), FreeXlCells(stopped.output()), "stopped run");
-    ExpectSameCells(FreeXlCells(whole.output()), zytest::XlrdCells(stopped.output()), "stopped run, xlrd");
+    EXPECT_TRUE(stopped.run.RunBatchAudit());
+    EXPECT_TRUE(stopped.desktop.messages.isEmpty());
+    for (const Cells& out : {FreeXlCells(stopped.output()), zytest::XlrdCells(stopped.output())}) {
+        ASSERT_EQ(out.size(), 5u);
+        ExpectSameCells(FreeXlCells(whole.output()), Cells(out.begin(), out.begin() + 3), "rows before");
+        const size_t gist = size_t(BatchOutputColumns().indexOf(QStringLiteral("Gist_and_Explain")));
+        const size_t status = size_t(BatchOutputColumns().indexOf(QStringLiteral("RowStatus")));
+        EXPECT_EQ(out[3][gist].text, QStringLiteral("活頁簿 '%1' 第 4 列的 Unitprice 欄不是數字：'eighty'。")
+                                         .arg(QDir::toNativeSeparators(stopped.options.inputFile)));
+        EXPECT_EQ(out[4][gist].text, QStringLiteral("活頁簿 '%1' 第 5 列的 Number 欄不是數字：'三雙'。")
+                                         .arg(QDir::toNativeSeparators(stopped.options.inputFile)));
+        EXPECT_EQ(out[3][status].text, QStringLiteral("refused"));
+        EXPECT_EQ(out[4][status].text, QStringLiteral("refused"));
+    }
+    EXPECT_EQ(stopped.run.lastCounts().refusedRows, (QList<int>{4, 5}));
 }
 
 // Saving as it goes: what a kill between two rows would leave is a workbook the readers open,
@@ -563,10 +584,13 @@ TEST(BatchRun, SecondQuantityColumnReachesTheExcise)
     Batch bad;
     WriteInput(bad.options.inputFile, columns,
                {{T("新"), T("2402200000"), E(), N(1), N(500), E(), N(100), N(-5)}});
-    bad.run.RunBatchAudit();
-    ASSERT_EQ(bad.desktop.messages.size(), 1);
-    EXPECT_TRUE(bad.desktop.messages[0].text.contains(QStringLiteral("Quantity2 欄不可為負數：'-5'")))
-        << bad.desktop.messages[0].text.toStdString();
+    EXPECT_TRUE(bad.run.RunBatchAudit());
+    EXPECT_TRUE(bad.desktop.messages.isEmpty());
+    const Cells refused = zytest::XlrdCells(bad.output());
+    ASSERT_EQ(refused.size(), 2u);
+    const size_t gist = size_t(BatchOutputColumns().indexOf(QStringLiteral("Gist_and_Explain")));
+    EXPECT_TRUE(refused[1][gist].text.contains(QStringLiteral("Quantity2 欄不可為負數：'-5'")))
+        << refused[1][gist].text.toStdString();
 }
 
 TEST(BatchRun, SecondRunIsRefusedAndASingleAuditBetweenRowsLosesNoNote)
@@ -654,7 +678,8 @@ TEST(ZytoolBatch, RunsIntoTheFoldersOutputAndPrintsTheNotice)
                                                   b.options.inputFile, QStringLiteral("--special-zone")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-    EXPECT_TRUE(r.out.endsWith(QStringLiteral("\r\n") + b.notice() + QStringLiteral("\r\n")))
+    EXPECT_TRUE(
+        r.out.contains(QStringLiteral("\r\n") + b.notice() + QStringLiteral("\r\n共 2 列：完成 2 列")))
         << r.out.toStdString();
     EXPECT_TRUE(r.out.startsWith(
         QStringLiteral("您好！\r\n您此次操作是成批審核！您要以：0110一般貿易 貿易方式 進口 ！")));

@@ -1,6 +1,6 @@
 // A batch run that cannot complete: it refuses what it cannot hold before auditing a row,
-// keeps the rows it did, names the input cell to fix, leaves a workbook that is open in a
-// spreadsheet program alone, and zytool says so in its exit status.
+// keeps the rows it did, names the input cell to fix (a row the output cannot hold is refused alone), leaves
+// a workbook that is open in a spreadsheet program alone, and zytool says so in its exit status.
 
 #include "batch/batch_audit.h"
 #include "batch/batch_templates.h"
@@ -87,21 +87,30 @@ TEST(BatchStop, ACellTheWorkbookCannotHoldKeepsTheRowsBeforeItAndNamesTheInputCe
     for (int i = 1; i <= 200; ++i) r.input.rows.push_back(Row(i));
     r.input.rows.push_back(Row(201, QString(9000, QChar(u'國'))));
     r.input.rows.push_back(Row(202));
-    EXPECT_FALSE(r.run.RunBatchAudit());
-    ASSERT_EQ(r.desktop.messages.size(), 1);
-    const QString text = r.desktop.messages[0].text;
-    // Row 201 of the items is line 202 of the sheet, below the header.
-    EXPECT_TRUE(text.startsWith(QStringLiteral("活頁簿 '%1' 第 202 列的 Country_of_Origin 欄：文字有 9000 字")
-                                    .arg(r.shown(r.records.batchOptions.inputFile))))
-        << text.toStdString();
-    // Read back as FreeXL and xlrd read it: the header and the 200 rows before the stop.
+    // The row is refused, not the run: it is written with the message, the rows after it are done.
+    EXPECT_TRUE(r.run.RunBatchAudit());
+    EXPECT_TRUE(r.desktop.messages.isEmpty());
+    const size_t gist = size_t(BatchOutputColumns().indexOf(QStringLiteral("Gist_and_Explain")));
+    const size_t status = size_t(BatchOutputColumns().indexOf(QStringLiteral("RowStatus")));
+    // Read back as FreeXL and xlrd read it: the header and the 202 rows.
     QString error;
     const std::optional<Worksheet> sheet = ReadWorksheet(r.output(), QStringLiteral("output"), &error);
     ASSERT_TRUE(sheet) << error.toStdString();
     for (const zytest::Cells& cells : {zytest::Grid(*sheet), zytest::XlrdCells(r.output())}) {
-        ASSERT_EQ(cells.size(), 201u);
+        ASSERT_EQ(cells.size(), 203u);
         EXPECT_EQ(cells[0][0].text, QStringLiteral("No"));
-        for (int i = 1; i <= 200; ++i) EXPECT_EQ(cells[size_t(i)][0].text, QString::number(i));
+        for (int i = 1; i <= 202; ++i) EXPECT_EQ(cells[size_t(i)][0].text, QString::number(i));
+        // Row 201 of the items is line 202 of the sheet, below the header.
+        const QString text = cells[201][gist].text;
+        EXPECT_TRUE(
+            text.startsWith(QStringLiteral("活頁簿 '%1' 第 202 列的 Country_of_Origin 欄：文字有 9000 字")
+                                .arg(r.shown(r.records.batchOptions.inputFile))))
+            << text.toStdString();
+        EXPECT_EQ(cells[201][status].text, QStringLiteral("refused"));
+        // The origin cell it could not hold stays empty.
+        EXPECT_TRUE(
+            cells[201][size_t(BatchOutputColumns().indexOf(QStringLiteral("Country_of_Origin")))].isEmpty());
+        EXPECT_NE(cells[202][status].text, QStringLiteral("refused"));
     }
 }
 
@@ -179,12 +188,14 @@ TEST(BatchStop, InputColumnsInAnotherOrderStillNameTheCellToFix)
                                          WorkbookCell::fromNumber(100)};
     };
     r.input.rows = {row(1, QStringLiteral("美國")), row(2, QString(9000, QChar(u'國')))};
-    EXPECT_FALSE(r.run.RunBatchAudit());
-    ASSERT_EQ(r.desktop.messages.size(), 1);
-    EXPECT_TRUE(r.desktop.messages[0].text.startsWith(
-        QStringLiteral("活頁簿 '%1' 第 3 列的 Country_of_Origin 欄：文字有 9000 字")
-            .arg(r.shown(r.records.batchOptions.inputFile))))
-        << r.desktop.messages[0].text.toStdString();
+    EXPECT_TRUE(r.run.RunBatchAudit());
+    const zytest::Cells cells = zytest::XlrdCells(r.output());
+    ASSERT_EQ(cells.size(), 3u);
+    const QString text =
+        cells[2][size_t(BatchOutputColumns().indexOf(QStringLiteral("Gist_and_Explain")))].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("活頁簿 '%1' 第 3 列的 Country_of_Origin 欄：文字有 9000 字")
+                                    .arg(r.shown(r.records.batchOptions.inputFile))))
+        << text.toStdString();
 }
 
 TEST(BatchStop, ARowWhoseTaxFailsSaysSoWithoutFiguresAndTheRunGoesOn)

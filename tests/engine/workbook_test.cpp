@@ -702,7 +702,9 @@ TEST(BatchTemplates, FilesHoldTheirSheetsAndColumns)
                              QStringLiteral("Value_Added_Tax"),
                              QStringLiteral("Excise"),
                              QStringLiteral("Controlled_Entries"),
-                             QStringLiteral("Country_Used")};
+                             QStringLiteral("TaxMemo"),
+                             QStringLiteral("Country_Used"),
+                             QStringLiteral("RowStatus")};
     const Worksheet example{QStringLiteral("input"),
                             input,
                             {{T("1"), T("8471301000"), T("美國"), T("新"), N(10), N(3500)},
@@ -712,7 +714,7 @@ TEST(BatchTemplates, FilesHoldTheirSheetsAndColumns)
         {"input.dat", {QStringLiteral("input"), input, {}}},
         {"input.xls", example},
         {"output.dat", {QStringLiteral("output"), output, {}}},
-        {"outputE.dat", {QStringLiteral("output"), output.mid(0, 8) << output.mid(output.size() - 2), {}}},
+        {"outputE.dat", {QStringLiteral("output"), output.mid(0, 8) + output.mid(15), {}}},
     };
     for (const auto& [name, sheet] : files) {
         const QString path = dir.file(QString::fromUtf8(name));

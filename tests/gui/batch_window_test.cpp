@@ -99,7 +99,8 @@ TEST_F(BatchDialogTest, ControlsCaptionsAndDefaults)
     EXPECT_EQ(d.txtFile->text(),
               QDir::toNativeSeparators(run.app.programFolder + QStringLiteral("input.xls")));
     EXPECT_EQ(Items(d.txtTrade), QStringList({"0110一般貿易", "999", "0200料件放棄"}));  // by ind
-    EXPECT_EQ(d.txtTrade->currentText(), QString());
+    // Before any run: the main window's trade mode.
+    EXPECT_EQ(d.txtTrade->currentText(), run.app.records.auditChoices.tradeMode);
     EXPECT_TRUE(d.txtTrade->isEditable());
     EXPECT_DOUBLE_EQ(d.txtTrade->font().pointSizeF(), 11.25);
     // Fixed single border without minimise and maximise, centred on the screen.
@@ -110,6 +111,7 @@ TEST_F(BatchDialogTest, ControlsCaptionsAndDefaults)
 
 TEST_F(BatchDialogTest, EnterWithAnEmptyTradeModeAsksForOneAndStaysOpen)
 {
+    run.app.records.auditChoices.tradeMode.clear();  // the main window has none either
     FrmDailog d(run.app);
     d.option2->setChecked(true);
     d.exporting->setChecked(true);
@@ -136,11 +138,32 @@ TEST_F(BatchDialogTest, EnterWithAnEmptyTradeModeAsksForOneAndStaysOpen)
     EXPECT_EQ(d.options().inputFile, d.txtFile->text());
 }
 
+// The next dialog starts from the last confirmed file and trade mode, not the main window's.
+TEST_F(BatchDialogTest, RemembersTheLastInputFileAndTradeMode)
+{
+    const QString file = QDir::toNativeSeparators(QStringLiteral("/data/貨品/2026年第一批報關清單.xlsx"));
+    {
+        FrmDailog d(run.app);
+        d.txtFile->setText(file);
+        d.txtTrade->setEditText(QStringLiteral("0200料件放棄"));
+        d.confirm();
+    }
+    {
+        FrmDailog d(run.app);
+        d.cancel();  // a cancelled dialog keeps what was remembered
+    }
+    run.app.records.auditChoices.tradeMode = QStringLiteral("0110一般貿易");
+    FrmDailog again(run.app);
+    EXPECT_EQ(again.txtFile->text(), file);
+    EXPECT_EQ(again.txtTrade->currentText(), QStringLiteral("0200料件放棄"));
+}
+
 TEST_F(BatchDialogTest, ATypedTradeModeIsTakenAsTyped)
 {
     FrmDailog d(run.app);
     Activate(&d);
     d.txtTrade->setFocus();
+    d.txtTrade->lineEdit()->selectAll();  // typing replaces the trade mode the dialog starts from
     QTest::keyClicks(d.txtTrade->lineEdit(), QStringLiteral("1234"));
     d.txtTrade->lineEdit()->insert(QStringLiteral("自定方式"));  // typed through an input method
     QTest::keyClick(d.txtTrade->lineEdit(), Qt::Key_Return);
@@ -252,9 +275,9 @@ TEST_F(BatchWindowTest, PictureButtonRunsAndTheReportBoxShowsTheNotice)
     const QString report = ReportText(window->txtView());
     EXPECT_TRUE(report.startsWith(
         QStringLiteral("您好！\r\n您此次操作是成批審核！您要以：0110一般貿易 貿易方式 進口 ！")));
-    EXPECT_TRUE(report.endsWith(QStringLiteral("\r\n成批審核完成！結果存放在") +
+    EXPECT_TRUE(report.contains(QStringLiteral("\r\n成批審核完成！結果存放在") +
                                 QDir::toNativeSeparators(run.app.programFolder) +
-                                QStringLiteral("OUTPUT.XLS文件中")));
+                                QStringLiteral("output.xls文件中\r\n共 ")));
     EXPECT_EQ(window->txtView()->palette().color(QPalette::Text),
               ColorFromValue(window->batchCommands().engine().lastReport().reportColor));
     EXPECT_EQ(run.desktop.lastStatus(), QStringLiteral("Ready..."));
@@ -296,7 +319,7 @@ TEST_F(BatchWindowTest, WhileRowsAreProcessedProgressShowsAndASecondRunAndClosin
         EXPECT_EQ(m.title, kAppTitle);
         EXPECT_EQ(m.text, kBatchBusy);
     }
-    EXPECT_TRUE(ReportText(window->txtView()).endsWith(QStringLiteral("OUTPUT.XLS文件中")));
+    EXPECT_TRUE(ReportText(window->txtView()).contains(QStringLiteral("output.xls文件中\r\n共 ")));
     EXPECT_TRUE(window->popupMenu()->findChild<QAction*>(QStringLiteral("cpsh"))->isEnabled());
     EXPECT_FALSE(commands().running());
 }
@@ -415,7 +438,7 @@ TEST_F(BatchWindowTest, NoApplicationForTheWorkbookIsToldNamingTheFile)
                   QStringLiteral("無法開啟 '%1'。").arg(QDir::toNativeSeparators(files[i])) + hint);
     }
     // The run itself has completed.
-    EXPECT_TRUE(ReportText(window->txtView()).endsWith(QStringLiteral("OUTPUT.XLS文件中")));
+    EXPECT_TRUE(ReportText(window->txtView()).contains(QStringLiteral("output.xls文件中\r\n共 ")));
 }
 
 TEST_F(BatchWindowTest, ABadInputLeavesTheReportAndTheRunningText)

@@ -41,7 +41,13 @@ int Batch(Context& ctx, QStringList args)
     run.toolPath = QCoreApplication::applicationFilePath();
     run.hooks.showReport = [](const QString& text, std::uint32_t) { Print(text + QStringLiteral("\r\n")); };
     // A script must be able to tell a run that stopped from one that completed.
-    return run.RunBatchAudit() ? kOk : kIncomplete;
+    if (!run.RunBatchAudit()) return kIncomplete;
+    // So does one whose rows were not all done.
+    if (const int refused = int(run.lastCounts().refusedRows.size()); refused > 0) {
+        Print(QStringLiteral("%1 列被拒收，沒有審核。\r\n").arg(refused));
+        return kIncomplete;
+    }
+    return kOk;
 }
 
 }  // namespace zytool

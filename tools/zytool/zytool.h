@@ -21,7 +21,7 @@ struct Context : EngineContext {
 // Exit status of a command: 0 ran (also when it reported a message), 2 bad usage or no database.
 constexpr int kOk = 0;
 constexpr int kUsage = 2;
-constexpr int kIncomplete = 1;  // batch: the run stopped before its end
+constexpr int kIncomplete = 1;  // batch: the run stopped before its end, or refused rows
 
 // Prints a usage error to standard error and returns kUsage.
 int Usage(const QString& text);
