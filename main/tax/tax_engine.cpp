@@ -95,6 +95,14 @@ double ReadField(const QString& text)
     throw TaxError(QStringLiteral("類型不符：「%1」不是數字").arg(text));
 }
 
+// A field that must hold an amount: a negative or non-finite one gets the field's own message.
+double ReadAmount(const QString& text, const QString& refusal)
+{
+    const double v = ReadField(text);
+    if (!std::isfinite(v) || v < 0) throw TaxError(refusal);
+    return v;
+}
+
 }  // namespace
 
 double UnitValueFromTerms(bool importing, const QString& terms, double price, double quantity, double freight,
@@ -401,6 +409,16 @@ TaxOutcome TaxEngine::ComputeTax(const TaxQuery& query)
         out.remarks << kCodeTooShort;
         return out;
     }
+    // A negative or non-finite amount gives no figures: the field's message says why.
+    const auto refuse = [&](double v, const QString& text) {
+        if (std::isfinite(v) && v >= 0) return false;
+        out.messages << EngineMessage{kAppTitle, text, MessageIcon::None};
+        return true;
+    };
+    if (refuse(query.quantity, QStringLiteral("請輸入數量！")) ||
+        refuse(query.unitValue, QStringLiteral("請輸入單價！")) ||
+        (query.quantity2 && refuse(*query.quantity2, QStringLiteral("第二數量必須是不小於0的數字！"))))
+        return out;
     try {
         w.countryMark = LookupCountryMark(w, out);
         w.usdRate = agreements_.usdRate();
@@ -468,6 +486,12 @@ TaxOutcome TaxEngine::ComputeTax(const TaxQuery& query)
         out.computed = true;
     } catch (const DbError& e) {  // also the arithmetic's TaxError
         out.messages << EngineMessage{kAppTitle, e.description(), MessageIcon::None};
+        // An overflow leaves no figure that could pass for a result.
+        if (dynamic_cast<const TaxError*>(&e)) {
+            out.result = TaxResult();
+            out.remedyDuty = 0;
+            out.customsValue = 0;
+        }
     }
     return out;
 }
@@ -513,19 +537,19 @@ TaxCalcOutcome TaxEngine::CalculateTax(const TaxCalcInput& in)
         const double unitValue = TermsUnitValue(in.importing, in.terms, [&](PriceField f) {
             switch (f) {
                 case PriceField::Price:
-                    return ReadField(in.price);
+                    return ReadAmount(in.price, QStringLiteral("請輸入單價！"));
                 case PriceField::Quantity:
-                    return ReadField(in.quantity);
+                    return ReadAmount(in.quantity, QStringLiteral("請輸入數量！"));
                 case PriceField::Freight:
-                    return ReadField(in.freight);
+                    return ReadAmount(in.freight, QStringLiteral("請輸入運費！"));
                 case PriceField::Insurance:
-                    return ReadField(in.insurance);
+                    return ReadAmount(in.insurance, QStringLiteral("請輸入保險費！"));
                 case PriceField::Exchange:
                     break;
             }
-            return ReadField(in.exchange);
+            return ReadAmount(in.exchange, QStringLiteral("請輸入匯率！"));
         });
-        const double quantity = ReadField(in.quantity);
+        const double quantity = ReadAmount(in.quantity, QStringLiteral("請輸入數量！"));
         const std::optional<double> quantity2 =
             in.quantity2.trimmed().isEmpty() ? std::nullopt : std::optional<double>(ReadField(in.quantity2));
         const QString direction = in.importing ? QStringLiteral("進口") : QStringLiteral("出口");

@@ -11,8 +11,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QCompleter>
+#include <QDateEdit>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -475,6 +475,8 @@ void FrmTax::calculate()
         app_.desktop->message(kAppTitle, out.error);
         return;
     }
+    // A computation that failed has told why; it leaves no figures in the report box.
+    if (out.tax.failed()) return;
     ShowReport(txtResult_, out.reportText, app_.records.displaySettings.text.color);
 }
 

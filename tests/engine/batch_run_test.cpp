@@ -179,8 +179,7 @@ Cells Expected(Batch& b, const std::vector<Used>& rows, const BatchOptions& o, A
                 row.push_back(found ? N(v) : E());
         }
         row.push_back(found ? N(ControlledEntryCount(b.db, CleanCode(code))) : E());
-        row.push_back(Txt(taxed.remarks.join(QStringLiteral("
-"))));
+        row.push_back(Txt(taxed.remarks.join(QStringLiteral("\r\n"))));
         const QString used = ResolveOrigin(b.db, origin).country;
         row.push_back(used.isEmpty() ? E() : Txt(used));
         const bool check = !found || banned || !taxed.remarks.isEmpty();

@@ -53,10 +53,12 @@ int Tax(Context& ctx, QStringList args)
     const TaxParams p{args.first(), *quantity, quantity2, *unitValue, origin,
                       exporting,    day,       company,   overQuota};
     if (json) {
-        PrintJson(TaxAnswer(ctx, p));
-        return kOk;
+        const QJsonObject answer = TaxAnswer(ctx, p);
+        PrintJson(answer);
+        return answer.contains(QStringLiteral("duty")) ? kOk : kIncomplete;
     }
     const TaxRun run = RunTax(ctx, p);
+    if (run.failed) return kIncomplete;  // the message went to standard error
     const zy::TaxResult& r = run.result;
     const std::pair<const char*, double> fields[] = {
         {"duty", r.duty},         {"vat", r.vat},         {"excise", r.excise},
@@ -122,8 +124,9 @@ int Calc(Context& ctx, QStringList args)
     zy::ShowMessages(ctx.desktop, outcome.messages);
     if (!outcome.ok()) {
         ctx.desktop.message(zy::kAppTitle, outcome.error, zy::MessageIcon::None);
-        return kOk;
+        return kIncomplete;
     }
+    if (outcome.tax.failed()) return kIncomplete;
     Print(outcome.reportText);
     return kOk;
 }

@@ -109,6 +109,7 @@ TaxRun RunTax(EngineContext& ctx, const TaxParams& p)
     run.remedyRate = out.remedyRate();
     run.originGiven = out.originGiven;
     run.originUsed = out.originUsed;
+    run.failed = out.failed();
     return run;
 }
 
@@ -124,6 +125,10 @@ std::optional<QDate> ParseDeclarationDate(const QString& text)
 QJsonObject TaxAnswer(EngineContext& ctx, const TaxParams& p)
 {
     const TaxRun run = RunTax(ctx, p);
+    // Refused or stopped: the messages say why, and no figure passes for a result.
+    if (run.failed)
+        return QJsonObject{{QStringLiteral("notesText"), run.notesText},
+                           {QStringLiteral("messages"), MessagesJson(ctx.desktop)}};
     const zy::TaxResult& r = run.result;
     QJsonObject out{
         {QStringLiteral("duty"), r.duty},

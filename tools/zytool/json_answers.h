@@ -79,6 +79,7 @@ struct TaxRun {
     QString notesText;
     QString exciseNote;  // what is missing of the consumption tax; empty when complete
     QDate declarationDate;
+    bool failed = false;  // refused or stopped: no figures
     std::vector<zy::RemedyDuty> remedies;
     double remedyDuty = 0;
     double remedyRate = 0;
