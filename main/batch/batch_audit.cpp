@@ -196,9 +196,9 @@ struct RowOutcome {
     QString memo;
     std::optional<int> controlledEntries;  // for a row whose code the audit found
     QString originUsed;
-    QStringList remarks;                   // the row's memo: its input's and its taxes' remarks
-    bool noFigures = false;                // the tax cells stay empty
-    bool banned = false;                   // a prohibition code met
+    QStringList remarks;     // the row's memo: its input's and its taxes' remarks
+    bool noFigures = false;  // the tax cells stay empty
+    bool banned = false;     // a prohibition code met
 };
 
 QString RowStatusOf(const RowValues& in, const RowOutcome& r)

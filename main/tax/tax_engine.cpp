@@ -565,7 +565,11 @@ TaxCalcOutcome TaxEngine::CalculateTax(const TaxCalcInput& in)
         query.overQuota = in.overQuota;
         TaxCalcOutcome calc;
         calc.tax = ComputeTax(query);
-        calc.messages = calc.tax.messages;
+        // A computation that failed is the calculator's run-time error: no report.
+        if (calc.tax.failed()) {
+            calc.error = calc.tax.messages.first().text;
+            return calc;
+        }
 
         const TaxResult& r = calc.tax.result;
         const double customsValue = Checked(RoundHalfEven(unitValue * quantity, 0));

@@ -282,8 +282,9 @@ void FrmTax::placeControls()
     put(txtResult_, kColumn[0], kReportTop, kReportWidth, kHeight - kReportTop - 120);
     put(command1_, kButtonLeft, kReportTop, kButtonWidth, kButtonHeight);
     // The free place of the rates' second row, and the column below the buttons.
-    put(labelDate_, kRateStart[2], kRateTop[1], kRateLabelWidth, kRateHeight);
-    put(txtDate_, kRateStart[2] + kRateFrameOffset, kRateTop[1] + 60, kRateFrameWidth, kRowHeight);
+    put(labelDate_, kRateStart[2], kRateTop[1], kLabelWidth, kRateHeight);
+    put(txtDate_, kRateStart[2] + kLabelWidth, kRateTop[1] + 60, kWidth - 60 - kRateStart[2] - kLabelWidth,
+        kRowHeight);
     put(labelCompany_, kButtonLeft, kReportTop + 3 * kButtonStep, kButtonWidth, kRowHeight);
     put(txtCompany_, kButtonLeft, kReportTop + 3 * kButtonStep + kRowHeight, kButtonWidth, kRowHeight);
     put(chkOverQuota_, kButtonLeft, kReportTop + 3 * kButtonStep + 2 * kRowHeight + 60, kButtonWidth,
@@ -365,8 +366,9 @@ void FrmTax::load()
     txtDate_->setDate(app_.declarationDate);
     txtDate_->setToolTip(
         QStringLiteral("貨物申報之日：加徵關稅、協定與特惠待遇、貿易救濟和美元折算率按這一天計"));
-    labelCompany_->setText(QStringLiteral("生產商/出口商："));
-    txtCompany_->setToolTip(QStringLiteral("貿易救濟措施列名公司的稅率按此選用；空白或未列名按其他公司稅率"));
+    labelCompany_->setText(QStringLiteral("生產商："));
+    txtCompany_->setToolTip(
+        QStringLiteral("生產商或出口商：貿易救濟措施列名公司的稅率按此選用；空白或未列名按其他公司稅率"));
     chkOverQuota_->setText(QStringLiteral("已超配額"));
     chkOverQuota_->setToolTip(QStringLiteral("原產國的保障措施配額已用完：按配額外加徵計算"));
     txtHs_->clear();

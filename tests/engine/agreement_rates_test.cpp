@@ -70,9 +70,13 @@ TEST(AgreementRatesTest, DutyRateAndLabelByOrigin)
         // A specific agreement duty wins when it comes to less.
         {"0207000000", "韓國", 1000, 10, 0, 200, U("亞太貿易協定稅率中國—韓國自貿協定稅率")},
         {"0207000000", "蒙古", 1000, 10, 18, 1800, U("亞太貿易協定稅率")},
-        // A compound agreement duty at the data's dollar rate (7): up to 2000 dollars, then above.
-        {"8528000000", "巴基斯坦", 1, 14000, 4.8, 672, U("中國—巴基斯坦自貿協定稅率")},
-        {"8528000000", "巴基斯坦", 1, 14007, 3, 711.41, U("中國—巴基斯坦自貿協定稅率")},
+        // A compound agreement duty at the month's dollar rate (7.05 in November): up to 2000 dollars,
+        // then above; a month the table lacks takes the nearest one and says so.
+        {"8528000000", "巴基斯坦", 1, 14000, 4.8, 672, U("中國—巴基斯坦自貿協定稅率"), QDate(2026, 11, 2)},
+        {"8528000000", "巴基斯坦", 1, 14107, 3, 714.41, U("中國—巴基斯坦自貿協定稅率"), QDate(2026, 11, 2)},
+        {"8528000000", "巴基斯坦", 1, 14107, 3, 714.41,
+         U("中國—巴基斯坦自貿協定稅率美元折算率按2026-11的7.05計（2026-12的折算率未收錄）"),
+         QDate(2026, 12, 16)},
         {"8528000000", "埃塞俄比亞", 1, 14000, 0, 0, U("最不發達國家特惠稅率") + U(kWaived)},
         // Japan: no RCEP schedule in the data.
         {"0101000000", "日本", 10, 1000, 10, 1000, U("RCEP協定稅率未收錄，不按協定稅率計稅")},

@@ -225,8 +225,9 @@ TEST_F(ComputeTaxTest, AmountsWaiverAndRunTimeErrors)
         {"13130000", 1, 4999, "美國", true, {0, 953.7, 561, 1, 17, 10}, N(kDutyWaived)},
         {"12120000", 10, 1000, "美國", true, {0, 1700, 0, 0, 17, 0}, N(kDutyWaived)},
         // Excise rate 100: the divisor is 0. The duty stays, unwaived; excise and VAT stay 0.
-        {"16160000", 1, 100, "美國", true, {10, 0, 0, 10, 17, 100}, N(""), "除數為零"},
-        {"01010000", 1e300, 1e300, "美國", true, {0, 0, 0, 10, 17, 5}, N(""), "溢位"},
+        // An arithmetic fault leaves no figures that could pass for a result.
+        {"16160000", 1, 100, "美國", true, {0, 0, 0, 0, 0, 0}, N(""), "除數為零"},
+        {"01010000", 1e300, 1e300, "美國", true, {0, 0, 0, 0, 0, 0}, N(""), "溢位"},
         // A rate without a value: the fields keep what they held.
         {"17170000", 10, 1000, "美國", true, {0, 0, 0, 0, 0, 0}, N(""), "無效使用 Null：tax_rate"},
     };

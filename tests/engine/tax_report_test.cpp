@@ -153,12 +153,6 @@ TEST_F(CalculateTaxTest, ReportTexts)
          "消費稅稅率:0\r\n\r\n"
          "    關稅完稅價格:4\r\n    關稅:0\r\n    增值稅:0.68\r\n    消費稅:0\r\n關稅額小於50元,免關稅",
          ""},
-        // The engine reports its own error; the report still shows what it left.
-        {Input(true, "CIF", "100", "1", "16160000"),
-         "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    "
-         "消費稅稅率:100\r\n\r\n"
-         "    關稅完稅價格:100\r\n    關稅:10\r\n    增值稅:0\r\n    消費稅:0\r\n",
-         "除數為零"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report);
@@ -191,6 +185,11 @@ TEST_F(CalculateTaxTest, RunTimeErrorsOfTheCalculatorItself)
         {Input(false, "CIF", "100", "10", "01010000", "50", "x"), "類型不符：「x」不是數字"},
         {Input(true, "FOB", "100", "0", "01010000", "50", "10"), "除數為零"},
         {Input(true, "CIF", "1e300", "1e300", "01010000"), "溢位"},
+        // The engine's own arithmetic fault (a consumption tax rate of 100) is one too: no report.
+        {Input(true, "CIF", "100", "1", "16160000"), "除數為零"},
+        // A negative amount gets its field's message.
+        {Input(true, "CIF", "-100", "1", "01010000"), "請輸入單價！"},
+        {Input(true, "CIF", "100", "-1", "01010000"), "請輸入數量！"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -201,10 +200,8 @@ TEST_F(CalculateTaxTest, RunTimeErrorsOfTheCalculatorItself)
         EXPECT_FALSE(out.ok());
         EXPECT_EQ(out.error.toStdString(), c.error);
         EXPECT_EQ(desktop.statusTexts, QStringList{QStringLiteral("正在計稅，請稍候...")});
-        if (QString::fromUtf8(c.error) != QStringLiteral("溢位")) {  // overflow shows after the engine ran
-            EXPECT_EQ(records.documentLists.notesText, QStringLiteral("上次的說明"));
-            EXPECT_EQ(records.taxResult.vatRate, 5);
-        }
+        EXPECT_EQ(records.documentLists.notesText, QStringLiteral("上次的說明"));
+        EXPECT_EQ(records.taxResult.vatRate, 5);
     }
 }
 
@@ -238,13 +235,11 @@ TEST(ZytoolTax, TaxAndCalcOverAFixtureFolder)
 
     r = RunZytool(folder +
                   QStringList{"tax", "16160000", "--quantity", "1", "--unit-value", "100", "--json"});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(
-        QJsonDocument::fromJson(r.out.toUtf8()).object(),
-        QJsonDocument::fromJson(R"({"duty":10,"vat":0,"excise":0,"dutyRate":10,"vatRate":17,"exciseRate":100,
-                  "notesText":"","originGiven":"美國","originUsed":"美國",
+    // Stopped by an arithmetic fault: no figures, and a status that says so.
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(QJsonDocument::fromJson(r.out.toUtf8()).object(), QJsonDocument::fromJson(R"({"notesText":"",
                   "messages":[{"title":"稅則通查助理工具2004","text":"除數為零"}]})")
-            .object());
+                                                                    .object());
     EXPECT_EQ(r.err.toStdString(), "稅則通查助理工具2004: 除數為零\n");
 
     r = RunZytool(folder +
@@ -273,7 +268,7 @@ TEST(ZytoolTax, TaxAndCalcOverAFixtureFolder)
 
     r = RunZytool(folder +
                   QStringList{"calc", "01010000", "--terms", "CIF", "--price", "1000", "--quantity", "x"});
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);  // the calculation did not run
     EXPECT_EQ(r.out, QString());
     EXPECT_EQ(r.err.toStdString(), "稅則通查助理工具2004: 類型不符：「x」不是數字\n");
 
@@ -284,9 +279,29 @@ TEST(ZytoolTax, TaxAndCalcOverAFixtureFolder)
         {"calc", "--terms", "CIF", "--price", "1", "--quantity", "1"},
         {"tax", "01010000", "--quantity", "1", "--quantity2", "-1", "--unit-value", "1"},
         {"calc", "01010000", "--terms", "CIF", "--price", "1", "--quantity", "1", "--quantity2", "x"},
+        {"tax", "01010000", "--quantity", "1", "--unit-value", "1", "--date", "2026-02-30"},
+        {"tax", "01010000", "--quantity", "1", "--unit-value", "1", "--date", "20260301"},
+        {"calc", "01010000", "--terms", "CIF", "--price", "1", "--quantity", "1", "--date", ""},
     };
     for (const QStringList& args : bad)
         EXPECT_EQ(RunZytool(folder + args).exitCode, 2) << args.join(' ').toStdString();
+
+    // Amounts the law cannot tax: the field's message, no figures, status 1.
+    r = RunZytool(folder + QStringList{"tax", "01010000", "--quantity", "-5", "--unit-value", "100"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, QString());
+    EXPECT_EQ(r.err.toStdString(), "稅則通查助理工具2004: 請輸入數量！\n");
+    r = RunZytool(folder +
+                  QStringList{"tax", "01010000", "--quantity", "1", "--unit-value", "1e308", "--json"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(QJsonDocument::fromJson(r.out.toUtf8()).object().contains(QStringLiteral("duty")));
+    // The declaration date given is the one used, and the answer says so.
+    r = RunZytool(folder + QStringList{"tax", "01010000", "--quantity", "1", "--unit-value", "100", "--date",
+                                       "2026-03-01", "--json"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(
+        QJsonDocument::fromJson(r.out.toUtf8()).object().value(QStringLiteral("declarationDate")).toString(),
+        QStringLiteral("2026-03-01"));
 }
 
 }  // namespace
