@@ -240,6 +240,8 @@ WorkbookCell TaxCell(const RowValues& in, const RowOutcome& r, BatchValue value)
             if (t.excise.incomplete())
                 return WorkbookCell::fromText(FormatNumber(t.result.excise) + t.excise.totalNote);
             return NumberCell(t.result.excise);
+        case BatchValue::RemedyDuty:
+            return NumberCell(t.remedyDuty);
         default:
             return {};
     }

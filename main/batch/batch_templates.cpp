@@ -36,6 +36,7 @@ const std::vector<BatchOutputColumn>& BatchColumns()
         {QStringLiteral("TaxMemo"), false, {}, V::RowMemo, true},
         {QStringLiteral("Country_Used"), false, QStringLiteral("Country_of_Origin"), V::OriginUsed, true},
         {QStringLiteral("RowStatus"), false, {}, V::RowStatus, true},
+        {QStringLiteral("Remedy_Duty"), true, {}, V::RemedyDuty, true},
     };
     return columns;
 }

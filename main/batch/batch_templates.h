@@ -33,6 +33,7 @@ enum class BatchValue {
     RowMemo,            // every remark of the row: its input, its taxes
     OriginUsed,         // the listed country the row's origin text names; empty when none
     RowStatus,          // "ok", "check" or "refused", for a filter
+    RemedyDuty,         // anti-dumping, countervailing and safeguard duties of the row
 };
 
 // One column of the "output" sheet: its name, whether only a run with the taxes has it, the input

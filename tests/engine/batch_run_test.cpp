@@ -184,6 +184,7 @@ Cells Expected(Batch& b, const std::vector<Used>& rows, const BatchOptions& o, A
         row.push_back(used.isEmpty() ? E() : Txt(used));
         const bool check = !found || banned || !taxed.remarks.isEmpty();
         row.push_back(Txt(check ? QStringLiteral("check") : QStringLiteral("ok")));
+        if (o.simulateTax) row.push_back(found ? N(taxed.remedyDuty) : E());
         grid.push_back(row);
     }
     rec.auditResult.reportColor = anyBanned ? kProhibitedColor : earlierColor;

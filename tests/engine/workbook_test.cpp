@@ -704,7 +704,8 @@ TEST(BatchTemplates, FilesHoldTheirSheetsAndColumns)
                              QStringLiteral("Controlled_Entries"),
                              QStringLiteral("TaxMemo"),
                              QStringLiteral("Country_Used"),
-                             QStringLiteral("RowStatus")};
+                             QStringLiteral("RowStatus"),
+                             QStringLiteral("Remedy_Duty")};
     const Worksheet example{QStringLiteral("input"),
                             input,
                             {{T("1"), T("8471301000"), T("美國"), T("新"), N(10), N(3500)},
@@ -714,7 +715,7 @@ TEST(BatchTemplates, FilesHoldTheirSheetsAndColumns)
         {"input.dat", {QStringLiteral("input"), input, {}}},
         {"input.xls", example},
         {"output.dat", {QStringLiteral("output"), output, {}}},
-        {"outputE.dat", {QStringLiteral("output"), output.mid(0, 8) + output.mid(15), {}}},
+        {"outputE.dat", {QStringLiteral("output"), output.mid(0, 8) + output.mid(15, 4), {}}},
     };
     for (const auto& [name, sheet] : files) {
         const QString path = dir.file(QString::fromUtf8(name));
