@@ -200,7 +200,8 @@ TEST_F(CalculateTaxTest, RunTimeErrorsOfTheCalculatorItself)
         const TaxCalcOutcome out = engine.CalculateTax(c.input);
         EXPECT_FALSE(out.ok());
         EXPECT_EQ(out.error.toStdString(), c.error);
-        EXPECT_EQ(desktop.statusTexts, QStringList{QStringLiteral("正在計稅，請稍候...")});
+        EXPECT_EQ(desktop.statusTexts,
+                  QStringList({QStringLiteral("正在計稅，請稍候..."), QStringLiteral("Ready...")}));
         if (QString::fromUtf8(c.error) != QStringLiteral("溢位")) {  // overflow shows after the engine ran
             EXPECT_EQ(records.documentLists.notesText, QStringLiteral("上次的說明"));
             EXPECT_EQ(records.taxResult.vatRate, 5);

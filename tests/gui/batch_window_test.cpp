@@ -381,7 +381,7 @@ TEST_F(BatchWindowTest, TheStatusSaysWhatIsGoingOn)
     commands().run();
     ASSERT_EQ(run.desktop.messages.size(), 1);
     EXPECT_EQ(window->statusPanel(1)->text(), QStringLiteral("成批審核因錯誤停止!"));
-    EXPECT_EQ(run.desktop.lastStatus(), running);
+    EXPECT_EQ(run.desktop.lastStatus(), QStringLiteral("Ready..."));  // no longer busy beside it
     // The next run that goes well leaves nothing of it.
     confirmWith(input());
     commands().run();

@@ -133,15 +133,20 @@ TEST_F(CodeQueryWindow, NodeClicksShowNotesOrKeepTheTextAndSearchHeadings)
     mainn->nodeClicked(Node(QStringLiteral("A0101")));
     EXPECT_EQ(Panel().toStdString(), "grid");
     EXPECT_EQ(mainn->searchTable(), SearchTable::Zy);
-    EXPECT_EQ(GridColumn(0).toStdString(), "01012100 01012100 01012900 01019000 02011000");
+    EXPECT_EQ(GridColumn(0).toStdString(), "01012100 01012100 01012900 01019000");  // a code, not names
     EXPECT_EQ(mainn->gridSource()->queryParams().value(0).toString().toStdString(), "0101%");
 
-    // A chapter without a note row, or with a Null note, keeps the text but shows it again.
+    // A chapter without a note row, or with a Null note, keeps the results grid and the text.
     for (const char* key : {"a0102", "a0206"}) {
         mainn->nodeClicked(Node(QString::fromUtf8(key)));
-        EXPECT_EQ(Panel().toStdString(), "text") << key;
+        EXPECT_EQ(Panel().toStdString(), "grid") << key;
+        EXPECT_EQ(GridColumn(0).toStdString(), "01012100 01012100 01012900 01019000") << key;
         EXPECT_EQ(mainn->txtView()->toPlainText(), kNote0100) << key;
     }
+    // One with a note shows it.
+    mainn->nodeClicked(Node(QStringLiteral("a0100")));
+    EXPECT_EQ(Panel().toStdString(), "text");
+    EXPECT_EQ(mainn->txtView()->toPlainText(), kNote0100);
     EXPECT_TRUE(desktop.messages.isEmpty());
 }
 
