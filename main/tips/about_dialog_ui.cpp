@@ -111,7 +111,7 @@ void FrmAbout::load()
     centreOnScreen(this);
     lVer_->setText(
         QStringLiteral("版本:%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
-    lEdition_->setText(EditionText(ReadDatabaseStamp(app_.programFolder + TariffDb::fileName())));
+    lEdition_->setText(EditionText(ReadDatabaseStamp(app_.programFolder + TariffConnection::fileName())));
     lblDescription_->setText(QStringLiteral(
         "本軟體集進出口稅則、外貿政策法、海關監管要求、出入境檢驗檢疫局監管要求、外商投資政策法規、"
         "出口退稅於一體。志在幫助企業和外貿業務人員、報關人員方便、準確、快捷地通過商品編碼查詢,"

@@ -418,7 +418,7 @@ TEST_F(BatchWindowTest, NoApplicationForTheWorkbookIsToldNamingTheFile)
     EXPECT_TRUE(ReportText(window->txtView()).endsWith(QStringLiteral("OUTPUT.XLS文件中")));
 }
 
-TEST_F(BatchWindowTest, ABadInputLeavesTheReportAndTheRunningText)
+TEST_F(BatchWindowTest, ABadInputLeavesTheReportAndEndsTheRunningText)
 {
     ShowReport(window->txtView(), QStringLiteral("kept"), 0);
     confirmWith(run.dir.file(QStringLiteral("missing.xls")));
@@ -429,7 +429,7 @@ TEST_F(BatchWindowTest, ABadInputLeavesTheReportAndTheRunningText)
               QStringLiteral("找不到檔案 '%1'。")
                   .arg(QDir::toNativeSeparators(run.dir.file(QStringLiteral("missing.xls")))));
     EXPECT_EQ(ReportText(window->txtView()), QStringLiteral("kept"));
-    EXPECT_EQ(run.desktop.lastStatus(), QStringLiteral("正在成批審核，請稍候... "));
+    EXPECT_EQ(run.desktop.lastStatus(), QStringLiteral("Ready..."));  // the run is over
     EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("CmdCp"))->isEnabled());
 }
 
