@@ -433,7 +433,8 @@ TEST(BatchRun, EachBadInputGivesOneMessageAndKeepsWhatWasWritten)
              QDir().mkdir(b.output());  // as a file locked by another program
          },
          [&](Batch& b) {
-             return QStringLiteral("'%1' 是資料夾，不是一般的檔案；程式只寫入一般的檔案，請移除或改名後再試。")
+             return QStringLiteral(
+                        "'%1' 是資料夾，不是一般的檔案；程式只寫入一般的檔案，請移除或改名後再試。")
                  .arg(shown(b.output()));
          },
          -1},
