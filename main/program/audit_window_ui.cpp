@@ -545,7 +545,7 @@ void FrmMainhs::openHelp()
 {
     // The help, as an HTML page. Unlike a web link, a key the user pressed says when nothing opens.
     const QString page = app_.programFolder + QStringLiteral("zy.html");
-    if (!app_.desktop->openUrl(page))
+    if (!app_.desktop->openDocument(page))
         app_.desktop->message(kAppTitle,
                               QStringLiteral("無法開啟 '%1'。\r\n").arg(Shown(page)) +
                                   QStringLiteral("請檢查是否安裝了網頁瀏覽器。"),

@@ -118,13 +118,13 @@ std::optional<std::uint32_t> QtDesktop::chooseColor(std::uint32_t initial)
 
 bool QtDesktop::openUrl(const QString& target)
 {
-    const QUrl url = ToUrl(target);
-    // A file the opener is left to open: it cannot say that nothing opens it, so ask first.
-    if (url.isLocalFile()) {
-        const QFileInfo file(url.toLocalFile());
-        if (!file.exists() || (file.isFile() && !DesktopHasApplicationFor(file.filePath()))) return false;
-    }
-    return QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(ToUrl(target));
+}
+
+bool QtDesktop::openDocument(const QString& path)
+{
+    // The opener is left to open it and cannot say that nothing did: ask first.
+    return QFileInfo(path).isFile() && DesktopHasApplicationFor(path) && openUrl(path);
 }
 
 bool DesktopHasApplicationFor(const QString& path)

@@ -78,6 +78,14 @@ TEST(QtTexts, DatesOfTheDesktopsDialogsInTraditionalChinese)
     }
 }
 
+TEST(QtDesktopOpening, AMissingDocumentDoesNotOpen)
+{
+    zytest::TempFolder dir;
+    QtDesktop desktop;
+    EXPECT_FALSE(desktop.openDocument(dir.file(QStringLiteral("zy.html"))));
+    EXPECT_FALSE(desktop.openDocument(dir.path()));  // a folder is no document
+}
+
 TEST(QtDesktopOpening, AFileTypeWithoutApplicationIsToldApart)
 {
     // xdg-mime answers as xdg-open would find the application: an empty answer is none.
