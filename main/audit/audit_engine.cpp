@@ -153,12 +153,23 @@ QueryCursor AuditEngine::Lookup(const QString& sql, const QVariantList& params)
     return db_.lookup(sql, params);
 }
 
+namespace {
+
+// Every column of a line, and its quota mark for the name.
+QString LineColumnsWithQuotaMark()
+{
+    return QStringLiteral("*, ") + QuotaMarkSql(QStringLiteral("zy")) + QStringLiteral(" as quota_mark");
+}
+
+}  // namespace
+
 QueryCursor AuditEngine::FindLines(const QString& code)
 {
     return FindTariffLines(db_, code,
                            code.size() < 8    ? LineMatch::Prefix
                            : code.size() < 10 ? LineMatch::Heading8
-                                              : LineMatch::Exact);
+                                              : LineMatch::Exact,
+                           LineColumnsWithQuotaMark());
 }
 
 AuditReport AuditEngine::AuditCode(const QString& codeText, const AuditChoices& choices,
@@ -201,8 +212,8 @@ AuditReport AuditEngine::AuditCode(const QString& codeText, const AuditChoices& 
             const QString codehs = lines.text(QStringLiteral("codehs"));
             const QString controlCodes = lines.text(QStringLiteral("control_ma"));
             body += codehs + QLatin1Char('.') + lines.text(QStringLiteral("code_s")) + kCrLf +
-                    lines.text(QStringLiteral("name")) + kCrLf + QStringLiteral("監管代碼：  ") +
-                    controlCodes + kCrLf + kCrLf;
+                    lines.text(QStringLiteral("name")) + lines.text(QStringLiteral("quota_mark")) + kCrLf +
+                    QStringLiteral("監管代碼：  ") + controlCodes + kCrLf + kCrLf;
             body +=
                 ListDocuments(controlCodes, codehs.left(2), choices, lines.text(QStringLiteral("addmark")));
             // Beside the documents: the goods the catalogues name under this line.
@@ -572,8 +583,8 @@ BatchRowAudit AuditEngine::AuditBatchRow(const QString& codeText, const AuditCho
     }
     try {
         // Nine characters: the ninth is the whole sub-code.
-        QueryCursor lines =
-            FindTariffLines(db_, code, code.size() == 8 ? LineMatch::Heading8 : LineMatch::Exact);
+        QueryCursor lines = FindTariffLines(
+            db_, code, code.size() == 8 ? LineMatch::Heading8 : LineMatch::Exact, LineColumnsWithQuotaMark());
         row.notice = BatchNotice(choices.tradeMode, choices.importing, inputFile, taxNotes);
         row.noticeBuilt = true;
         if (lines.atEnd()) {
@@ -590,7 +601,7 @@ BatchRowAudit AuditEngine::AuditBatchRow(const QString& codeText, const AuditCho
         row.documents = docs_;
         row.flags = result_;
         row.messages = messages_;
-        row.description = lines.text(QStringLiteral("name"));
+        row.description = lines.text(QStringLiteral("name")) + lines.text(QStringLiteral("quota_mark"));
         row.unit = lines.text(QStringLiteral("unit_1"));
         if (lines.rowCount() > 1) row.gist = QStringLiteral("請輸入準確的商品編碼（包括子碼）");
         return row;
@@ -608,7 +619,8 @@ AuditReport AuditAndTell(AuditEngine& engine, Desktop& desktop, const QString& c
     desktop.setStatusText(kAuditing);
     AuditReport report = engine.AuditCode(codeText, choices, configuredColor);
     ShowMessages(desktop, report.messages);
-    if (report.completed) desktop.setStatusText(kReady);
+    // Done or refused, the window is no longer busy.
+    desktop.setStatusText(kReady);
     return report;
 }
 

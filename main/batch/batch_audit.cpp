@@ -344,8 +344,9 @@ bool BatchAudit::RunBatchAudit()
         summary.flags.reportColor = earlier.reportColor;
     }
     if (!ProcessRows(options, summary, &failure)) {
-        // Panel 1 keeps its text and the report box is left as it was; panel 2 tells why.
+        // The report box is left as it was; panel 1 is no longer busy and panel 2 tells why.
         if (hooks.showContext) hooks.showContext(kStopped);
+        desktop_.setStatusText(kReady);
         desktop_.message(kAppTitle, failure.description, MessageIcon::Critical);
         return false;
     }

@@ -28,8 +28,11 @@ CatalogTree LoadCatalogTree(TariffConnection& db)
             tree.nodes.push_back(std::move(entry));
             for (; !headings.atEnd(); headings.next()) {
                 const QString code = headings.text(QStringLiteral("codehs"));
-                tree.nodes.push_back(
-                    {QStringLiteral("A") + code, code + headings.text(QStringLiteral("name")), parent});
+                const QString name = headings.text(QStringLiteral("name"));
+                // An English heading text stands apart from its code.
+                const bool latin = !name.isEmpty() && name.front().unicode() < 128 && name.front().isLetter();
+                tree.nodes.push_back({QStringLiteral("A") + code,
+                                      code + (latin ? QStringLiteral(" ") : QString()) + name, parent});
             }
         }
     } catch (const DbError& e) {

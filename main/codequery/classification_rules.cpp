@@ -6,7 +6,7 @@ namespace zy {
 
 QString ClassificationRulesText()
 {
-    // Wrapped as in the printed tariff: a paragraph's first line is indented four blanks.
+    // Typed as wrapped in the printed tariff: a paragraph's first line is indented four blanks.
     static const char16_t* const kLines[] = {
         u"",
         u"                          商品歸類總規則",
@@ -62,8 +62,17 @@ QString ClassificationRulesText()
         u"注 釋 ：",
         u"    出口稅則也採用《 商品名稱及編碼協調制度 》目錄,進口稅則的歸類總規則同樣適用於出口稅則",
     };
+    // Shown as paragraphs that the text box wraps to its width: a printed line that goes on a
+    // paragraph joins it.
     QStringList lines;
-    for (const char16_t* line : kLines) lines << QString::fromUtf16(line);
+    for (const char16_t* l : kLines) {
+        const QString line = QString::fromUtf16(l);
+        if (!line.isEmpty() && !line.front().isSpace() && !lines.isEmpty() &&
+            lines.last().startsWith(QStringLiteral("    ")))
+            lines.last() += line;
+        else
+            lines << line;
+    }
     return lines.join(QStringLiteral("\r\n"));
 }
 

@@ -348,9 +348,12 @@ void FrmMainn::nodeClicked(QTreeWidgetItem* item)
     if (!item) return;
     const QString key = item->data(0, Qt::UserRole).toString();
     if (IsCatalogEntryKey(key)) {
-        showText();
-        // Without a note the text box keeps what it shows.
-        if (std::optional<QString> note = ReadCatalogNote(app_.db, key)) txtView_->setPlainText(*note);
+        // A note replaces the results; without one the window keeps what it shows, the
+        // results grid included.
+        if (std::optional<QString> note = ReadCatalogNote(app_.db, key)) {
+            showText();
+            txtView_->setPlainText(*note);
+        }
     } else if (IsHeadingKey(key)) {
         showGrid();
         searchCodes(HeadingSearchText(item->text(0)), SearchTable::Zy);

@@ -3,7 +3,10 @@
 #include "codequery/name_search.h"
 
 #include "core/records.h"
+#include "core/tariff_lines.h"
 #include "core/text_util.h"
+
+#include <QRegularExpression>
 
 namespace zy {
 
@@ -23,18 +26,28 @@ std::optional<SearchStatement> BuildSearchStatement(const QString& text, SearchT
 {
     const QString cleaned = CleanSearchText(text);
     if (cleaned.isEmpty()) return std::nullopt;
-    // The typed text is bound as two LIKE patterns, so it can only ever act as a pattern.
+    const QString select =
+        table == SearchTable::Class1
+            ? QStringLiteral("select codehs as 商品編碼,code_s as 子碼,name as 稅則條目 from class1 ")
+            : QStringLiteral("select codehs as 商品編碼,code_s as 子碼,name || ") +
+                  QuotaMarkSql(QStringLiteral("zy")) +
+                  QStringLiteral(
+                      " as 稅則條目,low_rate as 優惠關稅,HIGH_RATE as 普通關稅,TAX_RATE AS 增值稅,"
+                      "reg_rate as 消費稅,out_rate as 出口關稅,control_ma as 監管代碼 from zy ");
+    const QString order = QStringLiteral(" order by codehs,code_s");
+    // The typed text is bound as LIKE patterns, so it can only ever act as a pattern.
     SearchStatement st;
+    // Digits, perhaps grouped with dots or blanks as codes are written ("8471.30"), are a code:
+    // a name that mentions the digits does not stand before the lines of that code.
+    static const QRegularExpression kCode(QStringLiteral("^[0-9][0-9. ]*$"));
+    if (kCode.match(cleaned).hasMatch()) {
+        st.codeOnly = true;
+        st.params = {RemoveChars(cleaned, QStringLiteral(". ")).left(8) + QLatin1Char('%')};
+        st.sql = select + QStringLiteral("where codehs like ?") + order;
+        return st;
+    }
     st.params = {cleaned.left(8) + QLatin1Char('%'), QLatin1Char('%') + cleaned + QLatin1Char('%')};
-    if (table == SearchTable::Class1)
-        st.sql = QStringLiteral(
-            "select codehs as 商品編碼,code_s as 子碼,name as 稅則條目 from class1 "
-            "where codehs like ? or name like ? order by codehs,code_s");
-    else
-        st.sql = QStringLiteral(
-            "select codehs as 商品編碼,code_s as 子碼,name as 稅則條目,low_rate as 優惠關稅,"
-            "HIGH_RATE as 普通關稅,TAX_RATE AS 增值稅,reg_rate as 消費稅,out_rate as 出口關稅,"
-            "control_ma as 監管代碼 from zy where codehs like ? or name like ? order by codehs,code_s");
+    st.sql = select + QStringLiteral("where codehs like ? or name like ?") + order;
     return st;
 }
 
@@ -50,13 +63,14 @@ QString GridWidthSection(int columnCount)
 
 SearchOutcome SearchCodes(BoundQueryGrid& grid, Desktop& desktop, const QString& text, SearchTable table)
 {
-    desktop.setStatusText(QStringLiteral("正在查找，請稍候..."));
     std::optional<SearchStatement> st = BuildSearchStatement(text, table);
     if (!st) return SearchOutcome::NothingToSearch;
+    desktop.setStatusText(QStringLiteral("正在查找，請稍候..."));
     try {
         // The combined table's search also finds the text in the other script, as an
         // everyday word and in English; the plain result stays as one block in code order.
-        if (table == SearchTable::Zy) {
+        // A code is looked for as a code only.
+        if (table == SearchTable::Zy && !st->codeOnly) {
             if (std::optional<SearchStatement> wide =
                     WidenedSearchStatement(grid.connection(), CleanSearchText(text), *st))
                 st = std::move(wide);
@@ -64,6 +78,7 @@ SearchOutcome SearchCodes(BoundQueryGrid& grid, Desktop& desktop, const QString&
         grid.show(st->sql, st->params);
     } catch (const DbError& e) {
         desktop.message(kAppTitle, e.description(), MessageIcon::Critical);
+        desktop.setStatusText(QStringLiteral("Ready..."));
         return SearchOutcome::Failed;
     }
     if (grid.rows().rowCount() == 0)

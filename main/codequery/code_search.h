@@ -19,11 +19,13 @@ QString CleanSearchText(const QString& text);
 
 struct SearchStatement {
     QString sql;
-    QVariantList params;  // code pattern, name pattern
+    QVariantList params;    // code pattern, name pattern (the code pattern alone for a code)
+    bool codeOnly = false;  // the text was a code: no name is searched
 };
 
 // The statement for a search text: apostrophes removed, blanks trimmed, the code pattern
-// cut to 8 characters, the name pattern whole. Nullopt when nothing is left to search for.
+// cut to 8 characters, the name pattern whole. Digits grouped by dots or blanks are a code:
+// the code pattern alone, without them. Nullopt when nothing is left to search for.
 std::optional<SearchStatement> BuildSearchStatement(const QString& text, SearchTable table);
 
 // The grid's columns for a table and the settings section of their widths.
@@ -32,9 +34,9 @@ int GridColumnCount(SearchTable table);
 QString GridWidthSection(int columnCount);  // "B" below 4 columns, else "A"
 
 enum class SearchOutcome {
-    NothingToSearch,  // the text was empty once cleaned: no query, status left as "searching"
+    NothingToSearch,  // the text was empty once cleaned: no query, the status untouched
     Done,             // the grid shows the result (re-queried or kept)
-    Failed,           // the error was shown; status left as "searching"
+    Failed,           // the error was shown
 };
 
 // SearchCodes without the column widths: status texts of both main windows, the statement,

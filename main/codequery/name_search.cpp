@@ -1,5 +1,6 @@
 #include "codequery/name_search.h"
 
+#include "core/tariff_lines.h"
 #include "core/text_fold.h"
 
 #include <QHash>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace zy {
@@ -19,6 +21,7 @@ namespace {
 struct SearchIndex {
     TextFold fold;
     QHash<qint64, QString> code;  // zy rowid -> codehs + code_s
+    QSet<qint64> variant;         // lines of goods with protected species or mercury in them
 };
 
 std::shared_ptr<const SearchIndex> LoadIndex(TariffConnection& db)
@@ -43,6 +46,11 @@ std::shared_ptr<const SearchIndex> LoadIndex(TariffConnection& db)
     index->code.reserve(codes.rowCount());
     for (int r = 0; r < codes.rowCount(); ++r)
         index->code.insert(codes.cell(r, 0).toLongLong(), codes.cell(r, 1).toString());
+    // Within one rank the everyday goods come before their protected-species or mercury
+    // variants, which the tariff lists first under the same code.
+    const QueryCursor variants = db.query(
+        QStringLiteral("select rowid from zy where instr(name, '瀕危') > 0 or instr(name, '含汞') > 0"));
+    for (int r = 0; r < variants.rowCount(); ++r) index->variant.insert(variants.cell(r, 0).toLongLong());
     if (cache.size() > 8) cache.clear();
     cache.insert(key, index);
     return index;
@@ -73,9 +81,14 @@ bool HasAsciiLetter(const QString& s)
     return std::any_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 128 && c.isLetter(); });
 }
 
-const QString kColumns = QStringLiteral(
-    "z.codehs as 商品編碼,z.code_s as 子碼,z.name as 稅則條目,z.low_rate as 優惠關稅,z.HIGH_RATE as 普通關稅,"
-    "z.TAX_RATE AS 增值稅,z.reg_rate as 消費稅,z.out_rate as 出口關稅,z.control_ma as 監管代碼");
+QString Columns()
+{
+    return QStringLiteral("z.codehs as 商品編碼,z.code_s as 子碼,z.name || ") +
+           QuotaMarkSql(QStringLiteral("z")) +
+           QStringLiteral(
+               " as 稅則條目,z.low_rate as 優惠關稅,z.HIGH_RATE as 普通關稅,z.TAX_RATE AS 增值稅,"
+               "z.reg_rate as 消費稅,z.out_rate as 出口關稅,z.control_ma as 監管代碼");
+}
 
 }  // namespace
 
@@ -170,23 +183,28 @@ std::optional<SearchStatement> WidenedSearchStatement(TariffConnection& db, cons
     // Before the block: the everyday word's lines and names that are the text, whether or not
     // the block lists them too; names that begin with it when the block does not. After it:
     // the rest the block does not list.
+    // Each line once: one placed before the block leaves it.
     struct Entry {
         int rank;
+        bool variant;
         QString code;
         qint64 zrow;
     };
     std::vector<Entry> before, after;
+    QSet<qint64> moved;
     for (auto it = rank.constBegin(); it != rank.constEnd(); ++it) {
         const int r = it.value();
-        const Entry e{r, index->code.value(it.key()), it.key()};
-        if (r <= static_cast<int>(SearchRank::NameIs))
+        const Entry e{r, index->variant.contains(it.key()), index->code.value(it.key()), it.key()};
+        if (r <= static_cast<int>(SearchRank::NameIs)) {
             before.push_back(e);
-        else if (!inBlock.contains(it.key()))
+            moved.insert(it.key());
+        } else if (!inBlock.contains(it.key())) {
             (r < static_cast<int>(SearchRank::Plain) ? before : after).push_back(e);
+        }
     }
     if (before.empty() && after.empty()) return std::nullopt;
     auto byRank = [](const Entry& a, const Entry& b) {
-        return a.rank != b.rank ? a.rank < b.rank : a.code != b.code ? a.code < b.code : a.zrow < b.zrow;
+        return std::tie(a.rank, a.variant, a.code, a.zrow) < std::tie(b.rank, b.variant, b.code, b.zrow);
     };
     std::sort(before.begin(), before.end(), byRank);
     std::sort(after.begin(), after.end(), byRank);
@@ -199,12 +217,13 @@ std::optional<SearchStatement> WidenedSearchStatement(TariffConnection& db, cons
         list += QString::number(zrow);
     };
     for (const Entry& e : before) add(e.zrow);
-    for (qint64 zrow : block) add(zrow);
+    for (qint64 zrow : block)
+        if (!moved.contains(zrow)) add(zrow);
     for (const Entry& e : after) add(e.zrow);
     list += QLatin1Char(']');
 
     SearchStatement st;
-    st.sql = QStringLiteral("select ") + kColumns +
+    st.sql = QStringLiteral("select ") + Columns() +
              QStringLiteral(" from json_each(?) j join zy z on z.rowid = j.value order by j.key");
     st.params = {list};
     return st;

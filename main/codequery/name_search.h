@@ -10,12 +10,12 @@
 
 namespace zy {
 
-// Where a line stands in a widened result, best first. The rows of the plain search keep
-// their code order as one block; the added rows sit before it (the everyday word's lines,
-// names that are the text or begin with it) or after it.
+// Where a line stands in a widened result, best first; each line is listed once. The rows of
+// the plain search keep their code order as one block; the added rows sit before it (the
+// everyday word's lines, names that are the text or begin with it) or after it.
 enum class SearchRank {
-    EverydayWord = 0,        // the text is an everyday goods word of the line (shown first, also when
-                             // the plain search lists the line too)
+    EverydayWord = 0,        // the text is an everyday goods word of the line (shown first, taken
+                             // out of the plain block when it lists the line too)
     NameIs = 1,              // the folded name is the folded text (shown first, likewise)
     NameStarts = 2,          // the folded name begins with the folded text
     CatalogueName = 3,       // the text is a name of a catalogue entry or classification decision of the line

@@ -36,6 +36,9 @@ public:
     virtual bool openInSpreadsheet(const QString& path) = 0;
     // Opens a document in the word processor as a new document; false on failure.
     virtual bool openInWordProcessor(const QString& path) = 0;
+    // Opens a file for reading with the desktop's application for its type (the help page);
+    // false when the file is missing or no application is there for it.
+    virtual bool openDocument(const QString& path) = 0;
 
     virtual QDateTime now() = 0;
     // Screen size in pixels and its logical dpi, for twips conversions.

@@ -47,6 +47,12 @@ bool RecordingDesktop::openInSpreadsheet(const QString& path)
     return openSucceeds;
 }
 
+bool RecordingDesktop::openDocument(const QString& path)
+{
+    openedUrls << path;
+    return openSucceeds;
+}
+
 bool RecordingDesktop::openInWordProcessor(const QString& path)
 {
     openedDocuments << path;

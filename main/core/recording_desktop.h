@@ -45,6 +45,7 @@ public:
     bool openUrl(const QString& target) override;
     bool openInSpreadsheet(const QString& path) override;
     bool openInWordProcessor(const QString& path) override;
+    bool openDocument(const QString& path) override;  // recorded in openedUrls
     // A program that answers for real (zytool) reads the real clock; a test sets `clock`.
     bool liveClock = false;
     QDateTime now() override { return liveClock ? QDateTime::currentDateTime() : clock; }

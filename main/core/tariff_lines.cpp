@@ -2,6 +2,17 @@
 
 namespace zy {
 
+QString QuotaMarkSql(const QString& table)
+{
+    return QStringLiteral(
+               "coalesce((select case when instr(%1.control_ma, 't') > 0 then '（配額內）' else '（配額外）' "
+               "end "
+               "from zy quota where quota.codehs = %1.codehs and quota.rowid <> %1.rowid and quota.name = "
+               "%1.name "
+               "and (instr(quota.control_ma, 't') > 0) <> (instr(%1.control_ma, 't') > 0) limit 1), '')")
+        .arg(table);
+}
+
 QueryCursor FindTariffLines(TariffConnection& db, const QString& code, LineMatch match,
                             const QString& columns, int limit, const QString& orderBy)
 {

@@ -14,6 +14,12 @@ enum class LineMatch {
 };
 
 // `columns`: the select list; `limit` 0 for no limit; `orderBy` the order (table order by default).
+// A line that differs from another line of its code only by the tariff quota (the same name,
+// one needing the quota certificate, supervision letter t) is marked after its name:
+// "（配額內）" or "（配額外）"; any other line gets an empty text. The SQL expression for
+// the line of the statement's `table` (a name or an alias of zy).
+QString QuotaMarkSql(const QString& table);
+
 QueryCursor FindTariffLines(TariffConnection& db, const QString& code, LineMatch match,
                             const QString& columns = QStringLiteral("*"), int limit = 0,
                             const QString& orderBy = QStringLiteral("rowid"));

@@ -4,6 +4,7 @@
 #include "batch/batch_commands_ui.h"
 #include "core/audit_lists.h"
 #include "core/date_text.h"
+#include "core/safe_file.h"
 #include "core/startup.h"
 #include "core/twips.h"
 #include "rebate/rebate_window_ui.h"
@@ -510,8 +511,9 @@ void FrmMainhs::showBatchProgress(int done, int total)
 
 void FrmMainhs::exportRebateQuery()
 {
+    // The busy text stands while the window loads, not while the user works in it.
     panels_[0]->setText(QStringLiteral("正在查詢出口退稅稅率，請稍候... "));
-    FrmTs::showFor(app_, this);
+    FrmTs::showFor(app_, this, [this] { panels_[0]->setText(QStringLiteral("Ready... ")); });
     panels_[0]->setText(QStringLiteral("Ready... "));
 }
 
@@ -541,8 +543,14 @@ void FrmMainhs::recommendationMail()
 
 void FrmMainhs::openHelp()
 {
-    app_.desktop->openUrl(app_.programFolder + QStringLiteral("zy.html"));
-}  // the help, as an HTML page
+    // The help, as an HTML page. Unlike a web link, a key the user pressed says when nothing opens.
+    const QString page = app_.programFolder + QStringLiteral("zy.html");
+    if (!app_.desktop->openDocument(page))
+        app_.desktop->message(kAppTitle,
+                              QStringLiteral("無法開啟 '%1'。\r\n").arg(Shown(page)) +
+                                  QStringLiteral("請檢查是否安裝了網頁瀏覽器。"),
+                              MessageIcon::Warning);
+}
 
 void FrmMainhs::closeEvent(QCloseEvent* event)
 {

@@ -31,6 +31,7 @@ int RunProgram(int argc, char** argv, const std::function<void(MainProgram&)>& s
         }
     }
     NoDisplayGuard noDisplay("zy2004");
+    UseTraditionalChineseDates();
     QApplication app(argc, argv);
     noDisplay.release();
     QApplication::setApplicationName(QStringLiteral("zy2004"));

@@ -92,10 +92,11 @@ FrmTs::FrmTs(AppContext& app, QWidget* parent)
     keepMinimumSize();
 }
 
-void FrmTs::showFor(AppContext& app, QWidget* parent)
+void FrmTs::showFor(AppContext& app, QWidget* parent, const std::function<void()>& loaded)
 {
     FrmTs window(app, parent);
     window.load();
+    if (loaded) loaded();
     window.exec();
 }
 

@@ -23,8 +23,9 @@ class FrmTs : public QDialog, private WindowSkeleton {
 public:
     explicit FrmTs(AppContext& app, QWidget* parent = nullptr);
 
-    // Creates, loads and shows the window modally; it is gone when this returns.
-    static void showFor(AppContext& app, QWidget* parent);
+    // Creates, loads and shows the window modally; it is gone when this returns. `loaded` runs
+    // once the window is loaded, before the user works in it.
+    static void showFor(AppContext& app, QWidget* parent, const std::function<void()>& loaded = {});
 
     // The load handler: the grid's connection, the place on the screen, the table font,
     // the captions. The grid stays empty until the first query.

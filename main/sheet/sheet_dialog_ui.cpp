@@ -106,8 +106,15 @@ FrmSheet::FrmSheet(AppContext& app, QWidget* parent)
     connect(cmdSave_, &QPushButton::clicked, this, [this] { reportHooks.save(ReportText(txtSheet_)); });
     connect(cmdClose_, &QPushButton::clicked, this, &QDialog::reject);
     txtSheet_->viewport()->installEventFilter(this);
-    new KeyPreview(this,
-                   [this](QKeyEvent* e) { return HandleReportKey(e, ReportText(txtSheet_), reportHooks); });
+    new KeyPreview(this, [this](QKeyEvent* e) {
+        // Ctrl+Home and Ctrl+End go to the sheet's start and end, wherever the focus is.
+        if (e->modifiers() == Qt::ControlModifier && (e->key() == Qt::Key_Home || e->key() == Qt::Key_End)) {
+            txtSheet_->moveCursor(e->key() == Qt::Key_Home ? QTextCursor::Start : QTextCursor::End);
+            txtSheet_->ensureCursorVisible();
+            return true;
+        }
+        return HandleReportKey(e, ReportText(txtSheet_), reportHooks);
+    });
     const QList<QWidget*> order{txtCode_, cmdShow_,  cmbLine_, txtSheet_,
                                 cmdCopy_, cmdPrint_, cmdSave_, cmdClose_};
     for (int i = 1; i < order.size(); ++i) setTabOrder(order.at(i - 1), order.at(i));

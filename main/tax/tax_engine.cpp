@@ -603,7 +603,8 @@ TaxCalcOutcome CalculateAndTell(TaxEngine& engine, Desktop& desktop, const TaxCa
     desktop.setStatusText(QStringLiteral("正在計稅，請稍候..."));
     TaxCalcOutcome out = engine.CalculateTax(input);
     ShowMessages(desktop, out.messages);
-    if (out.ok()) desktop.setStatusText(QStringLiteral("Ready..."));
+    // Done or refused, the window is no longer busy.
+    desktop.setStatusText(QStringLiteral("Ready..."));
     return out;
 }
 

@@ -1,8 +1,11 @@
 #include "tips/about_dialog_ui.h"
 
 #include "core/program_version.h"
+#include "core/tariff_db.h"
 #include "core/twips.h"
+#include "core/user_folder.h"
 
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -15,7 +18,7 @@ namespace {
 
 // The box in twips.
 constexpr int kWidth = 6495;
-constexpr int kHeight = 4140;
+constexpr int kHeight = 4470;  // with a line for the tariff edition below the version
 // The engraved separator.
 constexpr int kLineLeft = 120;
 constexpr int kLineRight = 6283;
@@ -82,6 +85,7 @@ FrmAbout::FrmAbout(AppContext& app, QWidget* parent)
     lblDisclaimer_ = make("lblDisclaimer", MingFont(8.25));
     lVer_ = make("LVer", MingFont(8.25));
     lVer_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lEdition_ = make("lEdition", MingFont(8.25));
 
     put(label4_, 120, 150, 6255, 645);
     put(lblDescription_, 360, 870, 5775, 1320);
@@ -91,6 +95,7 @@ FrmAbout::FrmAbout(AppContext& app, QWidget* parent)
     put(label5_, 1380, 3000, 4755, 300);
     put(lblDisclaimer_, 120, 3510, 4200, 300);
     put(lVer_, 4440, 3510, 1935, 300);
+    put(lEdition_, 120, 3870, 6255, 300);
     setFixedSize(px(kWidth), px(kHeight));
 }
 
@@ -106,6 +111,7 @@ void FrmAbout::load()
     centreOnScreen(this);
     lVer_->setText(
         QStringLiteral("版本:%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
+    lEdition_->setText(EditionText(ReadDatabaseStamp(app_.programFolder + TariffConnection::fileName())));
     lblDescription_->setText(QStringLiteral(
         "本軟體集進出口稅則、外貿政策法、海關監管要求、出入境檢驗檢疫局監管要求、外商投資政策法規、"
         "出口退稅於一體。志在幫助企業和外貿業務人員、報關人員方便、準確、快捷地通過商品編碼查詢,"
@@ -117,6 +123,18 @@ void FrmAbout::load()
     label2_->setText(app_.deployment.webSite);
     label3_->setText(app_.deployment.supportMail);
     setWindowTitle(QStringLiteral("謝謝！"));  // not shown: the box has no title bar
+}
+
+QString FrmAbout::EditionText(const std::optional<DatabaseStamp>& stamp)
+{
+    if (!stamp) return QStringLiteral("稅則版本：未知");
+    QString text = stamp->vintage.isEmpty() ? QStringLiteral("稅則版本：未知")
+                                            : QStringLiteral("稅則版本：%1 年版").arg(stamp->vintage);
+    // The build time is an ISO time in UTC; the day is what the user needs.
+    const QDateTime built = QDateTime::fromString(stamp->buildTime, Qt::ISODate);
+    if (built.isValid())
+        text += QStringLiteral("　資料庫建立於 %1").arg(built.toUTC().date().toString(Qt::ISODate));
+    return text;
 }
 
 QString FrmAbout::SupportMailUrl(const QString& address, const QString& userName)
@@ -162,7 +180,9 @@ bool FrmAbout::eventFilter(QObject* watched, QEvent* event)
 
 void FrmAbout::keyPressEvent(QKeyEvent* event)
 {
-    event->accept();  // no key closes the box, Esc and Enter included
+    // Esc closes it as it closes any box; no other key does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) reject();
+    event->accept();
 }
 
 void FrmAbout::mousePressEvent(QMouseEvent* event)

@@ -1,11 +1,14 @@
 #pragma once
 // frmAbout: the about box. Borderless; the title, a description, the maker's contacts from the
-// deployment settings and the version. Only a click on its background closes it.
+// deployment settings, the version and the tariff edition of the database. A click on its
+// background or Esc closes it.
 
 #include "core/app_context.h"
+#include "core/user_folder.h"
 #include "widgets/window_layout_ui.h"
 
 #include <QDialog>
+#include <optional>
 
 class QLabel;
 
@@ -21,6 +24,9 @@ public:
 
     // The load handler: centred, then the texts.
     void load();
+
+    // The line naming the tariff edition and the day the database was built.
+    static QString EditionText(const std::optional<DatabaseStamp>& stamp);
 
     // The mail link of the support address, subject "用戶：" and the user's name.
     static QString SupportMailUrl(const QString& address, const QString& userName);
@@ -45,6 +51,7 @@ private:
     QLabel* label5_ = nullptr;
     QLabel* lblDisclaimer_ = nullptr;
     QLabel* lVer_ = nullptr;
+    QLabel* lEdition_ = nullptr;
     bool pressedOnBackground_ = false;
 };
 

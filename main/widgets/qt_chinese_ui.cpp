@@ -8,6 +8,17 @@
 
 namespace zy {
 
+void UseTraditionalChineseDates()
+{
+    const QByteArray chinese = "zh_TW.UTF-8";
+    const QByteArray all = qgetenv("LC_ALL");
+    if (!all.isEmpty() && all != chinese) {
+        qputenv("LANG", all);
+        qunsetenv("LC_ALL");
+    }
+    qputenv("LC_TIME", chinese);
+}
+
 bool UseTraditionalChinese(QCoreApplication& app)
 {
     QLocale::setDefault(ProgramLocale());

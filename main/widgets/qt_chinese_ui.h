@@ -11,4 +11,9 @@ namespace zy {
 // the program then runs with Qt's English texts.
 bool UseTraditionalChinese(QCoreApplication& app);
 
+// Before the application object: the environment's date locale becomes zh_TW, so that the
+// dialogs Qt and the desktop draw (the file dialog's dates) speak as the program does. The
+// user's other locale settings stay: an LC_ALL that would override it is moved to LANG.
+void UseTraditionalChineseDates();
+
 }  // namespace zy

@@ -121,6 +121,12 @@ bool QtDesktop::openUrl(const QString& target)
     return QDesktopServices::openUrl(ToUrl(target));
 }
 
+bool QtDesktop::openDocument(const QString& path)
+{
+    // The opener is left to open it and cannot say that nothing did: ask first.
+    return QFileInfo(path).isFile() && DesktopHasApplicationFor(path) && openUrl(path);
+}
+
 bool DesktopHasApplicationFor(const QString& path)
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)

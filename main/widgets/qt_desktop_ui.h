@@ -32,6 +32,7 @@ public:
     bool openUrl(const QString& target) override;
     bool openInSpreadsheet(const QString& path) override;
     bool openInWordProcessor(const QString& path) override;
+    bool openDocument(const QString& path) override;
     QDateTime now() override;
     QSize screenSize() override;
     double logicalDpi() override;

@@ -158,7 +158,8 @@ TEST_F(AuditCodeTest, CodesOfTheWrongLengthAreRejected)
         EXPECT_FALSE(records.auditResult.noteCcc || records.auditResult.noteUsedMachinery ||
                      records.auditResult.noteCccNotInspected)
             << c.typed;
-        EXPECT_EQ(desktop.statusTexts, QStringList({U("正在審核，請稍候...")})) << c.typed;
+        // Refused: no longer busy.
+        EXPECT_EQ(desktop.statusTexts, QStringList({U("正在審核，請稍候..."), U("Ready...")})) << c.typed;
     }
 }
 
@@ -235,7 +236,7 @@ TEST_F(AuditCodeTest, DatabaseErrorLeavesNoReport)
     EXPECT_EQ(desktop.messages[0].title, kAppTitle);
     EXPECT_FALSE(desktop.messages[0].text.isEmpty());
     EXPECT_EQ(records.auditResult.reportText, QString());
-    EXPECT_EQ(desktop.statusTexts, QStringList({U("正在審核，請稍候...")}));
+    EXPECT_EQ(desktop.statusTexts, QStringList({U("正在審核，請稍候..."), U("Ready...")}));
 }
 
 using AuditBatchRowTest = AuditTest;

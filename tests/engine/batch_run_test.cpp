@@ -480,8 +480,8 @@ TEST(BatchRun, EachBadInputGivesOneMessageAndKeepsWhatWasWritten)
         ASSERT_EQ(b.desktop.messages.size(), 1) << c.name;
         EXPECT_EQ(b.desktop.messages[0].title, kAppTitle) << c.name;
         EXPECT_EQ(b.desktop.messages[0].text.toStdString(), expected.toStdString()) << c.name;
-        EXPECT_EQ(b.desktop.lastStatus(), kRunning) << c.name;  // panel 1 keeps the running text
-        EXPECT_EQ(b.reports, 0) << c.name;                      // and the report box its text
+        EXPECT_EQ(b.desktop.lastStatus(), QStringLiteral("Ready...")) << c.name;  // panel 1 no longer busy
+        EXPECT_EQ(b.reports, 0) << c.name;  // the report box keeps its text
         EXPECT_FALSE(b.run.running()) << c.name;
         if (c.rowsKept == -2) EXPECT_EQ(zytest::ReadBytes(b.output()), earlier) << c.name;
         if (c.rowsKept >= 0) {

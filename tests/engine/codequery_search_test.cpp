@@ -34,14 +34,21 @@ TEST(BuildSearchStatement, CleansTheTextAndCutsTheCodePattern)
 {
     struct Case {
         const char* text;
-        std::optional<std::pair<const char*, const char*>> patterns;
+        std::optional<QStringList> patterns;
     };
     const Case cases[] = {
-        {"0101", std::pair{"0101%", "%0101%"}},
-        {"0101210010", std::pair{"01012100%", "%0101210010%"}},  // 8 for the code, 10 for the name
-        {"  0'1'01 ", std::pair{"0101%", "%0101%"}},             // apostrophes out, blanks trimmed
-        {"馬'", std::pair{"馬%", "%馬%"}},
-        {"0101 2100", std::pair{"0101 210%", "%0101 2100%"}},  // inner blanks stay
+        // Digits are a code: the code pattern alone, cut to 8 digits, dots and blanks out.
+        {"0101", QStringList{"0101%"}},
+        {"0101210010", QStringList{"01012100%"}},
+        {"  0'1'01 ", QStringList{"0101%"}},  // apostrophes out, blanks trimmed
+        {"0101 2100", QStringList{"01012100%"}},
+        {"8471.30", QStringList{"847130%"}},
+        {"8471.3010.00", QStringList{"84713010%"}},
+        {"12.34.56.78.90.12", QStringList{"12345678%"}},
+        // Anything else is a code or a name.
+        {"馬'", QStringList{"馬%", "%馬%"}},
+        {"8471 型", QStringList{"8471 型%", "%8471 型%"}},
+        {".8471", QStringList{".8471%", "%.8471%"}},
         {"'''", std::nullopt},
         {" ' ", std::nullopt},
         {"", std::nullopt},
@@ -50,9 +57,14 @@ TEST(BuildSearchStatement, CleansTheTextAndCutsTheCodePattern)
         const auto st = BuildSearchStatement(QString::fromUtf8(c.text), SearchTable::Zy);
         ASSERT_EQ(st.has_value(), c.patterns.has_value()) << c.text;
         if (st) {
-            EXPECT_EQ(st->params.value(0).toString().toStdString(), c.patterns->first) << c.text;
-            EXPECT_EQ(st->params.value(1).toString().toStdString(), c.patterns->second) << c.text;
-            EXPECT_FALSE(st->sql.contains(QLatin1Char('\''))) << "the text is bound, never pasted";
+            QStringList params;
+            for (const QVariant& p : st->params) params << p.toString();
+            EXPECT_EQ(params.join(QLatin1Char('|')).toStdString(),
+                      c.patterns->join(QLatin1Char('|')).toStdString())
+                << c.text;
+            EXPECT_EQ(st->sql.count(QLatin1Char('?')), params.size()) << c.text;
+            EXPECT_EQ(st->codeOnly, params.size() == 1) << c.text;
+            EXPECT_FALSE(st->sql.contains(params.first().chopped(1))) << "the text is bound, never pasted";
         }
     }
 }
@@ -65,19 +77,20 @@ TEST_F(CodeSearchTest, CodePrefixOrNameFragmentOrderedByCode)
         const char* rows;
     };
     const Case cases[] = {
-        // Ten digits: every sub-code of the 8-digit line, and names holding all ten digits
-        // (not 02011000's neighbour whose name holds only the eight).
+        // Ten digits: every sub-code of the 8-digit line; digits are a code, so not the line
+        // whose name mentions them.
         {"0101210010", SearchTable::Zy,
          "01012100\t10\t改良種用瀕危野馬\t0\t0\t9\t0\t0\tAFEB\n"
-         "01012100\t90\t改良種用馬（瀕危野馬除外）\t0\t0\t9\t0\t0\tAB\n"
-         "02011000\t00\t整頭及半頭牛肉（不含0101210010所列）\t20\t70\t9\t0\t0\tAB"},
-        // Four digits: the codes beginning with them and the names containing them.
+         "01012100\t90\t改良種用馬（瀕危野馬除外）\t0\t0\t9\t0\t0\tAB"},
+        // Four digits, also written with a dot: the codes beginning with them.
         {"0101", SearchTable::Zy,
          "01012100\t10\t改良種用瀕危野馬\t0\t0\t9\t0\t0\tAFEB\n"
          "01012100\t90\t改良種用馬（瀕危野馬除外）\t0\t0\t9\t0\t0\tAB\n"
          "01012900\t00\t非改良種用馬\t10\t30\t9\t0\t0\tAB\n"
-         "01019000\t\t其他馬（參見01012100）\t10\t30\t9\t\t\tAB\n"
-         "02011000\t00\t整頭及半頭牛肉（不含0101210010所列）\t20\t70\t9\t0\t0\tAB"},
+         "01019000\t\t其他馬（參見01012100）\t10\t30\t9\t\t\tAB"},
+        {"0101.21", SearchTable::Zy,
+         "01012100\t10\t改良種用瀕危野馬\t0\t0\t9\t0\t0\tAFEB\n"
+         "01012100\t90\t改良種用馬（瀕危野馬除外）\t0\t0\t9\t0\t0\tAB"},
         // A goods name finds nothing by code.
         {"牛肉", SearchTable::Zy,
          "02011000\t00\t整頭及半頭牛肉（不含0101210010所列）\t20\t70\t9\t0\t0\tAB\n"
@@ -94,7 +107,7 @@ TEST_F(CodeSearchTest, CodePrefixOrNameFragmentOrderedByCode)
     EXPECT_TRUE(desktop.messages.isEmpty());
     EXPECT_EQ(desktop.statusTexts.join(QLatin1Char('|')).toStdString(),
               "正在查找，請稍候...|Ready...|正在查找，請稍候...|Ready...|正在查找，請稍候...|Ready...|"
-              "正在查找，請稍候...|Ready...");
+              "正在查找，請稍候...|Ready...|正在查找，請稍候...|Ready...");
 }
 
 TEST_F(CodeSearchTest, ApostrophesOnlyRunNoQuery)
@@ -106,7 +119,7 @@ TEST_F(CodeSearchTest, ApostrophesOnlyRunNoQuery)
               SearchOutcome::NothingToSearch);
     EXPECT_EQ(queries, 1);
     EXPECT_EQ(Rows(), before);
-    EXPECT_EQ(desktop.statusTexts, QStringList{QStringLiteral("正在查找，請稍候...")});
+    EXPECT_TRUE(desktop.statusTexts.isEmpty());
     EXPECT_TRUE(desktop.messages.isEmpty());
 }
 
@@ -134,7 +147,7 @@ TEST_F(CodeSearchTest, DatabaseErrorIsShownAndTheSearchEnds)
     EXPECT_EQ(SearchCodes(unopened, desktop, QStringLiteral("0101"), SearchTable::Zy), SearchOutcome::Failed);
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].title.toStdString(), "稅則通查助理工具2004");
-    EXPECT_EQ(desktop.lastStatus().toStdString(), "正在查找，請稍候...");
+    EXPECT_EQ(desktop.lastStatus().toStdString(), "Ready...");
 }
 
 TEST_F(CodeSearchTest, RowCodeAndRatesForTheResultWindow)
@@ -177,8 +190,7 @@ TEST_F(CodeSearchTest, ZytoolPrintsTheGridRows)
          0,
          "商品編碼\t子碼\t稅則條目\t優惠關稅\t普通關稅\t增值稅\t消費稅\t出口關稅\t監管代碼\n"
          "01012100\t10\t改良種用瀕危野馬\t0\t0\t9\t0\t0\tAFEB\n"
-         "01012100\t90\t改良種用馬（瀕危野馬除外）\t0\t0\t9\t0\t0\tAB\n"
-         "02011000\t00\t整頭及半頭牛肉（不含0101210010所列）\t20\t70\t9\t0\t0\tAB\n",
+         "01012100\t90\t改良種用馬（瀕危野馬除外）\t0\t0\t9\t0\t0\tAB\n",  // a code: not the names
          ""},
         {{"search", "馬", "--class"},
          0,

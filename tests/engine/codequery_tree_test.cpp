@@ -3,6 +3,7 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <QHash>
 #include <QRegularExpression>
 
 using namespace zy;
@@ -119,7 +120,38 @@ QString Kind(const QString& line)
     return line.at(0).isSpace() ? QStringLiteral("?") + line : QStringLiteral("C");
 }
 
-TEST(ClassificationRules, LaidOutLineByLine)
+// The bundled tariff: a heading reads as its own text, never as the name of one of its lines.
+TEST(CatalogTreeBundled, HeadingsByTheirOwnTexts)
+{
+    TariffConnection db;
+    ASSERT_TRUE(db.openFile(zytest::BundledDatabase()));
+    const CatalogTree tree = LoadCatalogTree(db);
+    ASSERT_FALSE(tree.error.has_value());
+    QHash<QString, QString> text;
+    for (const CatalogNode& n : tree.nodes) text.insert(n.key, n.text);
+    const std::pair<const char*, const char*> cases[] = {
+        {"A0101", "0101 Horses, asses, mules and hinnies; live"},
+        {"A0901",
+         "0901 Coffee, whether or not roasted or decaffeinated; husks and skins; coffee substitutes "
+         "containing coffee in any proportion"},
+        {"A8712", "8712 Bicycles and other cycles; including delivery tricycles, not motorised"},
+    };
+    for (const auto& [key, want] : cases) EXPECT_EQ(text.value(QString::fromUtf8(key)).toStdString(), want);
+    // No heading is named as its first line is.
+    TariffConnection lines;
+    ASSERT_TRUE(lines.openFile(zytest::BundledDatabase()));
+    int named = 0;
+    for (const CatalogNode& n : tree.nodes) {
+        if (!n.key.startsWith(QLatin1Char('A')) || n.key.startsWith(QStringLiteral("A98"))) continue;
+        const QueryCursor first = lines.query(
+            QStringLiteral("select name from zy where codehs like ? order by codehs, code_s limit 1"),
+            {n.key.mid(1) + QLatin1Char('%')});
+        if (!first.atEnd() && n.text.mid(4).trimmed() == first.text(QStringLiteral("name"))) ++named;
+    }
+    EXPECT_EQ(named, 0);
+}
+
+TEST(ClassificationRules, LaidOutAsParagraphs)
 {
     const QString text = ClassificationRulesText();
     ASSERT_FALSE(text.endsWith(QStringLiteral("\r\n")));
@@ -127,25 +159,25 @@ TEST(ClassificationRules, LaidOutLineByLine)
     QStringList kinds;
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     for (const QString& line : lines) kinds << Kind(line);
+    // One line per paragraph: the text box wraps them (no printed line breaks mid-sentence).
     const QStringList expected = {
-        "",        "T",      "",        "貨品在本稅則目錄上的歸類，應遵循以下原則：",
-        "",        "規則１", "",        "P",
-        "C",       "",       "規則２",  "",
-        "P（一）", "C",      "C",       "P（二）",
-        "C",       "C",      "",        "規則３",
-        "",        "P",      "",        "P（１）",
-        "C",       "C",      "",        "P（２）",
-        "C",       "",       "P（３）", "",
-        "規則４",  "",       "P",       "",
-        "規則５",  "",       "P",       "P（１）",
-        "C",       "C",      "P（２）", "C",
-        "",        "規則６", "",        "P",
-        "C",       "規則。", "",        "注 釋 ：",
-        "P",
+        "",        "T",      "",         "貨品在本稅則目錄上的歸類，應遵循以下原則：",
+        "",        "規則１", "",         "P",
+        "",        "規則２", "",         "P（一）",
+        "P（二）", "",       "規則３",   "",
+        "P",       "",       "P（１）",  "",
+        "P（２）", "",       "P（３）",  "",
+        "規則４",  "",       "P",        "",
+        "規則５",  "",       "P",        "P（１）",
+        "P（２）", "",       "規則６",   "",
+        "P",       "",       "注 釋 ：", "P",
     };
     EXPECT_EQ(kinds.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString());
     EXPECT_EQ(lines.last().toStdString(),
               "    出口稅則也採用《 商品名稱及編碼協調制度 》目錄,進口稅則的歸類總規則同樣適用於出口稅則");
+    EXPECT_TRUE(lines.contains(QStringLiteral(
+        "    類、章及分章的標題，僅為查找方便而設；具有法律效力的歸類，應按品目條文和有關類注或章注確定，"
+        "如品目、類注或章注無其他規定，按以下規則確定：")));
     // Every paragraph of the rules ends a sentence on its last line.
     for (int i = 0; i + 1 < lines.size(); ++i)
         if ((kinds[i] == "C" || kinds[i].startsWith(QLatin1Char('P'))) &&

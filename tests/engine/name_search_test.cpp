@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 
 using namespace zy;
 
@@ -76,15 +77,11 @@ TEST_F(NameSearchTest, FirstRowByKindOfQueryAndThePlainRowsStayOneBlock)
         const QStringList codes = Codes(grid);
         ASSERT_FALSE(codes.isEmpty()) << c.why;
         EXPECT_EQ(codes.first().toStdString(), c.first) << c.text << ": " << c.why;
-        // The plain search's rows are all there, together and in their order.
-        const QStringList part = PlainCodes(text);
-        if (!part.isEmpty()) {
-            const qsizetype at = codes.indexOf(part.first(), 0);
-            bool block = false;
-            for (qsizetype from = at; from >= 0 && !block; from = codes.indexOf(part.first(), from + 1))
-                block = codes.mid(from, part.size()) == part;
-            EXPECT_TRUE(block) << c.text << ": " << codes.join(' ').toStdString();
-        }
+        // Each line once, and every row of the plain search among them.
+        EXPECT_EQ(QSet<QString>(codes.begin(), codes.end()).size(), codes.size())
+            << c.text << ": " << codes.join(' ').toStdString();
+        for (const QString& code : PlainCodes(text))
+            EXPECT_TRUE(codes.contains(code)) << c.text << ": " << code.toStdString();
     }
     EXPECT_TRUE(desktop.messages.isEmpty());
 }
@@ -96,12 +93,13 @@ TEST_F(NameSearchTest, RankingAroundThePlainBlock)
         const char* rows;
     };
     const Case cases[] = {
-        // The name that is the text first, then the plain block in code order.
-        {"硫酸鎂", "2833210000 2530200000 2833210000"},
+        // The name that is the text first, then the rest of the plain block in code order.
+        {"硫酸鎂", "2833210000 2530200000"},
         // Nothing found plainly: the name that is the text, then the one that mentions it.
         {"硫酸镁", "2833210000 2530200000"},
-        // The everyday word's line, the plain block, then names found through folding only.
-        {"手機", "8517130000 7003190002 8517130000"},
+        // The everyday word's line, the rest of the plain block, then names found through
+        // folding only; no line twice.
+        {"手機", "8517130000 7003190002"},
         {"手机", "8517130000 7003190002"},
         // Whole words of a heading, then of a subheading only.
         {"bicycle", "8712002000 8712003000 4011500000"},
@@ -170,6 +168,76 @@ TEST_F(NameSearchTest, ZytoolShowsTheGridsRowsInItsOrder)
         for (int r = 0; r < rows.size(); ++r)
             EXPECT_EQ(rows.at(r).toArray().at(2).toString(), grid.rows().cell(r, 2).toString()) << text;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The bundled tariff: the words a broker types every day lead to their heading first, and
+// no line is listed twice.
+TEST(NameSearchBundled, EverydayWordsFindTheirHeadingFirstAndEachLineOnce)
+{
+    BoundQueryGrid grid;
+    ASSERT_TRUE(grid.openFile(zytest::BundledDatabase()));
+    RecordingDesktop desktop;
+    struct Case {
+        const char* text;
+        const char* first;  // the beginning of the first row's code
+    };
+    const Case cases[] = {
+        {"咖啡", "0901"},         {"手機", "85171300"},       {"腳踏車", "8712"},
+        {"檯燈", "940521009"},  // the everyday lamp before its protected-species variant
+        {"台灯", "940521009"},    {"紅酒", "220421"},  // still wine, not sparkling
+        {"化妝品", "3304100091"},  // neither the protected-species nor the mercury variant
+        {"電視", "8528722"},       // a flat screen, not a cathode-ray tube
+        {"食糖", "1701"},         {"手提電腦", "8471309000"}, {"bike", "8712"},
+        {"8471", "8471"},  // digits are a code, not a name mentioning them
+        {"8471.30", "847130"},    {"8471 30", "847130"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(SearchCodes(grid, desktop, QString::fromUtf8(c.text), SearchTable::Zy), SearchOutcome::Done)
+            << c.text;
+        QStringList codes;
+        for (int r = 0; r < grid.rowCount(); ++r)
+            codes << grid.rows().cell(r, 0).toString() + grid.rows().cell(r, 1).toString();
+        ASSERT_FALSE(codes.isEmpty()) << c.text;
+        EXPECT_TRUE(codes.first().startsWith(QString::fromUtf8(c.first)))
+            << c.text << ": " << codes.first().toStdString();
+        EXPECT_EQ(QSet<QString>(codes.begin(), codes.end()).size(), codes.size()) << c.text;
+        if (QString::fromUtf8(c.text).front().isDigit())
+            for (const QString& code : codes)
+                EXPECT_TRUE(code.startsWith(QString::fromUtf8(c.first).left(4)))
+                    << c.text << ": " << code.toStdString();
+    }
+    EXPECT_TRUE(desktop.messages.isEmpty());
+
+    // Lines that differ only by the tariff quota say which they are; other lines say nothing.
+    const std::pair<const char*, const char*> quota[] = {
+        {"1001.99", "1001990001 其他小麥及混合麥（配額內）|1001990090 其他小麥及混合麥（配額外）"},
+        {"8471.3010", "8471301000 平板電腦"},
+    };
+    for (const auto& [text, rows] : quota) {
+        SearchCodes(grid, desktop, QString::fromUtf8(text), SearchTable::Zy);
+        QStringList got;
+        for (int r = 0; r < grid.rowCount() && got.size() < 2; ++r)
+            got << grid.rows().cell(r, 0).toString() + grid.rows().cell(r, 1).toString() + QLatin1Char(' ') +
+                       grid.rows().cell(r, 2).toString();
+        EXPECT_TRUE(got.join(QLatin1Char('|')).startsWith(QString::fromUtf8(rows)))
+            << text << ": " << got.join(QLatin1Char('|')).toStdString();
+    }
+    QProcess audit;
+    audit.start(QStringLiteral(ZYTOOL_PATH), {QStringLiteral("--db"), zytest::BundledDatabase(),
+                                              QStringLiteral("audit"), QStringLiteral("1001990090")});
+    ASSERT_TRUE(audit.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(audit.readAllStandardOutput())
+                    .contains(QStringLiteral("10019900.90\r\n其他小麥及混合麥（配額外）\r\n")));
+
+    // Digits and dots that are no code: the plain "not found".
+    SearchCodes(grid, desktop, QStringLiteral("12.34.56.78.90.12"), SearchTable::Zy);
+    EXPECT_EQ(grid.rowCount(), 0);
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].text.toStdString(), "沒有找到符合條件的條目！");
 }
 
 }  // namespace

@@ -199,7 +199,8 @@ TEST_F(CalculateTaxTest, RunTimeErrorsOfTheCalculatorItself)
         const TaxCalcOutcome out = engine.CalculateTax(c.input);
         EXPECT_FALSE(out.ok());
         EXPECT_EQ(out.error.toStdString(), c.error);
-        EXPECT_EQ(desktop.statusTexts, QStringList{QStringLiteral("正在計稅，請稍候...")});
+        EXPECT_EQ(desktop.statusTexts,
+                  QStringList({QStringLiteral("正在計稅，請稍候..."), QStringLiteral("Ready...")}));
         EXPECT_EQ(records.documentLists.notesText, QStringLiteral("上次的說明"));
         EXPECT_EQ(records.taxResult.vatRate, 5);
     }

@@ -2,6 +2,7 @@
 // the keys, the layout rules, the menu and the hand-over to the code query window.
 
 #include "codequery/code_query_window_ui.h"
+#include "core/safe_file.h"
 #include "core/twips.h"
 #include "program/audit_window_ui.h"
 #include "program/program_windows_ui.h"
@@ -571,6 +572,28 @@ TEST_F(MainWindowTest, MailWebAndHelpLinks)
                   "網上去下載試用，或瞭解更多資訊！"));
     EXPECT_EQ(urls[2], QStringLiteral("http://www.example.com.tw/"));
     EXPECT_EQ(urls[3], run.app.programFolder + QStringLiteral("zy.html"));
+    EXPECT_TRUE(run.desktop.messages.isEmpty());
+}
+
+TEST_F(MainWindowTest, HelpThatCannotOpenSaysSoWebLinksStayQuiet)
+{
+    FrmMainhs& w = open();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    run.desktop.openSucceeds = false;
+    // F1 anywhere in the window, and the menu entry.
+    QTest::keyClick(&w, Qt::Key_F1);
+    w.popupMenu()->findChild<QAction*>(QStringLiteral("h1"))->trigger();
+    for (const char* name : {"yjfk", "tjpy", "loadnet"})
+        w.popupMenu()->findChild<QAction*>(QLatin1String(name))->trigger();
+    EXPECT_EQ(run.desktop.openedUrls.size(), 5);
+    ASSERT_EQ(run.desktop.messages.size(), 2);
+    for (const RecordedMessage& m : run.desktop.messages) {
+        EXPECT_EQ(m.title, kAppTitle);
+        EXPECT_EQ(m.text, QStringLiteral("無法開啟 '%1'。\r\n請檢查是否安裝了網頁瀏覽器。")
+                              .arg(Shown(run.app.programFolder + QStringLiteral("zy.html"))));
+        EXPECT_EQ(m.icon, MessageIcon::Warning);
+    }
 }
 
 TEST_F(MainWindowTest, ExitUnloadsAndEndsTheProgram)

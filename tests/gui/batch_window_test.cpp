@@ -404,7 +404,7 @@ TEST_F(BatchWindowTest, TheStatusSaysWhatIsGoingOn)
     commands().run();
     ASSERT_EQ(run.desktop.messages.size(), 1);
     EXPECT_EQ(window->statusPanel(1)->text(), QStringLiteral("成批審核因錯誤停止!"));
-    EXPECT_EQ(run.desktop.lastStatus(), running);
+    EXPECT_EQ(run.desktop.lastStatus(), QStringLiteral("Ready..."));  // no longer busy beside it
     // The next run that goes well leaves nothing of it.
     confirmWith(input());
     commands().run();
@@ -441,7 +441,7 @@ TEST_F(BatchWindowTest, NoApplicationForTheWorkbookIsToldNamingTheFile)
     EXPECT_TRUE(ReportText(window->txtView()).contains(QStringLiteral("output.xls文件中\r\n共 ")));
 }
 
-TEST_F(BatchWindowTest, ABadInputLeavesTheReportAndTheRunningText)
+TEST_F(BatchWindowTest, ABadInputLeavesTheReportAndEndsTheRunningText)
 {
     ShowReport(window->txtView(), QStringLiteral("kept"), 0);
     confirmWith(run.dir.file(QStringLiteral("missing.xls")));
@@ -452,7 +452,7 @@ TEST_F(BatchWindowTest, ABadInputLeavesTheReportAndTheRunningText)
               QStringLiteral("找不到檔案 '%1'。")
                   .arg(QDir::toNativeSeparators(run.dir.file(QStringLiteral("missing.xls")))));
     EXPECT_EQ(ReportText(window->txtView()), QStringLiteral("kept"));
-    EXPECT_EQ(run.desktop.lastStatus(), QStringLiteral("正在成批審核，請稍候... "));
+    EXPECT_EQ(run.desktop.lastStatus(), QStringLiteral("Ready..."));  // the run is over
     EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("CmdCp"))->isEnabled());
 }
 

@@ -12,11 +12,13 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
@@ -133,15 +135,20 @@ TEST_F(CodeQueryWindow, NodeClicksShowNotesOrKeepTheTextAndSearchHeadings)
     mainn->nodeClicked(Node(QStringLiteral("A0101")));
     EXPECT_EQ(Panel().toStdString(), "grid");
     EXPECT_EQ(mainn->searchTable(), SearchTable::Zy);
-    EXPECT_EQ(GridColumn(0).toStdString(), "01012100 01012100 01012900 01019000 02011000");
+    EXPECT_EQ(GridColumn(0).toStdString(), "01012100 01012100 01012900 01019000");  // a code, not names
     EXPECT_EQ(mainn->gridSource()->queryParams().value(0).toString().toStdString(), "0101%");
 
-    // A chapter without a note row, or with a Null note, keeps the text but shows it again.
+    // A chapter without a note row, or with a Null note, keeps the results grid and the text.
     for (const char* key : {"a0102", "a0206"}) {
         mainn->nodeClicked(Node(QString::fromUtf8(key)));
-        EXPECT_EQ(Panel().toStdString(), "text") << key;
+        EXPECT_EQ(Panel().toStdString(), "grid") << key;
+        EXPECT_EQ(GridColumn(0).toStdString(), "01012100 01012100 01012900 01019000") << key;
         EXPECT_EQ(mainn->txtView()->toPlainText(), kNote0100) << key;
     }
+    // One with a note shows it.
+    mainn->nodeClicked(Node(QStringLiteral("a0100")));
+    EXPECT_EQ(Panel().toStdString(), "text");
+    EXPECT_EQ(mainn->txtView()->toPlainText(), kNote0100);
     EXPECT_TRUE(desktop.messages.isEmpty());
 }
 
@@ -452,6 +459,48 @@ TEST_F(CodeQueryWindow, MaximisedWindowIsMirroredAndKeepsTheOthersGeometry)
     mainn->showNormal();
     QApplication::processEvents();
     EXPECT_EQ(mainn->size(), QSize(800, 560));
+}
+
+}  // namespace
+
+namespace {
+
+// The window over the bundled tariff, as a broker types into it: each line once, and the
+// heading the words lead to first.
+TEST(CodeQueryWindowBundled, TypedWordsAndCodesFindTheirHeadingFirstEachLineOnce)
+{
+    zytest::TempFolder dir;
+    ASSERT_TRUE(QFile::copy(zytest::BundledDatabase(), dir.file(QStringLiteral("Ftzy41.zyt"))));
+    RecordingDesktop desktop;
+    AppContext app;
+    app.programFolder = dir.path() + QLatin1Char('/');
+    app.desktop = &desktop;
+    app.db.open(app.programFolder);
+    app.records.windowGeometry = {1500, 1800, 13500, 9000};
+    FrmMainhs mainhs(app);
+    FrmMainn mainn(app);
+    ProgramWindows wiring(app, &mainhs, &mainn);
+    app.mainWindows = &wiring;
+    mainn.load();
+    mainn.show();
+    const std::pair<const char*, const char*> cases[] = {
+        {"咖啡", "0901"},   {"手機", "85171300"}, {"腳踏車", "8712"},         {"檯燈", "940521009"},
+        {"紅酒", "220421"}, {"電視", "8528722"},  {"8471", "8471"},           {"8471.30", "847130"},
+        {"bike", "8712"},   {"食糖", "1701"},     {"手提電腦", "8471309000"},
+    };
+    for (const auto& [text, first] : cases) {
+        mainn.txtInput()->setText(QString::fromUtf8(text));
+        QTest::keyClick(mainn.txtInput(), Qt::Key_Return);
+        const QAbstractItemModel* m = mainn.grid()->model();
+        QStringList codes;
+        for (int r = 0; r < m->rowCount(); ++r)
+            codes << m->data(m->index(r, 0)).toString() + m->data(m->index(r, 1)).toString();
+        ASSERT_FALSE(codes.isEmpty()) << text;
+        EXPECT_TRUE(codes.first().startsWith(QString::fromUtf8(first)))
+            << text << ": " << codes.first().toStdString();
+        EXPECT_EQ(QSet<QString>(codes.begin(), codes.end()).size(), codes.size()) << text;
+    }
+    EXPECT_TRUE(desktop.messages.isEmpty());
 }
 
 }  // namespace

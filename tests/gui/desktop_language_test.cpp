@@ -45,6 +45,47 @@ TEST(QtTexts, ButtonsAndDatesInTraditionalChinese)
     QLocale::setDefault(before);
 }
 
+TEST(QtTexts, DatesOfTheDesktopsDialogsInTraditionalChinese)
+{
+    struct Case {
+        const char* all;  // nullptr: unset
+        const char* lang;
+        const char* time;
+        const char* allAfter;
+        const char* langAfter;
+    };
+    const Case cases[] = {
+        {nullptr, "en_GB.UTF-8", nullptr, nullptr, "en_GB.UTF-8"},
+        {nullptr, "en_US.UTF-8", "en_US.UTF-8", nullptr, "en_US.UTF-8"},
+        {"C.UTF-8", "en_GB.UTF-8", nullptr, nullptr, "C.UTF-8"},  // LC_ALL would hide the dates
+        {"zh_TW.UTF-8", nullptr, nullptr, "zh_TW.UTF-8", nullptr},
+    };
+    auto env = [](const char* name) -> std::optional<QByteArray> {
+        if (!qEnvironmentVariableIsSet(name)) return std::nullopt;
+        return qgetenv(name);
+    };
+    auto want = [](const char* v) -> std::optional<QByteArray> {
+        return v ? std::optional(QByteArray(v)) : std::nullopt;
+    };
+    for (const Case& c : cases) {
+        zytest::ScopedEnv all("LC_ALL", want(c.all));
+        zytest::ScopedEnv lang("LANG", want(c.lang));
+        zytest::ScopedEnv time("LC_TIME", want(c.time));
+        UseTraditionalChineseDates();
+        EXPECT_EQ(env("LC_TIME"), want("zh_TW.UTF-8")) << c.lang;
+        EXPECT_EQ(env("LC_ALL"), want(c.allAfter)) << c.lang;
+        EXPECT_EQ(env("LANG"), want(c.langAfter)) << c.lang;
+    }
+}
+
+TEST(QtDesktopOpening, AMissingDocumentDoesNotOpen)
+{
+    zytest::TempFolder dir;
+    QtDesktop desktop;
+    EXPECT_FALSE(desktop.openDocument(dir.file(QStringLiteral("zy.html"))));
+    EXPECT_FALSE(desktop.openDocument(dir.path()));  // a folder is no document
+}
+
 TEST(QtDesktopOpening, AFileTypeWithoutApplicationIsToldApart)
 {
     // xdg-mime answers as xdg-open would find the application: an empty answer is none.

@@ -406,7 +406,8 @@ TEST(RebateFromMainWindow, ButtonAndMenuOpenItModallyWithTheStatusTexts)
     closeWhenShown();
     entry->trigger();
     EXPECT_EQ(w.statusPanel(0)->text().toStdString(), "Ready... ");
-    const QString open = QStringLiteral("FrmTs|出口退稅稅率查詢|正在查詢出口退稅稅率，請稍候... ");
+    // The busy text is gone once the window is there to work in.
+    const QString open = QStringLiteral("FrmTs|出口退稅稅率查詢|Ready... ");
     EXPECT_EQ(seen, QStringList({open, open}));
 }
 

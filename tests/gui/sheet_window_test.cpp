@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTextBlock>
@@ -129,6 +130,27 @@ TEST_F(SheetWindowTest, ShowsTheSheetAndCopiesTheElementsInTheDeclarationsForm)
     EXPECT_EQ(run.desktop.clipboardText, kTabletElements);
     EXPECT_EQ(d.hint()->text(), U("已複製8471301000的申報要素：") + kTabletElements);
     EXPECT_TRUE(run.desktop.messages.isEmpty());
+}
+
+TEST_F(SheetWindowTest, CtrlHomeAndCtrlEndGoToTheSheetsStartAndEnd)
+{
+    FrmSheet& d = open();
+    d.resize(400, 200);  // the sheet is longer than the box
+    ASSERT_TRUE(d.showSheet(kTablet));
+    QScrollBar* bar = d.txtSheet()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    // From the sheet and from the code box alike.
+    for (QWidget* from : {static_cast<QWidget*>(d.txtSheet()), static_cast<QWidget*>(d.txtCode())}) {
+        const QString code = d.txtCode()->text();
+        QTest::keyClick(from, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        EXPECT_TRUE(d.txtSheet()->textCursor().atEnd());
+        QTest::keyClick(from, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_TRUE(d.txtSheet()->textCursor().atStart());
+        EXPECT_EQ(d.txtCode()->text(), code);
+    }
+    EXPECT_TRUE(output.isEmpty());
 }
 
 TEST_F(SheetWindowTest, AHeadingShowsEveryLineAndCopiesTheChosenOnesElements)

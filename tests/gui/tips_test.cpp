@@ -238,7 +238,7 @@ TEST_F(AboutBox, TextsLookAndVersion)
     EXPECT_EQ(about.windowTitle(), QStringLiteral("謝謝！"));
 
     EXPECT_TRUE(about.windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(about.size(), QSize(px(6495), px(4140)));
+    EXPECT_EQ(about.size(), QSize(px(6495), px(4470)));  // a line below the version for the edition
     EXPECT_EQ(about.pos(), QPoint((desktop.screen.width() - about.width()) / 2,
                                   (desktop.screen.height() - about.height()) / 2));
     EXPECT_EQ(about.palette().color(QPalette::Window), QColor(192, 255, 255));
@@ -260,14 +260,49 @@ TEST_F(AboutBox, TextsLookAndVersion)
     EXPECT_LE(description->heightForWidth(description->width()), description->height());
 }
 
-TEST_F(AboutBox, KeysDoNothingBackgroundClickCloses)
+TEST_F(AboutBox, NamesTheTariffEditionOfTheDatabase)
+{
+    struct Case {
+        std::optional<DatabaseStamp> stamp;
+        const char* text;
+    };
+    const Case cases[] = {
+        {DatabaseStamp{QStringLiteral("2026"), QStringLiteral("2026-12-17T22:05:09Z")},
+         "稅則版本：2026 年版　資料庫建立於 2026-12-17"},
+        {DatabaseStamp{QStringLiteral("2026"), QString()}, "稅則版本：2026 年版"},
+        {DatabaseStamp{QStringLiteral("2026"), QStringLiteral("not a time")}, "稅則版本：2026 年版"},
+        {DatabaseStamp{QString(), QStringLiteral("2026-12-17T22:05:09Z")},
+         "稅則版本：未知　資料庫建立於 2026-12-17"},
+        {std::nullopt, "稅則版本：未知"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FrmAbout::EditionText(c.stamp).toStdString(), c.text);
+
+    // The box reads the program folder's database.
+    zytest::BuildFixture(QStringLiteral("codequery"), dir.path());
+    const std::optional<DatabaseStamp> stamp = ReadDatabaseStamp(dir.file(QStringLiteral("Ftzy41.zyt")));
+    ASSERT_TRUE(stamp.has_value());
+    FrmAbout about(app);
+    about.load();
+    about.show();
+    QLabel* edition = about.findChild<QLabel*>(QStringLiteral("lEdition"));
+    ASSERT_NE(edition, nullptr);
+    EXPECT_EQ(edition->text(), FrmAbout::EditionText(stamp));
+    EXPECT_TRUE(edition->text().contains(QStringLiteral("資料庫建立於"))) << edition->text().toStdString();
+    EXPECT_TRUE(about.rect().contains(edition->geometry()));
+    EXPECT_GE(edition->width(), edition->sizeHint().width());
+}
+
+TEST_F(AboutBox, EscOrABackgroundClickCloses)
 {
     FrmAbout about(app);
     about.load();
     about.show();
-    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
-        QTest::keyClick(&about, key);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) QTest::keyClick(&about, key);
     EXPECT_TRUE(about.isVisible());
+    QTest::keyClick(&about, Qt::Key_Escape);
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_EQ(about.result(), QDialog::Rejected);
+    about.show();
     // Clicks on labels that are no links do nothing, and do not reach the background.
     for (const char* name : {"Label1", "lblDescription", "Label5", "lblDisclaimer", "LVer"})
         QTest::mouseClick(about.findChild<QLabel*>(QLatin1String(name)), Qt::LeftButton);

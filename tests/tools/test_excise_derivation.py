@@ -69,6 +69,9 @@ class Rows(unittest.TestCase):
                 else:
                     self.assertEqual(g, e, '%s %s' % (code, name))
             self.assertTrue(r['rule'] and r['source'], code)
+        # Amounts in the rule as money: the threshold to the fen, whole ones without decimals.
+        self.assertEqual(rows['2203000000']['rule'], '每升完稅價格2.64元及以上每噸250元，以下每噸220元（每噸988升）')
+        self.assertIn('10000元', rows['9102110000']['rule'])
 
     def test_per_tonne_amounts_must_give_the_tariff_cell(self):
         with self.assertRaises(ValueError):

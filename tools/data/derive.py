@@ -615,8 +615,11 @@ def derive(srcdir, outdir):
                              '第%s章\u3000' % cn_number(no), tr[t['title']]])
     cat_rows.sort(key=lambda r: r[0])
     n['catalog1'] = write_csv(outdir, 'catalog1', ['catalogno', 'catach', 'catana'], cat_rows)
+    # A heading is named by its own text: the HS 2022 English heading. Only the tariff's own
+    # headings of chapter 98, which HS does not have, keep the name built from their lines.
+    hs_heading = {c: d for c, d in search_terms.hs_descriptions(srcdir) if len(c) == 4}
     n['session1'] = write_csv(outdir, 'session1', ['codehs', 'name'],
-                              [[h, tr[heads[h]]] for h in sorted(heads)])
+                              [[h, hs_heading.get(h) or tr[heads[h]]] for h in sorted(heads)])
     n['note1'] = write_csv(outdir, 'note1', ['catalogno', 'note'], [])
 
     class_rows = []

@@ -116,8 +116,9 @@ def rows(lines, tr, consumption, known):
             if t:
                 out.append(row(ln, tr, 0.0, high, TONNE, f1, f2, threshold=float(t.group(1)), per='1',
                                lowrate=0.0, lowamount=low,
+                               # The threshold as money; the exact figure stays in `threshold`.
                                rule='每升完稅價格%s元及以上每噸%s元，以下每噸%s元（每噸%d升）'
-                                    % (fmt(float(t.group(1))), fmt(high), fmt(low), litres),
+                                    % (money(float(t.group(1))), fmt(high), fmt(low), litres),
                                source=BEER_SOURCE + '；' + CONVERSION_SOURCE))
             else:
                 out.append(row(ln, tr, 0.0, high, TONNE, f1, f2,
@@ -138,6 +139,11 @@ def rows(lines, tr, consumption, known):
         out.append(row(ln, tr, rate, amount, unit, f1, f2, rule=rule,
                        source=TARIFF_SOURCE + ('；' + CONVERSION_SOURCE if product else '')))
     return out
+
+
+def money(x):
+    """An amount of yuan as it is written: two decimals, or none when whole."""
+    return fmt(x) if x == int(x) else '%.2f' % x
 
 
 def fmt(x):
