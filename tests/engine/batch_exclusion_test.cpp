@@ -160,9 +160,11 @@ TEST(BatchExclusion, TwoRunsAtOnceNeverMixTheirRows)
         const std::map<QChar, int> tags = OutputTags(w.output());
         ASSERT_EQ(tags.size(), 1u);
         EXPECT_EQ(tags.begin()->second, rows);
-        // Both completed only one after the other: the later one's rows stand.
-        const QChar expected = secondOk ? QLatin1Char('B') : QLatin1Char('A');
-        EXPECT_EQ(tags.begin()->first, expected);
+        // One refused: the other's rows stand. Both completed only one after the other, in an
+        // order a loaded machine decides (the first may start after the second has ended): the
+        // rows of one of them, whole.
+        if (firstOk != secondOk)
+            EXPECT_EQ(tags.begin()->first, secondOk ? QLatin1Char('B') : QLatin1Char('A'));
     }
 }
 

@@ -14,7 +14,6 @@ namespace {
 
 struct Run {
     TariffConnection db;
-    Records records;
     RecordingDesktop desktop;
     QueryCursor categories;
     std::unique_ptr<AuditEngine> engine;
@@ -27,7 +26,7 @@ struct Run {
             !db.open(folder))
             zyfuzz::Fail(QStringLiteral("fixture tariff"));
         categories = db.query(QStringLiteral("select * from list8"));
-        engine = std::make_unique<AuditEngine>(db, records, desktop, categories);
+        engine = std::make_unique<AuditEngine>(db, categories);
     }
 };
 
@@ -48,11 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zyfuzz::Check(cleaned == expected, QStringLiteral("cleaned '%1' to '%2'").arg(typed, cleaned));
     zyfuzz::Check(CleanCode(cleaned) == cleaned, QStringLiteral("cleaning twice changes"));
 
-    run.desktop.messages.clear();
-    run.records.auditResult = {};
-    run.engine->AuditCode(typed, trade, in.ConsumeBool(), in.ConsumeBool(), in.ConsumeBool(), origin);
-    zyfuzz::Check(!run.records.auditResult.reportText.isEmpty() || !run.desktop.messages.isEmpty(),
+    AuditChoices choices;
+    choices.tradeMode = trade;
+    choices.isNew = in.ConsumeBool();
+    choices.importing = in.ConsumeBool();
+    choices.specialZone = in.ConsumeBool();
+    choices.origin = origin;
+    const AuditReport report = run.engine->AuditCode(typed, choices, 0);
+    zyfuzz::Check(!report.reportText.isEmpty() || !report.messages.isEmpty(),
                   QStringLiteral("audit of '%1' gave neither report nor message").arg(typed));
-    run.engine->AuditBatchRow(typed, trade, in.ConsumeBool(), in.ConsumeBool(), in.ConsumeBool(), origin);
+    run.engine->AuditBatchRow(typed, choices, QString(), QString());
     return 0;
 }
