@@ -203,7 +203,7 @@ void FrmMainhs::buildPictureButtons(QWidget* central)
     }
     connect(buttons_[0], &PictureButton::clicked, this, [this] { batchCommands().run(); });
     connect(buttons_[1], &PictureButton::clicked, this, &FrmMainhs::switchToCodeQuery);
-    connect(buttons_[2], &PictureButton::clicked, this, [this] { FrmTax::showFor(app_, this); });
+    connect(buttons_[2], &PictureButton::clicked, this, [this] { openCalculator(); });
     connect(buttons_[3], &PictureButton::clicked, this, &FrmMainhs::exportRebateQuery);
 }
 
@@ -229,7 +229,7 @@ void FrmMainhs::buildMenu()
     QAction* sheet = add("sheet", QStringLiteral("商品資料(F2)"),
                          [this] { FrmSheet::open(app_, SheetCodeFrom(txtInput_->text(), list1_), this); });
     connect(new QShortcut(QKeySequence(Qt::Key_F2), this), &QShortcut::activated, sheet, &QAction::trigger);
-    add("AcountTax", QStringLiteral("計算稅款"), [this] { FrmTax::showFor(app_, this); });
+    add("AcountTax", QStringLiteral("計算稅款"), [this] { openCalculator(); });
     add("Ckts", QStringLiteral("出口退稅稅率查詢"), [this] { exportRebateQuery(); });
     menu_->addSeparator();
     add("setOption", QStringLiteral("系統設置"), [this] { FrmOption::showModal(app_, this); });
@@ -333,6 +333,11 @@ void FrmMainhs::applyDisplaySettings()
     ApplyTextColor(txtView_, ds.text.color);
     ApplyFontSetting(list1_, ds.list);
     ApplyTextColor(list1_, ds.list.color);
+}
+
+void FrmMainhs::openCalculator()
+{
+    FrmTax::showFor(app_, this, txtInput_->text(), choices_.txtOrigal->currentText());
 }
 
 void FrmMainhs::audit()

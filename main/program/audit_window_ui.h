@@ -73,6 +73,8 @@ private:
     void placeControls();
     void relayout();
     void audit();
+    // The tax calculator, starting from this window's code and origin.
+    void openCalculator();
     void codeChanged(const QString& text);
     void setCodeAndAudit(const QString& code);
     void tradeChosen();

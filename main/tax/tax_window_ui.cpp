@@ -293,10 +293,12 @@ void FrmTax::placeControls()
     put(command2_, kButtonLeft, kReportTop + 2 * kButtonStep, kButtonWidth, kButtonHeight);
 }
 
-void FrmTax::showFor(AppContext& app, QWidget* parent)
+void FrmTax::showFor(AppContext& app, QWidget* parent, const QString& code, const QString& origin)
 {
     FrmTax dialog(app, parent);
     dialog.load();
+    if (!code.trimmed().isEmpty()) dialog.txtHs_->setText(code.trimmed());
+    if (!origin.trimmed().isEmpty()) dialog.txtCountry_->setEditText(origin.trimmed());
     dialog.exec();
 }
 
@@ -308,6 +310,10 @@ void FrmTax::load()
         {QStringLiteral("CIF"), QStringLiteral("FOB"), QStringLiteral("C&I"), QStringLiteral("C&F")});
     cmbBz_->clear();
     cmbBz_->addItems({kRmb, QStringLiteral("USD"), QStringLiteral("HKD"), QStringLiteral("JPY")});
+    // Beside the four of old, the other currencies of customs' monthly rates a broker meets most.
+    cmbBz_->addItems({QStringLiteral("EUR"), QStringLiteral("GBP"), QStringLiteral("KRW"),
+                      QStringLiteral("AUD"), QStringLiteral("CAD"), QStringLiteral("CHF"),
+                      QStringLiteral("SGD"), QStringLiteral("NZD"), QStringLiteral("MOP")});
     cmbBz_->setEditText(kRmb);
 
     // 2. The countries in table order; a failing query leaves the list empty.
@@ -420,6 +426,7 @@ bool FrmTax::lookupCode()
 
 void FrmTax::refuse(const QString& text, QWidget* focus)
 {
+    if (quiet_) return;
     app_.desktop->message(kAppTitle, text);
     focus->setFocus();
 }
@@ -472,6 +479,14 @@ void FrmTax::calculate()
     in.company = txtCompany_->text().trimmed();
     in.overQuota = chkOverQuota_->isChecked();
     TaxEngine engine(app_.db, *app_.desktop);
+    if (quiet_) {
+        app_.desktop->setStatusText(QStringLiteral("正在計稅，請稍候..."));
+        const TaxCalcOutcome out = engine.CalculateTax(in);
+        if (out.ok() && !out.tax.failed() && out.messages.isEmpty())
+            ShowReport(txtResult_, out.reportText, app_.records.displaySettings.text.color);
+        app_.desktop->setStatusText(QStringLiteral("Ready..."));
+        return;
+    }
     const TaxCalcOutcome out = CalculateAndTell(engine, *app_.desktop, in);
     if (!out.ok()) {
         app_.desktop->message(kAppTitle, out.error);
@@ -484,7 +499,10 @@ void FrmTax::calculate()
 
 void FrmTax::recalculate()
 {
-    if (!txtHs_->text().trimmed().isEmpty()) calculate();
+    if (txtHs_->text().trimmed().isEmpty()) return;
+    quiet_ = true;
+    calculate();
+    quiet_ = false;
 }
 
 void FrmTax::clear()

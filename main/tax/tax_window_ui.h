@@ -27,7 +27,9 @@ public:
     explicit FrmTax(AppContext& app, QWidget* parent = nullptr);
 
     // Creates, loads and shows the dialog modally; it is gone when this returns.
-    static void showFor(AppContext& app, QWidget* parent);
+    // `code` and `origin`: the audit window's, to start from (empty: the defaults).
+    static void showFor(AppContext& app, QWidget* parent, const QString& code = QString(),
+                        const QString& origin = QString());
 
     // The load handler: lists, place, report font, captions and initial texts.
     void load();
@@ -58,6 +60,9 @@ private:
     void refuse(const QString& text, QWidget* focus);
     // The code box has text not looked up yet.
     bool lookupPending_ = false;
+    // A recalculation caused by typing or choosing: it shows a result only when the fields are
+    // complete, and never a message box that would take the keys still being typed.
+    bool quiet_ = false;
 
     AppContext& app_;
     QLabel* label1_ = nullptr;

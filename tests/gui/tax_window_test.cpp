@@ -163,7 +163,8 @@ TEST_F(TaxDialogTest, LoadsListsCaptionsAndPlace)
 
     EXPECT_EQ(Items(list("Cmbtrade")), QStringList({"CIF", "FOB", "C&I", "C&F"}));
     EXPECT_EQ(list("Cmbtrade")->currentText(), QStringLiteral("CIF"));
-    EXPECT_EQ(Items(list("CmbBz")), QStringList({"RMB", "USD", "HKD", "JPY"}));
+    EXPECT_EQ(Items(list("CmbBz")), QStringList({"RMB", "USD", "HKD", "JPY", "EUR", "GBP", "KRW", "AUD",
+                                                 "CAD", "CHF", "SGD", "NZD", "MOP"}));
     EXPECT_EQ(list("CmbBz")->currentText(), QStringLiteral("RMB"));
     // Every country of the table, in table order (美國 first, 中國香港 in the middle).
     const QStringList countries = Items(list("TxtCountry"));
@@ -788,13 +789,12 @@ TEST_F(TaxDialogTest, DirectionAndOriginRecalculate)
     EXPECT_EQ(calculations(), 4);
     EXPECT_TRUE(desktop.messages.isEmpty());
 
-    // Typed letter by letter with no quantity: the message at every keystroke.
+    // Typed letter by letter with no quantity: no message takes the keys being typed.
     box("Txtnumber")->setText(QStringLiteral("0"));
     desktop.messages.clear();
     country->lineEdit()->clear();
     type(country->lineEdit(), QStringLiteral("泰國"));
-    EXPECT_EQ(messages(),
-              QStringList({"請輸入數量！", "請輸入數量！", "請輸入數量！"}));  // cleared, 泰, 泰國
+    EXPECT_EQ(messages(), QStringList());
     EXPECT_EQ(country->currentText(), QStringLiteral("泰國"));
 }
 
@@ -980,6 +980,33 @@ TEST(QtDesktopOwner, MessagesOpenOverTheModalDialog)
     });
     desktop.message(kAppTitle, QStringLiteral("請輸入數量！"), MessageIcon::None);
     EXPECT_EQ(owner, &dialog);
+}
+
+}  // namespace
+
+namespace {
+
+// Typing an origin while the quantity is still empty: no box takes the keys, every character
+// stays, and the result comes once the fields are complete.
+TEST_F(TaxDialogTest, TypingIntoTheOriginRaisesNoBoxAndLosesNoCharacter)
+{
+    FrmTax& d = open();
+    enterCode(QStringLiteral("0202000010"));
+    auto* origin = child<QComboBox>(QStringLiteral("TxtCountry"));
+    origin->setFocus();
+    origin->lineEdit()->clear();
+    for (const QString& c : {QStringLiteral("俄"), QStringLiteral("羅"), QStringLiteral("斯")})
+        origin->lineEdit()->insert(c);  // as an input method commits each character
+    EXPECT_EQ(origin->currentText(), QStringLiteral("俄羅斯"));
+    EXPECT_TRUE(desktop.messages.isEmpty()) << desktop.messages.value(0).text.toStdString();
+    EXPECT_EQ(d.txtResult()->toPlainText(), QStringLiteral("您正在計算稅款..."));
+    // Choosing 出口 with the freight still empty asks nothing either.
+    child<QRadioButton>(QStringLiteral("O2"))->click();
+    EXPECT_TRUE(desktop.messages.isEmpty());
+    // The calculate button keeps every check.
+    child<QPushButton>(QStringLiteral("Command1"))->click();
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].text, QStringLiteral("請輸入數量！"));
 }
 
 }  // namespace
