@@ -88,6 +88,7 @@ void BM_BatchRun(benchmark::State& state)
     for (auto _ : state) {
         zy::Records records;
         zy::RecordingDesktop desktop;
+        desktop.liveClock = true;  // the dated rules of today, as a user's run
         const zy::BatchOptions options = {s.input, kTrade, false, true, true, false};
         zy::BatchAudit run(s.db, records.displaySettings, desktop, s.categoryList, s.dir.path());
         run.hooks.askOptions = [&] { return options; };
@@ -112,6 +113,7 @@ void BM_EngineCallsAlone(benchmark::State& state)
     zybench::FloorMultiple floorMultiple(state);
     for (auto _ : state) {
         zy::RecordingDesktop desktop;
+        desktop.liveClock = true;  // the dated rules of today, as a user's run
         zy::AuditEngine audit(s.db, s.categoryList);
         zy::TaxEngine tax(s.db, desktop);
         zy::AuditChoices choices;

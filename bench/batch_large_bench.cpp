@@ -86,6 +86,7 @@ void BM_BatchRunLargest(benchmark::State& state)
     for (auto _ : state) {
         zy::Records records;
         zy::RecordingDesktop desktop;
+        desktop.liveClock = true;  // the dated rules of today, as a user's run
         const zy::BatchOptions options = {input, QStringLiteral("0110一般貿易"), false, true, true, false};
         zy::BatchAudit run(db, records.displaySettings, desktop, categoryList, dir.path());
         run.hooks.askOptions = [&] { return options; };

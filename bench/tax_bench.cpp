@@ -81,6 +81,7 @@ void ComputeTax(benchmark::State& state)
         return;
     }
     zy::RecordingDesktop desktop;
+    desktop.liveClock = true;  // the dated rules of today, as a user's run
     zy::TaxEngine engine(db, desktop);
     zy::TaxQuery query;
     query.code = QString::fromUtf8(line.code);

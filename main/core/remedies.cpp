@@ -233,10 +233,13 @@ std::vector<RemedyDuty> RemediesFor(TariffConnection& db, const QString& code10,
                                     const QString& company, const QDate& date, bool overQuota)
 {
     std::vector<RemedyDuty> out;
-    if (originName.isEmpty()) return out;
-    std::vector<RemedyMeasure> rows =
-        Measures(db, QStringLiteral("select * from remedy where origin = ? or origin = '*' order by rowid"),
-                 {originName});
+    if (originName.isEmpty() || Digits(code10).size() < 8) return out;
+    // Most lines have no measure: the line's eight digits select the rows before any is read.
+    std::vector<RemedyMeasure> rows = Measures(
+        db,
+        QStringLiteral("select * from remedy where (origin = ? or origin = '*') and instr(codes, ?) > 0 "
+                       "order by rowid"),
+        {originName, Digits(code10).left(8)});
     for (RemedyMeasure& m : rows) {
         // A row for every origin serves only the origins the measure does not name with a row of their own.
         if (m.origin == QLatin1String("*") &&

@@ -225,7 +225,7 @@ std::vector<ExtraDuty> AgreementRates::extraDuties(const QString& code10, const 
     if (!extraDutyOrigins_->contains(origin)) return out;
     const QString date = day.toString(Qt::ISODate);
     for (QueryCursor c =
-             db_.query(QStringLiteral("select * from extraduty where origin = ? order by rowid"), {origin});
+             db_.lookup(QStringLiteral("select * from extraduty where origin = ? order by rowid"), {origin});
          !c.atEnd(); c.next()) {
         const QString start = c.text(QStringLiteral("start"));
         const QString end = c.text(QStringLiteral("end"));
