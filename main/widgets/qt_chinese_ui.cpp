@@ -1,5 +1,7 @@
 #include "widgets/qt_chinese_ui.h"
 
+#include <locale.h>
+
 #include "core/date_text.h"
 
 #include <QCoreApplication>
@@ -11,6 +13,13 @@ namespace zy {
 void UseTraditionalChineseDates()
 {
     const QByteArray chinese = "zh_TW.UTF-8";
+    // A locale the system lacks would make the C library refuse the whole environment, and the
+    // program would run in the plain C locale (window titles and file names included).
+    if (locale_t probe = newlocale(LC_TIME_MASK, chinese.constData(), locale_t(nullptr))) {
+        freelocale(probe);
+    } else {
+        return;
+    }
     const QByteArray all = qgetenv("LC_ALL");
     if (!all.isEmpty() && all != chinese) {
         qputenv("LANG", all);

@@ -322,7 +322,7 @@ def main():
             wait_for("window %s with the focus" % title, lambda: desktop.active_title() == title)
             return desktop.active()
 
-        # 4. The tax calculator, as a broker uses it: the origin left as the dialog put it.
+        # 4. The tax calculator, as a broker uses it: the origin as the audit window gave it.
         click(main_window, TAX_BUTTON, "the tax button")
         tax = dialog(TAX_TITLE)
         actions = desktop.run("xprop", "-id", tax, "_NET_WM_ALLOWED_ACTIONS")
@@ -340,8 +340,9 @@ def main():
         screenshot_away("5-tax.png")
         check(desktop.active() == tax, "a message or another window after Enter in the origin box (see 5-tax.png)")
         taxed = handed_report("after Enter in the origin box")
-        check("    關稅:0\r\n" in taxed and "    關稅稅率:0\r\n" in taxed,
-              "Enter in the origin box did not compute CEPA's duty for 中國香港:\n" + taxed)
+        # The calculator starts from the audit window's origin (美國): its most-favoured rate.
+        check("    關稅稅率:25\r\n" in taxed and "    關稅:250\r\n" in taxed,
+              "Enter in the origin box did not compute the duty for 美國, the audit window's origin:\n" + taxed)
         desktop.xdotool("key", "Escape")
         wait_for("the audit window back", lambda: desktop.active() == main_window)
 
