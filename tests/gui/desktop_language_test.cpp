@@ -7,6 +7,8 @@
 #include "widgets/qt_desktop_ui.h"
 
 #include <gtest/gtest.h>
+
+#include <locale.h>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -67,11 +69,22 @@ TEST(QtTexts, DatesOfTheDesktopsDialogsInTraditionalChinese)
     auto want = [](const char* v) -> std::optional<QByteArray> {
         return v ? std::optional(QByteArray(v)) : std::nullopt;
     };
+    locale_t probe = newlocale(LC_TIME_MASK, "zh_TW.UTF-8", locale_t(nullptr));
+    const bool available = probe != locale_t(nullptr);
+    if (probe) freelocale(probe);
     for (const Case& c : cases) {
         zytest::ScopedEnv all("LC_ALL", want(c.all));
         zytest::ScopedEnv lang("LANG", want(c.lang));
         zytest::ScopedEnv time("LC_TIME", want(c.time));
         UseTraditionalChineseDates();
+        if (!available) {
+            // Without the locale the environment stays as it was: a locale the C library lacks
+            // would leave the whole program in the C locale.
+            EXPECT_EQ(env("LC_TIME"), want(c.time)) << c.lang;
+            EXPECT_EQ(env("LC_ALL"), want(c.all)) << c.lang;
+            EXPECT_EQ(env("LANG"), want(c.lang)) << c.lang;
+            continue;
+        }
         EXPECT_EQ(env("LC_TIME"), want("zh_TW.UTF-8")) << c.lang;
         EXPECT_EQ(env("LC_ALL"), want(c.allAfter)) << c.lang;
         EXPECT_EQ(env("LANG"), want(c.langAfter)) << c.lang;

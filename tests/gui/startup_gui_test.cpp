@@ -368,7 +368,8 @@ TEST(SingleInstance, RezyStartsDespiteAForeignStaleLockOrAnUnwritableTempFolder)
     }
     for (Scenario& s : scenarios) {
         if (!s.started) continue;
-        EXPECT_TRUE(s.process.waitForFinished(30000)) << s.name;
+        // A run that ended while an earlier scenario was awaited has already finished.
+        EXPECT_TRUE(s.process.state() == QProcess::NotRunning || s.process.waitForFinished(30000)) << s.name;
         EXPECT_EQ(s.process.exitCode(), 0) << s.name;
         // The main program runs detached and may write its marker just after rezy ended.
         const QString marker = markers.file(QString::fromLatin1(s.name));
