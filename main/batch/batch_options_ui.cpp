@@ -75,7 +75,7 @@ FrmDailog::FrmDailog(AppContext& app, QWidget* parent)
     };
     frame("Frame2", QStringLiteral("審批完成後順便查看結果"), kFrame2, "optioncK", QStringLiteral("是"),
           "Option4", QStringLiteral("否"), true, &optioncK, &option4);
-    frame("Frame1", QStringLiteral("是否類比計稅"), kFrame1, "OptionJs", QStringLiteral("是"), "Option2",
+    frame("Frame1", QStringLiteral("是否模擬計稅"), kFrame1, "OptionJs", QStringLiteral("是"), "Option2",
           QStringLiteral("否"), true, &optionJs, &option2);
     frame("Frame3", QStringLiteral(" 方 向 "), kFrame3, "Import", QStringLiteral("進口"), "Export",
           QStringLiteral("出口"), true, &importing, &exporting);

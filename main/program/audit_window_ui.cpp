@@ -86,7 +86,7 @@ constexpr int kButtonSide = 540;
 constexpr int kButtonStep = 660;
 
 const QString kButtonNames[4] = {QStringLiteral("成批審核"), QStringLiteral("商品編碼查詢"),
-                                 QStringLiteral("類比計稅"), QStringLiteral("出口退稅稅率查詢")};
+                                 QStringLiteral("模擬計稅"), QStringLiteral("出口退稅稅率查詢")};
 
 }  // namespace
 

@@ -574,7 +574,7 @@ TaxCalcOutcome TaxEngine::CalculateTax(const TaxCalcInput& in)
         const TaxResult& r = calc.tax.result;
         const double customsValue = Checked(RoundHalfEven(unitValue * quantity, 0));
         const QStringList lines = {
-            QStringLiteral("    您類比計算稅款。    方向： ") + direction,
+            QStringLiteral("    您模擬計算稅款。    方向： ") + direction,
             QStringLiteral("    關稅稅率:") + FormatNumber(r.dutyRate),
             QStringLiteral("    增值稅稅率:") + FormatNumber(r.vatRate),
             QStringLiteral("    消費稅稅率:") + FormatNumber(r.exciseRate),

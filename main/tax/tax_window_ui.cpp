@@ -407,7 +407,7 @@ bool FrmTax::lookupCode()
                             QStringLiteral("name, low_rate, high_rate, tax_rate, reg_rate, out_rate"), 1);
         if (row.atEnd()) {
             app_.desktop->message(kAppTitle, QStringLiteral("您的編碼不對!"));
-            txtResult_->setPlainText(QStringLiteral("你正在類比計稅..."));
+            txtResult_->setPlainText(QStringLiteral("你正在模擬計稅..."));
             txtHs_->setFocus();
             return false;
         }
@@ -515,7 +515,7 @@ void FrmTax::clear()
     txtnumber2_->clear();
     cmbBz_->setEditText(QString());
     cmbtrade_->setEditText(QString());
-    txtResult_->setPlainText(QStringLiteral("你正在類比計稅..."));
+    txtResult_->setPlainText(QStringLiteral("你正在模擬計稅..."));
 }
 
 bool FrmTax::eventFilter(QObject* watched, QEvent* event)

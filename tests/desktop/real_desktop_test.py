@@ -39,7 +39,7 @@ CODE = "8471301000"
 # Client-area places of the controls, in pixels at 96 dpi (the window's twips / 15).
 MOVED_TO = (333, 222)  # where the user drags the window's frame, in pixels (15 twips each)
 CODE_QUERY_BUTTON = (22, 166)  # the picture button "商品編碼查詢"
-TAX_BUTTON = (22, 210)  # the picture button "類比計稅"
+TAX_BUTTON = (22, 210)  # the picture button "模擬計稅"
 REBATE_BUTTON = (22, 254)  # the picture button "出口退稅稅率查詢"
 TAX_TITLE = "計算稅款"
 TAX_CODE_BOX = (124, 22)  # places in the tax calculator

@@ -120,36 +120,36 @@ TEST_F(CalculateTaxTest, ReportTexts)
     const Case cases[] = {
         // The worked example; CIF reads neither freight nor insurance, so empty boxes do.
         {Input(true, "CIF", "1000", "10", "01010000"),
-         "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    "
+         "    您模擬計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    "
          "消費稅稅率:5\r\n\r\n"
          "    關稅完稅價格:10000\r\n    關稅:1000\r\n    增值稅:1968.42\r\n    消費稅:578.95\r\n",
          ""},
         // Unit value 876.62 (to the precision of the arithmetic): customs value 8766.
         {Input(true, "FOB", "100", "10", "01010000", "50", "10", "8.27"),
-         "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    "
+         "    您模擬計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    "
          "消費稅稅率:5\r\n\r\n"
          "    關稅完稅價格:8766\r\n    關稅:876.6\r\n    增值稅:1725.52\r\n    消費稅:507.51\r\n",
          ""},
         // An export shows the commodity's VAT and excise rates but no amounts; 50 is not waived.
         {Input(false, "FOB", "100", "10", "14140000"),
-         "    您類比計算稅款。    方向： 出口\r\n    關稅稅率:5\r\n    增值稅稅率:17\r\n    "
+         "    您模擬計算稅款。    方向： 出口\r\n    關稅稅率:5\r\n    增值稅稅率:17\r\n    "
          "消費稅稅率:5\r\n\r\n"
          "    關稅完稅價格:1000\r\n    關稅:50\r\n    增值稅:0\r\n    消費稅:0\r\n出口計稅出口暫定稅率",
          ""},
         // Terms other than the four: unit value 0.
         {Input(true, "cif", "1000", "10", "01010000"),
-         "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    "
+         "    您模擬計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    "
          "消費稅稅率:5\r\n\r\n"
          "    關稅完稅價格:0\r\n    關稅:0\r\n    增值稅:0\r\n    消費稅:0\r\n關稅額小於50元,免關稅",
          ""},
         // Customs values 2.5 and 3.5 go to the even whole yuan.
         {Input(true, "CIF", "2.5", "1", "12120000"),
-         "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:0\r\n    增值稅稅率:17\r\n    "
+         "    您模擬計算稅款。    方向： 進口\r\n    關稅稅率:0\r\n    增值稅稅率:17\r\n    "
          "消費稅稅率:0\r\n\r\n"
          "    關稅完稅價格:2\r\n    關稅:0\r\n    增值稅:0.34\r\n    消費稅:0\r\n關稅額小於50元,免關稅",
          ""},
         {Input(true, "CIF", "3.5", "1", "12120000"),
-         "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:0\r\n    增值稅稅率:17\r\n    "
+         "    您模擬計算稅款。    方向： 進口\r\n    關稅稅率:0\r\n    增值稅稅率:17\r\n    "
          "消費稅稅率:0\r\n\r\n"
          "    關稅完稅價格:4\r\n    關稅:0\r\n    增值稅:0.68\r\n    消費稅:0\r\n關稅額小於50元,免關稅",
          ""},
@@ -254,7 +254,7 @@ TEST(ZytoolTax, TaxAndCalcOverAFixtureFolder)
                   QStringList{"calc", "01010000", "--terms", "CIF", "--price", "1000", "--quantity", "10"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.toStdString(),
-              "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    "
+              "    您模擬計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    "
               "消費稅稅率:5\r\n\r\n"
               "    關稅完稅價格:10000\r\n    關稅:1000\r\n    增值稅:1968.42\r\n    消費稅:578.95\r\n");
 
@@ -262,7 +262,7 @@ TEST(ZytoolTax, TaxAndCalcOverAFixtureFolder)
                                        "10", "--freight", "50", "--insurance", "10", "--exchange", "8.27",
                                        "--export", "--origin", "日本"});
     EXPECT_EQ(r.out.toStdString(),
-              "    您類比計算稅款。    方向： 出口\r\n    關稅稅率:0\r\n    增值稅稅率:17\r\n    "
+              "    您模擬計算稅款。    方向： 出口\r\n    關稅稅率:0\r\n    增值稅稅率:17\r\n    "
               "消費稅稅率:5\r\n\r\n"
               "    關稅完稅價格:8270\r\n    關稅:0\r\n    增值稅:0\r\n    "
               "消費稅:0\r\n出口計稅關稅額小於50元,免關稅");

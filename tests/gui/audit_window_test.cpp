@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, LoadsListsChoicesCaptionsAndDate)
                                                         {"txtOrigal", "原產國(地區)"},
                                                         {"CmdCp", "成批審核"},
                                                         {"CmdCbm", "商品編碼查詢"},
-                                                        {"CmdMnjs", "類比計稅"},
+                                                        {"CmdMnjs", "模擬計稅"},
                                                         {"CmdCkts", "出口退稅稅率查詢"}};
     for (const auto& [name, tip] : tips)
         EXPECT_EQ(child<QWidget>(name)->toolTip(), QString::fromUtf8(tip)) << name;

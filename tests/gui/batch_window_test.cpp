@@ -75,7 +75,7 @@ TEST_F(BatchDialogTest, ControlsCaptionsAndDefaults)
     EXPECT_EQ(d.windowTitle(), QStringLiteral("成批審核"));
     EXPECT_TRUE(d.options().inputFile.isEmpty());  // the cancel mark until confirmed
     const std::pair<const char*, const char*> groups[] = {{"Frame2", "審批完成後順便查看結果"},
-                                                          {"Frame1", "是否類比計稅"},
+                                                          {"Frame1", "是否模擬計稅"},
                                                           {"Frame3", " 方 向 "},
                                                           {"Frame4", " 地 區 "}};
     for (const auto& [name, caption] : groups)

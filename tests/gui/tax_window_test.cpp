@@ -40,7 +40,7 @@ const QString kComputing = QStringLiteral("正在計稅，請稍候...");
 // The worked example: 01010000/00 has 10 % preferential, 17 % VAT and 5 % excise; 美國 gets
 // the preferential rate.
 const QString kWorkedReport = QStringLiteral(
-    "    您類比計算稅款。    方向： 進口\r\n"
+    "    您模擬計算稅款。    方向： 進口\r\n"
     "    關稅稅率:10\r\n"
     "    增值稅稅率:17\r\n"
     "    消費稅稅率:5\r\n"
@@ -398,7 +398,7 @@ TEST_F(TaxDialogTest, ChecksInOrderWithTheirMessagesAndFocus)
             EXPECT_EQ(calculations(), 1);
             const QString direction = k.exporting ? QStringLiteral("出口") : QStringLiteral("進口");
             EXPECT_TRUE(
-                report().startsWith(QStringLiteral("    您類比計算稅款。    方向： ") + direction + "\r\n"))
+                report().startsWith(QStringLiteral("    您模擬計算稅款。    方向： ") + direction + "\r\n"))
                 << report().toStdString();
             // "RMB" sets the rate to 1; any other currency keeps the rate typed.
             EXPECT_EQ(box("TxtExchange")->text(), QString::fromUtf8(k.currency) == QLatin1String("RMB")
@@ -449,7 +449,7 @@ TEST_F(TaxDialogTest, NineDigitCodeShowsTheLengthMessageAndStillCalculates)
     child<QPushButton>(QStringLiteral("Command1"))->click();
     // The engine got all nine characters: sub-code "0" is no row, so no rates at all.
     EXPECT_EQ(report(), QStringLiteral(
-                            "    您類比計算稅款。    方向： 進口\r\n    關稅稅率:0\r\n    增值稅稅率:0\r\n"
+                            "    您模擬計算稅款。    方向： 進口\r\n    關稅稅率:0\r\n    增值稅稅率:0\r\n"
                             "    消費稅稅率:0\r\n\r\n    關稅完稅價格:10000\r\n    關稅:0\r\n    增值稅:0\r\n"
                             "    消費稅:0\r\n編碼有誤"));
     EXPECT_TRUE(desktop.messages.isEmpty());
@@ -485,7 +485,7 @@ TEST_F(TaxDialogTest, LookupFillsTheLabelsWhenTheCodeIsLeft)
     enterCode(QStringLiteral("0202000030"));
     ASSERT_EQ(messages(), QStringList({"您的編碼不對!"}));
     EXPECT_EQ(desktop.messages[0].title, kAppTitle);
-    EXPECT_EQ(report(), QStringLiteral("你正在類比計稅..."));
+    EXPECT_EQ(report(), QStringLiteral("你正在模擬計稅..."));
     EXPECT_TRUE(focused("TxtHs"));
     EXPECT_EQ(labels(), QStringList({"出口暫定", "10", "30", "17", "5", "20"}));
 
@@ -567,7 +567,7 @@ TEST_F(TaxDialogTest, EnterInTheOriginBoxKeepsTheOriginShown)
         // What the calculate button gives for this origin.
         child<QPushButton>(QStringLiteral("Command1"))->click();
         const QString expected = report();
-        ASSERT_TRUE(expected.startsWith(QStringLiteral("    您類比計算稅款。"))) << expected.toStdString();
+        ASSERT_TRUE(expected.startsWith(QStringLiteral("    您模擬計算稅款。"))) << expected.toStdString();
         const int before = calculations();
         const qsizetype messagesBefore = desktop.messages.size();
 
@@ -776,7 +776,7 @@ TEST_F(TaxDialogTest, DirectionAndOriginRecalculate)
     o2->click();
     EXPECT_EQ(calculations(), 1);
     EXPECT_TRUE(
-        report().startsWith(QStringLiteral("    您類比計算稅款。    方向： 出口\r\n    關稅稅率:0\r\n")));
+        report().startsWith(QStringLiteral("    您模擬計算稅款。    方向： 出口\r\n    關稅稅率:0\r\n")));
     EXPECT_TRUE(report().endsWith(QStringLiteral("出口計稅關稅額小於50元,免關稅"))) << report().toStdString();
     o1->click();
     EXPECT_EQ(report(), kWorkedReport);
@@ -815,7 +815,7 @@ TEST_F(TaxDialogTest, ClearThenCalculateNeedsACurrencyOrARate)
         EXPECT_EQ(box(name)->text(), QStringLiteral("0")) << name;
     EXPECT_EQ(list("CmbBz")->currentText(), QString());
     EXPECT_EQ(list("Cmbtrade")->currentText(), QString());
-    EXPECT_EQ(report(), QStringLiteral("你正在類比計稅..."));
+    EXPECT_EQ(report(), QStringLiteral("你正在模擬計稅..."));
     EXPECT_EQ(label("Txtn1"), QStringLiteral("普通商品"));  // the labels keep their captions
     EXPECT_EQ(label("Txtra1"), QStringLiteral("10"));
 
