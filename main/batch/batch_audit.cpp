@@ -209,7 +209,7 @@ QString RowStatusOf(const RowValues& in, const RowOutcome& r)
     return check ? QStringLiteral("check") : QStringLiteral("ok");
 }
 
-WorkbookCell TaxCell(const RowValues& in, const RowOutcome& r, BatchValue value)
+WorkbookCell TaxCell(const RowOutcome& r, BatchValue value)
 {
     const TaxOutcome& t = *r.tax;
     // A computation that failed gives no figure: the first tax cell says why, the others stay empty.
@@ -221,7 +221,7 @@ WorkbookCell TaxCell(const RowValues& in, const RowOutcome& r, BatchValue value)
     if (r.noFigures) return {};
     switch (value) {
         case BatchValue::CustomsBase:
-            return NumberCell(RoundHalfEven(in.quantity * in.unitPrice, 0));
+            return NumberCell(t.amounts.customsValue.toDouble());
         case BatchValue::DutyRate:
             return NumberCell(t.result.dutyRate);
         case BatchValue::VatRate:
@@ -229,9 +229,13 @@ WorkbookCell TaxCell(const RowValues& in, const RowOutcome& r, BatchValue value)
         case BatchValue::ExciseRate:
             return NumberCell(t.result.exciseRate);
         case BatchValue::Duty:
+            // A duty without its specific part says so instead of passing for the whole duty.
+            if (!t.dutyNote.isEmpty()) return WorkbookCell::fromText(FormatNumber(t.result.duty) + t.dutyNote);
             return NumberCell(t.result.duty);
         case BatchValue::Vat:
-            // The VAT base holds the excise: without its specific part the VAT is short as well.
+            // The VAT base holds the duty and the excise: without a part of them the VAT is short as well.
+            if (!t.dutyNote.isEmpty())
+                return WorkbookCell::fromText(FormatNumber(t.result.vat) + t.dutyNote);
             if (t.excise.incomplete())
                 return WorkbookCell::fromText(FormatNumber(t.result.vat) + t.excise.totalNote);
             return NumberCell(t.result.vat);
@@ -275,7 +279,7 @@ WorkbookCell CellOf(const RowValues& in, const RowOutcome& r, BatchValue value)
         case BatchValue::RowStatus:
             return WorkbookCell::fromText(RowStatusOf(in, r));
         default:
-            return r.tax ? TaxCell(in, r, value) : WorkbookCell();
+            return r.tax ? TaxCell(r, value) : WorkbookCell();
     }
 }
 
@@ -630,7 +634,7 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Summary& summary, Fail
             q.company = v.company;
             r.tax = tax.ComputeTax(q);
             taxNotes = r.tax->notesText();
-            r.remarks += r.tax->remarks;
+            r.remarks += r.tax->allRemarks();
             if (r.tax->excise.incomplete()) r.remarks << QStringLiteral("消費稅未含從量部分，增值稅亦然。");
             if (!r.tax->computed) r.noFigures = true;
             if (r.tax->computed && !r.tax->failed() && ratesDiffer(q)) {

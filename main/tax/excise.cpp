@@ -9,15 +9,9 @@ namespace zy {
 
 namespace {
 
-double Finite(double value)
-{
-    if (!std::isfinite(value)) throw TaxError(QStringLiteral("溢位"));
-    return value;
-}
-
 std::optional<double> OptionalNumber(const QueryCursor& c, const QString& column)
 {
-    if (c.isNull(column)) return std::nullopt;
+    if (c.columnIndex(column) < 0 || c.isNull(column)) return std::nullopt;
     return c.number(column);
 }
 
@@ -25,6 +19,13 @@ QString SecondUnit(const ExciseRule& rule)
 {
     return rule.unit2.isEmpty() ? QStringLiteral("第二數量")
                                 : QStringLiteral("第二數量（%1）").arg(rule.unit2);
+}
+
+// A rate or amount of the table as the decimal it was written as.
+Decimal Exact(double value)
+{
+    if (const std::optional<Decimal> d = Decimal::fromDouble(value)) return *d;
+    throw TaxError(QStringLiteral("溢位"));
 }
 
 }  // namespace
@@ -45,6 +46,8 @@ std::optional<ExciseRule> LookupExcise(TariffConnection& db, const QString& code
     r.thresholdPerSecondUnit = c.text(QStringLiteral("per")) == QLatin1String("2");
     r.lowRate = c.numberOr(QStringLiteral("lowrate"), 0);
     r.lowAmount = c.numberOr(QStringLiteral("lowamount"), 0);
+    r.testRate = OptionalNumber(c, QStringLiteral("testrate"));
+    r.testSize = OptionalNumber(c, QStringLiteral("testsize")).value_or(0);
     r.levy = c.text(QStringLiteral("levy"));
     r.rule = c.text(QStringLiteral("rule"));
     r.source = c.text(QStringLiteral("source"));
@@ -57,8 +60,13 @@ ExciseOutcome ComputeExcise(const std::optional<ExciseRule>& rule, const ExciseI
     double rate = in.rate;
     double amount = 0;
     // A second quantity of 0 counts as not given, as an empty field does.
-    const double quantity2 = in.quantity2.value_or(0);
-    const bool hasQuantity2 = quantity2 > 0;
+    const Decimal quantity2 = in.quantity2.value_or(Decimal());
+    const bool hasQuantity2 = !quantity2.isZero() && !quantity2.isNegative();
+    const auto notComputed = [&](const QString& remark) {
+        out.remark = remark;
+        out.totalNote = QStringLiteral("（未計算）");
+        return out;
+    };
     if (rule) {
         if (rule->levy == QLatin1String("retail") || rule->levy == QLatin1String("suspended")) {
             out.remark = QStringLiteral("進口環節不徵消費稅：") + rule->rule + QStringLiteral("。");
@@ -66,18 +74,33 @@ ExciseOutcome ComputeExcise(const std::optional<ExciseRule>& rule, const ExciseI
         }
         rate = rule->rate;
         amount = rule->amount;
-        if (rule->threshold) {
-            double value = in.unitValue;
-            if (rule->thresholdPerSecondUnit) {
-                if (!hasQuantity2) {
-                    out.remark = QStringLiteral("未輸入%1，無法判斷消費稅起徵點（%2），消費稅未計算。")
-                                     .arg(SecondUnit(*rule), rule->rule);
-                    out.totalNote = QStringLiteral("（未計算）");
-                    return out;
-                }
-                value = Finite(in.quantity * in.unitValue / quantity2);
+        if (rule->testRate && rule->threshold) {
+            // The class by the price of a tested quantity, computed at the test's own rate.
+            if (!hasQuantity2 || !rule->factor2 || rule->testSize <= 0)
+                return notComputed(QStringLiteral("未輸入%1，無法判斷類別（%2），消費稅未計算。")
+                                       .arg(SecondUnit(*rule), rule->rule));
+            const Decimal tested = quantity2 * Exact(*rule->factor2) / Exact(rule->testSize);
+            const Decimal divisor = Decimal(1) - Exact(*rule->testRate).percent();
+            const Decimal price =
+                ((in.customsValue + in.duty) / tested + Exact(rule->amount) * Exact(rule->testSize)) / divisor;
+            const bool low = price < Exact(*rule->threshold);
+            if (low) {
+                rate = rule->lowRate;
+                amount = rule->lowAmount;
             }
-            if (value < *rule->threshold) {
+            out.className = low ? QStringLiteral("乙類") : QStringLiteral("甲類");
+            out.remark = QStringLiteral("每%1%2確定適用稅率的價格%3元，按%4計：%5。")
+                             .arg(FormatNumber(rule->testSize), rule->unit, price.fen().toString(),
+                                  out.className, rule->rule);
+        } else if (rule->threshold) {
+            Decimal value = in.unitValue;
+            if (rule->thresholdPerSecondUnit) {
+                if (!hasQuantity2)
+                    return notComputed(QStringLiteral("未輸入%1，無法判斷消費稅起徵點（%2），消費稅未計算。")
+                                           .arg(SecondUnit(*rule), rule->rule));
+                value = in.quantity * in.unitValue / quantity2;
+            }
+            if (value < Exact(*rule->threshold)) {
                 rate = rule->lowRate;
                 amount = rule->lowAmount;
                 if (rate == 0 && amount == 0) {
@@ -91,21 +114,22 @@ ExciseOutcome ComputeExcise(const std::optional<ExciseRule>& rule, const ExciseI
     out.rate = rate;
 
     // The specific part on the quantity in the unit the law states the amount in.
-    double specific = 0;
+    Decimal specific;
     if (amount != 0) {
         if (rule->factor2 && hasQuantity2) {
-            specific = Finite(quantity2 * *rule->factor2 * amount);
+            specific = quantity2 * Exact(*rule->factor2) * Exact(amount);
         } else if (rule->factor) {
-            specific = Finite(in.quantity * *rule->factor * amount);
+            specific = in.quantity * Exact(*rule->factor) * Exact(amount);
         } else {
             out.remark = QStringLiteral("未輸入%1，消費稅從量部分未計算。").arg(SecondUnit(*rule));
             out.totalNote = QStringLiteral("（未含從量部分）");
         }
     }
-    const double divisor = 1 - rate / 100;
-    if (divisor == 0) throw TaxError(QStringLiteral("除數為零"));
-    out.excise = Finite(
-        RoundHalfEven(Finite((in.customsValue + in.duty + specific) / divisor) * rate / 100 + specific, 2));
+    const Decimal fraction = Exact(rate).percent();
+    const Decimal divisor = Decimal(1) - fraction;
+    if (divisor.isZero()) throw TaxError(QStringLiteral("除數為零"));
+    // The composite price's tax plus the specific part, to the fen.
+    out.excise = ((in.customsValue + in.duty + specific) / divisor * fraction + specific).fen();
     return out;
 }
 

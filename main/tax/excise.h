@@ -3,6 +3,7 @@
 // compound lines, price thresholds, and lines that pay nothing at import. The rules are data
 // (the table `excise`); a line without a row pays its ad valorem rate alone.
 
+#include "core/decimal.h"
 #include "core/tariff_db.h"
 
 #include <optional>
@@ -20,6 +21,10 @@ struct ExciseRule {
     bool thresholdPerSecondUnit = false;
     double lowRate = 0;
     double lowAmount = 0;
+    // A class test on the price of a tested quantity (cigarettes: a carton of 200 sticks):
+    // (customs value + duty + specific part) of that quantity ÷ (1 − testRate), against the threshold.
+    std::optional<double> testRate;
+    double testSize = 0;  // units of `unit` in the tested quantity
     QString levy;  // "import", "retail", "suspended"
     QString rule;
     QString source;
@@ -29,18 +34,19 @@ struct ExciseRule {
 std::optional<ExciseRule> LookupExcise(TariffConnection& db, const QString& code10);
 
 struct ExciseInput {
-    double customsValue = 0;          // whole yuan
-    double duty = 0;                  // before the 50-yuan waiver
-    double quantity = 0;              // in the line's legal unit
-    std::optional<double> quantity2;  // in the line's second legal unit, when given
-    double unitValue = 0;             // customs value of one legal unit
-    double rate = 0;                  // the ad valorem rate settled so far (percent)
+    Decimal customsValue;              // to the fen
+    Decimal duty;                      // before the waiver
+    Decimal quantity;                  // in the line's legal unit
+    std::optional<Decimal> quantity2;  // in the line's second legal unit, when given
+    Decimal unitValue;                 // customs value of one legal unit
+    double rate = 0;                   // the ad valorem rate settled so far (percent)
 };
 
 struct ExciseOutcome {
-    double excise = 0;
-    double rate = 0;  // the ad valorem rate applied
+    Decimal excise;    // to the fen
+    double rate = 0;   // the ad valorem rate applied
     QString remark;   // for the notes; empty when there is nothing to say
+    QString className;  // the class a class test gave ("甲類"), empty without one
     // Set when a part could not be computed for want of the second quantity: what the
     // total says after the amount, so that a missing part never reads as a 0.
     QString totalNote;

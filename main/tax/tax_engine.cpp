@@ -25,6 +25,8 @@ const QString kOriginWrong = QStringLiteral("原產國有誤");
 const QString kExporting = QStringLiteral("出口計稅");
 const QString kAntiDumping = QStringLiteral("此編碼涉及最終保障措施(反傾銷)產品,請在到幫助中查詢詳細情況");
 const QString kDutyWaived = QStringLiteral("關稅額小於50元,免關稅");
+// A tax of one declaration at or below this is waived ("以下" includes the figure itself).
+const Decimal kWaiverLimit(50);
 
 // Floating point division by zero and overflow do not trap: raise them as the old
 // arithmetic did, so the caller reports them instead of computing on with inf or NaN.
@@ -103,7 +105,62 @@ double ReadAmount(const QString& text, const QString& refusal)
     return v;
 }
 
+// A rate or amount the database holds, as the decimal it was written as.
+Decimal Exact(double value)
+{
+    if (const std::optional<Decimal> d = Decimal::fromDouble(value)) return *d;
+    throw TaxError(QStringLiteral("溢位"));
+}
+
+// A field that must hold an amount, exactly: a negative, non-finite or too large one gets the
+// field's own message.
+Decimal ReadExactAmount(const QString& text, const QString& refusal)
+{
+    const double v = ReadAmount(text, refusal);
+    std::optional<Decimal> d = Decimal::parse(text);
+    if (!d) d = Decimal::fromDouble(v);
+    if (!d) throw TaxError(refusal);
+    return *d;
+}
+
+const TermsRow* FindTermsRow(bool importing, const QString& terms)
+{
+    for (const TermsRow& row : kTermsRows)
+        if (row.importing == importing && terms == QLatin1String(row.terms)) return &row;
+    return nullptr;
+}
+
+QString DecimalErrorText(const DecimalError& e)
+{
+    return e.kind() == DecimalError::Kind::DivisionByZero ? QStringLiteral("除數為零") : QStringLiteral("溢位");
+}
+
 }  // namespace
+
+TermsValue ValueFromTerms(bool importing, const QString& terms, Decimal price, Decimal quantity, Decimal freight,
+                          std::optional<Decimal> insurance, Decimal exchange)
+{
+    TermsValue out;
+    const TermsRow* row = FindTermsRow(importing, terms);
+    if (!row) return out;
+    if (row->direct) {
+        out.value = price * exchange * quantity;
+        return out;
+    }
+    Decimal value = quantity * price;
+    if (row->freight != 0) value += row->freight > 0 ? freight : -freight;
+    if (row->insurance != 0) {
+        if (!insurance && importing) {
+            // Insurance not established: 3 per mille of the price and freight.
+            insurance = value * kAssumedInsuranceRate;
+            out.insuranceAssumed = insurance;
+        }
+        const Decimal paid = insurance.value_or(Decimal());
+        value += row->insurance > 0 ? paid : -paid;
+    }
+    out.value = value * exchange;
+    return out;
+}
 
 double UnitValueFromTerms(bool importing, const QString& terms, double price, double quantity, double freight,
                           double insurance, double exchange)
@@ -145,19 +202,31 @@ struct TaxFamily {
     const char* label;
 };
 
+// A duty with an amount per unit, as an agreement states it.
+struct DutyOption {
+    double rate = 0;  // percent
+    Decimal perUnit;
+    QString unit;
+    QString label;
+};
+
 struct TaxWork {
     QString code;
     QString line;  // the ten-digit code of the line found
-    double quantity = 0;
-    std::optional<double> quantity2;
-    double unitValue = 0;
+    Decimal quantity;
+    std::optional<Decimal> quantity2;
+    Decimal value;         // the goods' value in yuan, before rounding
+    double unitValue = 0;  // of one first legal unit, for thresholds
     QString origin;
     bool importing = true;
     QString countryMark;
     QString addmark;
+    QString unit1;                 // the line's legal units
+    std::optional<QString> unit2;  // read when a specific amount needs it
     double baseRate = 0;
     double familyRate = -1;  // negative: no family rate yet
-    double specificDuty = 0;
+    Decimal specificDuty;    // yuan per specificUnit
+    QString specificUnit;    // empty: the first legal unit
     double usdRate = UsdConversion;
     QStringList consultedTables;  // of the families that gave a rate
     QString appliedLabel;         // of the rate that lowered the base rate last
@@ -165,8 +234,9 @@ struct TaxWork {
     QStringList lapsedTables;  // family tables of a preference the origin has lost by the day
     QString company;
     bool overQuota = false;
-    // Non-ad-valorem agreement duties: ((percent, yuan per unit), label).
-    std::vector<std::pair<std::pair<double, double>, QString>> options;
+    std::vector<DutyOption> options;  // non-ad-valorem agreement duties
+    QStringList agreementLabels;      // of today's agreements that gave a rate
+    QString undecided;                // why the duty cannot be computed; empty when it can
 };
 
 namespace {
@@ -178,27 +248,29 @@ const TaxFamily kImportFamilies[] = {
     {'W', Kind::Temporary, nullptr, "temptax", "codehs", true, "lowrate", "暫定稅率"},
     {'V', Kind::Specific, nullptr, "numbertax", "codehs", true, nullptr, "從量稅"},
     {'v', Kind::Compound, nullptr, "doubletax", "codehs", true, nullptr, "複合稅"},
-    {'M', Kind::Bangladesh, "孟加拉國", "mjlTax", "codehs", false, "low_rate", "曼谷稅率"},
-    {'M', Kind::Rate, "韓國", "bankonTax", "codehs", false, "low_rate", "曼谷稅率"},
-    {'M', Kind::Rate, "斯里蘭卡", "bankonTax", "codehs", false, "low_rate", "曼谷稅率"},
-    {'M', Kind::Rate, "印度", "bankonTax", "codehs", false, "low_rate", "曼谷稅率"},
+    // The Bangkok Agreement is the Asia-Pacific Trade Agreement since 2005; its tables hold that rate.
+    {'M', Kind::Bangladesh, "孟加拉國", "mjlTax", "codehs", false, "low_rate", "亞太貿易協定稅率"},
+    {'M', Kind::Rate, "韓國", "bankonTax", "codehs", false, "low_rate", "亞太貿易協定稅率"},
+    {'M', Kind::Rate, "斯里蘭卡", "bankonTax", "codehs", false, "low_rate", "亞太貿易協定稅率"},
+    {'M', Kind::Rate, "印度", "bankonTax", "codehs", false, "low_rate", "亞太貿易協定稅率"},
     {'A', Kind::Rate, "巴基斯坦", "zhongba", "code", false, "rate", "中巴稅率"},
-    {'m', Kind::Rate, "泰國", "Thainland", "codehs", false, "tax", "中泰稅率"},
+    // Thailand's and the early-harvest tables hold the China–ASEAN agreement's rates today.
+    {'m', Kind::Rate, "泰國", "Thainland", "codehs", false, "tax", "中國—東盟自貿協定稅率"},
     {'n', Kind::Rate, "中國香港", "cepatax", "codehs", false, "tax", "CEPA稅率"},
     {'S', Kind::Rate, "中國澳門", "CEPAAM", "code", false, "rate", "CEPA稅率"},
     {'a', Kind::Rate, "柬埔寨", "tehui", "code", false, "rate", "特惠稅率"},
     {'B', Kind::Rate, "緬甸", "tehui", "code", false, "rate", "特惠稅率"},
     {'C', Kind::Rate, "老撾", "tehui", "code", false, "rate", "特惠稅率"},
     {'D', Kind::Rate, "孟加拉國", "tehui", "code", false, "rate", "特惠稅率"},
-    {'F', Kind::Rate, "汶萊", "dmOTHER", "code", false, "rate", "東盟早期收穫稅率"},
-    {'G', Kind::Rate, "柬埔寨", "dmOTHER", "code", false, "rate", "東盟早期收穫稅率"},
-    {'I', Kind::Rate, "印度尼西亞", "dmOTHER", "code", false, "rate", "東盟早期收穫稅率"},
-    {'J', Kind::Rate, "老撾", "dmOTHER", "code", false, "rate", "東盟早期收穫稅率"},
-    {'N', Kind::Rate, "馬來西亞", "dmOTHER", "code", false, "rate", "東盟早期收穫稅率"},
-    {'O', Kind::Rate, "緬甸", "dmOTHER", "code", false, "rate", "東盟早期收穫稅率"},
-    {'P', Kind::Rate, "新加坡", "dmOTHER", "code", false, "rate", "東盟早期收穫稅率"},
-    {'Q', Kind::Rate, "泰國", "dmOTHER", "code", false, "rate", "東盟早期收穫稅率"},
-    {'r', Kind::Rate, "越南", "dmOTHER", "code", false, "rate", "東盟早期收穫稅率"},
+    {'F', Kind::Rate, "汶萊", "dmOTHER", "code", false, "rate", "中國—東盟自貿協定稅率"},
+    {'G', Kind::Rate, "柬埔寨", "dmOTHER", "code", false, "rate", "中國—東盟自貿協定稅率"},
+    {'I', Kind::Rate, "印度尼西亞", "dmOTHER", "code", false, "rate", "中國—東盟自貿協定稅率"},
+    {'J', Kind::Rate, "老撾", "dmOTHER", "code", false, "rate", "中國—東盟自貿協定稅率"},
+    {'N', Kind::Rate, "馬來西亞", "dmOTHER", "code", false, "rate", "中國—東盟自貿協定稅率"},
+    {'O', Kind::Rate, "緬甸", "dmOTHER", "code", false, "rate", "中國—東盟自貿協定稅率"},
+    {'P', Kind::Rate, "新加坡", "dmOTHER", "code", false, "rate", "中國—東盟自貿協定稅率"},
+    {'Q', Kind::Rate, "泰國", "dmOTHER", "code", false, "rate", "中國—東盟自貿協定稅率"},
+    {'r', Kind::Rate, "越南", "dmOTHER", "code", false, "rate", "中國—東盟自貿協定稅率"},
 };
 
 // The only family of an export.
@@ -275,6 +347,60 @@ QString TaxEngine::LookupCountryMark(TaxWork& w, TaxOutcome& out)
     return res.mark;
 }
 
+QString TaxOutcome::notesText() const
+{
+    QString text = remarks.join(QString());
+    // Each added note is a sentence of its own, after the remarks and after one another.
+    for (QString note : notes) {
+        note = note.trimmed();
+        while (note.endsWith(QChar(0xFF1B)) || note.endsWith(QLatin1Char(';')) || note.endsWith(QChar(0xFF0C)) ||
+               note.endsWith(QLatin1Char(',')))
+            note.chop(1);
+        if (note.isEmpty()) continue;
+        if (!text.isEmpty() && !text.endsWith(QChar(0x3002)) && !text.endsWith(QLatin1Char('!')) &&
+            !text.endsWith(QChar(0xFF01)))
+            text += QChar(0x3002);
+        text += note;
+    }
+    if (!notes.isEmpty() && !text.isEmpty() && !text.endsWith(QChar(0x3002)) && !text.endsWith(QLatin1Char('!')))
+        text += QChar(0x3002);
+    return text;
+}
+
+std::optional<Decimal> TaxEngine::QuantityIn(TaxWork& w, const QString& unit)
+{
+    if (unit.isEmpty() || unit == w.unit1) return w.quantity;
+    if (!w.unit2) {
+        const QueryCursor c =
+            db_.lookup(QStringLiteral("select unit_2 from lineinfo where code = ? limit 1"), {w.line});
+        w.unit2 = c.atEnd() ? QString() : c.text(QStringLiteral("unit_2"));
+    }
+    if (unit == *w.unit2 && w.quantity2 && !w.quantity2->isZero()) return *w.quantity2;
+    return std::nullopt;
+}
+
+std::optional<double> TaxEngine::ValuePer(TaxWork& w, const QString& unit)
+{
+    if (unit.isEmpty() || unit == w.unit1) return w.unitValue;
+    const std::optional<Decimal> q = QuantityIn(w, unit);
+    if (!q) return std::nullopt;
+    return (w.value / *q).toDouble();
+}
+
+namespace {
+
+QString ColumnText(const QueryCursor& c, const QString& column)
+{
+    return c.columnIndex(column) < 0 ? QString() : c.text(column);
+}
+
+QString SecondQuantityMissing(const QString& unit)
+{
+    return QStringLiteral("未輸入第二數量（%1）").arg(unit);
+}
+
+}  // namespace
+
 bool TaxEngine::ConsultFamily(const TaxFamily& f, TaxWork& w, TaxOutcome& out)
 {
     if (!w.addmark.contains(QLatin1Char(f.flag))) return true;
@@ -299,17 +425,25 @@ bool TaxEngine::ConsultFamily(const TaxFamily& f, TaxWork& w, TaxOutcome& out)
             break;
         case Kind::Specific:
             w.specificDuty =
-                c.number(MostFavoured(w.countryMark) ? QStringLiteral("lowtax") : QStringLiteral("hightax"));
+                Exact(c.number(MostFavoured(w.countryMark) ? QStringLiteral("lowtax") : QStringLiteral("hightax")));
+            w.specificUnit = ColumnText(c, QStringLiteral("unit"));
             w.familyRate = 0;
             break;
         case Kind::Compound: {
-            const double dollars = w.unitValue / w.usdRate;
+            const QString unit = ColumnText(c, QStringLiteral("unit"));
+            const double threshold = c.number(QStringLiteral("price"));
+            const std::optional<double> perUnit = ValuePer(w, unit);
             const bool low = MarkIsL(w.countryMark);
-            if (dollars < c.number(QStringLiteral("price"))) {
+            // Without the quantity the threshold is stated per, only a threshold of 0 is settled.
+            if (!perUnit && threshold > 0) {
+                w.undecided = SecondQuantityMissing(unit) + QStringLiteral("，無法判斷複合稅的完稅價格門檻");
+                w.familyRate = c.number(low ? QStringLiteral("lowrate") : QStringLiteral("highrate"));
+            } else if (perUnit && *perUnit / w.usdRate < threshold) {
                 w.familyRate = c.number(low ? QStringLiteral("lowrate") : QStringLiteral("highrate"));
             } else {
                 w.familyRate = c.number(low ? QStringLiteral("lowoverrate") : QStringLiteral("highoverrate"));
-                w.specificDuty = c.number(low ? QStringLiteral("lowtax") : QStringLiteral("hightax"));
+                w.specificDuty = Exact(c.number(low ? QStringLiteral("lowtax") : QStringLiteral("hightax")));
+                w.specificUnit = unit;
             }
             break;
         }
@@ -319,8 +453,11 @@ bool TaxEngine::ConsultFamily(const TaxFamily& f, TaxWork& w, TaxOutcome& out)
             break;
     }
     const QString label = QString::fromUtf8(f.label);
-    out.remarks << label;
-    out.ratesConsulted << label;
+    // Thailand's two tables hold one agreement's rate: named once.
+    if (!out.ratesConsulted.contains(label)) {
+        out.remarks << label;
+        out.ratesConsulted << label;
+    }
     w.consultedTables << QString::fromLatin1(f.table);
     if (w.familyRate >= 0 && w.familyRate < w.baseRate) w.appliedLabel = label;
     return true;
@@ -335,26 +472,31 @@ void TaxEngine::ConsultAgreements(TaxWork& w, TaxOutcome& out)
             return w.consultedTables.contains(t, Qt::CaseInsensitive);
         });
         if (covered) {
-            if (!a.note.isEmpty()) out.remarks << a.note;
+            if (!a.note.isEmpty()) out.notes << a.note;
             continue;
         }
         if (a.kind == AgreementRate::Kind::NotBundled) {
-            out.remarks << a.label + QStringLiteral("未收錄，不按協定稅率計稅");
+            out.notes << a.label + QStringLiteral("未收錄，不按協定稅率計稅");
             continue;
         }
-        out.remarks << a.label;
         if (a.kind == AgreementRate::Kind::Quota)
-            out.remarks
-                << QStringLiteral("（關稅配額內%1%，僅配額內適用，未計入）").arg(FormatNumber(a.rate));
-        if (!a.note.isEmpty()) out.remarks << a.note;
+            out.notes << a.label +
+                             QStringLiteral("：關稅配額內%1%，僅配額內適用，未計入").arg(FormatNumber(a.rate));
+        if (!a.note.isEmpty()) out.notes << a.note;
         if (a.kind == AgreementRate::Kind::Compound && !dayRate) {
             dayRate = agreements_.usdRate(out.declarationDate);
-            if (!dayRate->remark.isEmpty()) out.remarks << dayRate->remark;
+            if (!dayRate->remark.isEmpty()) out.notes << dayRate->remark;
+        }
+        const std::optional<double> perUnit = ValuePer(w, a.unit);
+        if (!perUnit && a.kind == AgreementRate::Kind::Compound) {
+            out.notes << SecondQuantityMissing(a.unit) + QStringLiteral("，") + a.label + QStringLiteral("未比較");
+            continue;
         }
         const std::optional<std::pair<double, double>> duty =
-            a.duty(w.unitValue, dayRate ? dayRate->rate : w.usdRate);
+            a.duty(perUnit.value_or(w.unitValue), dayRate ? dayRate->rate : w.usdRate);
         if (!duty) continue;
         out.ratesConsulted << a.label;
+        w.agreementLabels << a.label;
         if (duty->second == 0) {
             w.familyRate = duty->first;
             if (w.familyRate < w.baseRate) {
@@ -362,7 +504,7 @@ void TaxEngine::ConsultAgreements(TaxWork& w, TaxOutcome& out)
                 w.appliedLabel = a.label;
             }
         } else {
-            w.options.push_back({*duty, a.label});
+            w.options.push_back({duty->first, Exact(duty->second), a.unit, a.label});
         }
     }
 }
@@ -371,24 +513,74 @@ void TaxEngine::ConsultAgreements(TaxWork& w, TaxOutcome& out)
 void TaxEngine::SettleAgreementDuties(TaxWork& w, TaxOutcome& out)
 {
     TaxResult& r = out.result;
-    const double customsValue = RoundHalfEven(w.quantity * w.unitValue, 0);
-    const auto amount = [&](double rate, double perUnit) {
-        return customsValue * rate / 100 + w.quantity * perUnit;
+    const Decimal customsValue = w.value.fen();
+    // nullopt: the quantity of the unit is not given.
+    const auto amount = [&](double rate, Decimal perUnit, const QString& unit) -> std::optional<Decimal> {
+        Decimal sum = customsValue * Exact(rate).percent();
+        if (perUnit.isZero()) return sum;
+        const std::optional<Decimal> q = QuantityIn(w, unit);
+        if (!q) return std::nullopt;
+        return sum + *q * perUnit;
     };
-    for (const auto& [duty, label] : w.options) {
-        const auto& [rate, perUnit] = duty;
-        if (amount(rate, perUnit) < amount(r.dutyRate, w.specificDuty)) {
-            r.dutyRate = rate;
-            w.specificDuty = perUnit;
-            w.appliedLabel = label;
+    for (const DutyOption& o : w.options) {
+        const std::optional<Decimal> option = amount(o.rate, o.perUnit, o.unit);
+        const std::optional<Decimal> settled = amount(r.dutyRate, w.specificDuty, w.specificUnit);
+        if (!option || !settled) {
+            out.notes << SecondQuantityMissing(option ? w.specificUnit : o.unit) + QStringLiteral("，") + o.label +
+                             QStringLiteral("未比較");
+            continue;
+        }
+        if (*option < *settled) {
+            r.dutyRate = o.rate;
+            w.specificDuty = o.perUnit;
+            w.specificUnit = o.unit;
+            w.appliedLabel = o.label;
         }
     }
 }
 
 void TaxEngine::AddExtraDuties(TaxWork& w, TaxOutcome& out)
 {
-    for (const ExtraDuty& d : w.originRates.extraDuties) out.remarks << ExtraDutyRemark(d);
+    for (const ExtraDuty& d : w.originRates.extraDuties) out.notes << ExtraDutyRemark(d);
     out.result.dutyRate += w.originRates.extraRate();
+}
+
+bool TaxEngine::GeneralRateLost(const QString& line)
+{
+    if (!lostRates_) {
+        lostRates_ = false;
+        const QueryCursor t = db_.lookup(
+            QStringLiteral("select 1 from sqlite_master where type = 'table' and name = 'lostrate'"), {});
+        lostRates_ = !t.atEnd();
+    }
+    if (!*lostRates_) return false;
+    return !db_.lookup(QStringLiteral("select 1 from lostrate where code = ? and kind = 'general' limit 1"), {line})
+                .atEnd();
+}
+
+// The rate applied in words, and the agreements consulted beside it.
+void TaxEngine::NameAppliedRate(const TaxWork& w, TaxOutcome& out)
+{
+    const TaxResult& r = out.result;
+    QString label = w.appliedLabel;
+    if (label.isEmpty())
+        label = !w.importing                   ? QStringLiteral("出口稅率")
+                : MostFavoured(w.countryMark) ? QStringLiteral("最惠國稅率")
+                                              : QStringLiteral("普通稅率");
+    const double extra = w.importing ? w.originRates.extraRate() : 0;
+    const double own = r.dutyRate - extra;
+    QString rate;
+    if (w.specificDuty.isZero()) {
+        rate = FormatNumber(own) + QLatin1Char('%');
+    } else {
+        const QString unit = w.specificUnit.isEmpty() ? w.unit1 : w.specificUnit;
+        const QString perUnit = QStringLiteral("每%1%2元").arg(unit, w.specificDuty.toString());
+        rate = own == 0 ? perUnit : FormatNumber(own) + QStringLiteral("%加") + perUnit;
+    }
+    out.appliedRate = label + QLatin1Char(' ') + rate;
+    if (extra != 0) out.appliedRate += QStringLiteral("，另加徵%1%").arg(FormatNumber(extra));
+    for (const QString& l : w.agreementLabels)
+        if (l != w.appliedLabel && !out.notApplied.contains(l)) out.notApplied << l;
 }
 
 TaxOutcome TaxEngine::ComputeTax(const TaxQuery& query)
@@ -398,8 +590,6 @@ TaxOutcome TaxEngine::ComputeTax(const TaxQuery& query)
     TaxResult& r = out.result;
     TaxWork w;
     w.code = CleanCode(query.code);
-    w.quantity = query.quantity;
-    w.quantity2 = query.quantity2;
     w.unitValue = query.unitValue;
     w.origin = query.origin.trimmed();  // as typed: blanks around a name are no part of it
     out.originGiven = query.origin;
@@ -409,22 +599,31 @@ TaxOutcome TaxEngine::ComputeTax(const TaxQuery& query)
         out.remarks << kCodeTooShort;
         return out;
     }
-    // A negative or non-finite amount gives no figures: the field's message says why.
-    const auto refuse = [&](double v, const QString& text) {
-        if (std::isfinite(v) && v >= 0) return false;
-        out.messages << EngineMessage{kAppTitle, text, MessageIcon::None};
-        return true;
+    // A negative, non-finite or too large amount gives no figures: the field's message says why.
+    const auto read = [&](double v, const QString& text) -> std::optional<Decimal> {
+        std::optional<Decimal> d;
+        if (v >= 0) d = Decimal::fromDouble(v);
+        if (!d) out.messages << EngineMessage{kAppTitle, text, MessageIcon::None};
+        return d;
     };
-    if (refuse(query.quantity, QStringLiteral("請輸入數量！")) ||
-        refuse(query.unitValue, QStringLiteral("請輸入單價！")) ||
-        (query.quantity2 && refuse(*query.quantity2, QStringLiteral("第二數量必須是不小於0的數字！"))))
-        return out;
+    const std::optional<Decimal> quantity = read(query.quantity, QStringLiteral("請輸入數量！"));
+    if (!quantity) return out;
+    const std::optional<Decimal> unitValue = read(query.unitValue, QStringLiteral("請輸入單價！"));
+    if (!unitValue) return out;
+    if (query.quantity2) {
+        w.quantity2 = read(*query.quantity2, QStringLiteral("第二數量必須是不小於0的數字！"));
+        if (!w.quantity2) return out;
+    }
+    w.quantity = *quantity;
     try {
+        w.value = query.value ? *query.value : w.quantity * *unitValue;
+        if (query.insuranceAssumed)
+            out.notes << QStringLiteral("保險費未填，按貨價加運費的3‰計：%1").arg(query.insuranceAssumed->fen().toString());
         w.countryMark = LookupCountryMark(w, out);
         w.usdRate = agreements_.usdRate();
         {
-            static const QString columns =
-                QStringLiteral("codehs, code_s, LOW_RATE, high_rate, tax_rate, reg_rate, addmark, out_rate");
+            static const QString columns = QStringLiteral(
+                "codehs, code_s, LOW_RATE, high_rate, tax_rate, reg_rate, addmark, out_rate, unit_1");
             const QueryCursor row = w.code.size() == 8
                                         ? FindTariffLines(db_, w.code, LineMatch::Prefix, columns, 2)
                                         : FindTariffLines(db_, w.code.left(10), LineMatch::Exact, columns, 2);
@@ -439,6 +638,7 @@ TaxOutcome TaxEngine::ComputeTax(const TaxQuery& query)
             r.vatRate = row.number(QStringLiteral("tax_rate"));
             r.exciseRate = row.numberOr(QStringLiteral("reg_rate"), 0);
             w.addmark = row.text(QStringLiteral("addmark"));
+            w.unit1 = row.text(QStringLiteral("unit_1"));
             if (!importing) {
                 w.baseRate = row.number(QStringLiteral("out_rate"));
                 out.remarks << kExporting;
@@ -447,9 +647,9 @@ TaxOutcome TaxEngine::ComputeTax(const TaxQuery& query)
 
         // The 2026 tariff for a day of another year: its rates, and the report says so.
         if (const int year = edition(); year > 0 && out.declarationDate.year() != year)
-            out.remarks << QStringLiteral("申報日期%1不在%2年內，以上按本資料庫%2年版稅則的稅率計算；")
-                               .arg(out.declarationDate.toString(Qt::ISODate))
-                               .arg(year);
+            out.notes << QStringLiteral("申報日期%1不在%2年內，以上按本資料庫%2年版稅則的稅率計算")
+                             .arg(out.declarationDate.toString(Qt::ISODate))
+                             .arg(year);
         w.company = query.company;
         w.overQuota = query.overQuota;
         if (importing) {
@@ -459,7 +659,6 @@ TaxOutcome TaxEngine::ComputeTax(const TaxQuery& query)
         }
 
         w.familyRate = -1;
-        w.specificDuty = 0;
         const auto consult = [&](const TaxFamily& f) {
             if (!ConsultFamily(f, w, out)) return false;
             if (w.familyRate >= 0 && w.familyRate < w.baseRate) w.baseRate = w.familyRate;
@@ -479,16 +678,27 @@ TaxOutcome TaxEngine::ComputeTax(const TaxQuery& query)
             SettleAgreementDuties(w, out);
             AddExtraDuties(w, out);
             out.remedies = RemediesFor(db_, w.line, w.origin, w.company, out.declarationDate, w.overQuota);
-            for (const RemedyDuty& d : out.remedies) out.remarks << d.remarks;
+            for (const RemedyDuty& d : out.remedies) out.notes << d.remarks;
+            // The general rate of a few lines is missing from the source: no duty passes for it.
+            if (!MostFavoured(w.countryMark) && w.appliedLabel.isEmpty() && GeneralRateLost(w.line))
+                w.undecided = QStringLiteral("本行普通稅率資料來源缺失");
         }
         out.appliedLabel = w.appliedLabel;
+        NameAppliedRate(w, out);
         ComputeAmounts(w, out);
         out.computed = true;
+    } catch (const DecimalError& e) {
+        out.messages << EngineMessage{kAppTitle, DecimalErrorText(e), MessageIcon::None};
+        out.result = TaxResult();
+        out.amounts = TaxAmounts();
+        out.remedyDuty = 0;
+        out.customsValue = 0;
     } catch (const DbError& e) {  // also the arithmetic's TaxError
         out.messages << EngineMessage{kAppTitle, e.description(), MessageIcon::None};
         // An overflow leaves no figure that could pass for a result.
         if (dynamic_cast<const TaxError*>(&e)) {
             out.result = TaxResult();
+            out.amounts = TaxAmounts();
             out.remedyDuty = 0;
             out.customsValue = 0;
         }
@@ -496,68 +706,114 @@ TaxOutcome TaxEngine::ComputeTax(const TaxQuery& query)
     return out;
 }
 
-void TaxEngine::ComputeAmounts(const TaxWork& w, TaxOutcome& out)
+void TaxEngine::ComputeAmounts(TaxWork& w, TaxOutcome& out)
 {
     TaxResult& r = out.result;
-    const double customsValue = Checked(RoundHalfEven(w.quantity * w.unitValue, 0));
-    out.customsValue = customsValue;
-    r.duty = Checked(RoundHalfEven(customsValue * r.dutyRate / 100 + w.quantity * w.specificDuty, 2));
+    TaxAmounts& a = out.amounts;
+    const Decimal dutyRate = Exact(r.dutyRate).percent();
+    if (w.importing) {
+        a.customsValue = w.value.fen();
+    } else {
+        // The export duty is no part of the export's customs value.
+        a.customsValue = (w.value / (Decimal(1) + dutyRate)).fen();
+        if (!dutyRate.isZero())
+            out.notes << QStringLiteral("出口關稅不計入完稅價格：完稅價格＝離岸價格%1÷（1＋%2%）")
+                             .arg(w.value.fen().toString(), FormatNumber(r.dutyRate));
+    }
+    Decimal duty = a.customsValue * dutyRate;
+    if (!w.undecided.isEmpty()) {
+        out.notes << w.undecided + QStringLiteral("，關稅未計算，增值稅、消費稅亦未計入關稅");
+        out.dutyNote = QStringLiteral("（未計算）");
+        duty = Decimal();
+    } else if (!w.specificDuty.isZero()) {
+        if (const std::optional<Decimal> q = QuantityIn(w, w.specificUnit)) {
+            duty += *q * w.specificDuty;
+        } else {
+            out.notes << SecondQuantityMissing(w.specificUnit) +
+                             QStringLiteral("，從量關稅（每%1%2元）未計算").arg(w.specificUnit, w.specificDuty.toString());
+            out.dutyNote = QStringLiteral("（未含從量部分）");
+        }
+    }
+    a.duty = duty.fen();
     if (w.importing) {
         ExciseInput in;
-        in.customsValue = customsValue;
-        in.duty = r.duty;
+        in.customsValue = a.customsValue;
+        in.duty = a.duty;
         in.quantity = w.quantity;
         in.quantity2 = w.quantity2;
-        in.unitValue = w.unitValue;
+        in.unitValue = w.quantity.isZero() ? Exact(w.unitValue) : w.value / w.quantity;
         in.rate = r.exciseRate;
         out.excise = ComputeExcise(LookupExcise(db_, w.line), in);
-        r.excise = out.excise.excise;
+        a.excise = out.excise.excise;
         r.exciseRate = out.excise.rate;
-        if (!out.excise.remark.isEmpty()) out.remarks << out.excise.remark;
+        if (!out.excise.remark.isEmpty()) out.notes << out.excise.remark;
         // A trade remedy's duty is levied on the customs value beside the duty; the import VAT
         // base includes it, as the announcements say.
-        double remedy = 0;
-        for (const RemedyDuty& d : out.remedies) remedy += d.duty(customsValue);
-        out.remedyDuty = Checked(RoundHalfEven(remedy, 2));
-        if (out.remedyDuty > 0 && r.excise > 0)
-            out.remarks << QStringLiteral(
-                "消費稅的計稅價格是否包含反傾銷稅等貿易救濟稅，未能從法規確認，未計入；");
-        r.vat =
-            Checked(RoundHalfEven((customsValue + r.duty + out.remedyDuty + r.excise) * r.vatRate / 100, 2));
+        Decimal remedy;
+        for (const RemedyDuty& d : out.remedies)
+            if (d.computed) remedy += a.customsValue * Exact(d.rate).percent();
+        a.remedyDuty = remedy.fen();
+        if (!a.remedyDuty.isZero() && !a.excise.isZero())
+            out.notes << QStringLiteral("消費稅的計稅價格是否包含反傾銷稅等貿易救濟稅，未能從法規確認，未計入");
+        a.vat = ((a.customsValue + a.duty + a.remedyDuty + a.excise) * Exact(r.vatRate).percent()).fen();
     }
-    if (r.duty < 50) {
-        r.duty = 0;
+    // The one-declaration waiver: each tax at or below the limit on its own.
+    if (a.duty <= kWaiverLimit) {
+        a.duty = Decimal();
         out.remarks << kDutyWaived;
     }
+    if (!a.vat.isZero() && a.vat <= kWaiverLimit) {
+        a.vat = Decimal();
+        out.notes << QStringLiteral("進口環節增值稅額在50元以下，免徵");
+    }
+    if (!a.excise.isZero() && a.excise <= kWaiverLimit) {
+        a.excise = Decimal();
+        out.notes << QStringLiteral("進口環節消費稅額在50元以下，免徵");
+    }
+    r.duty = a.duty.toDouble();
+    r.vat = a.vat.toDouble();
+    r.excise = a.excise.toDouble();
+    out.customsValue = a.customsValue.toDouble();
+    out.remedyDuty = a.remedyDuty.toDouble();
 }
 
 TaxCalcOutcome TaxEngine::CalculateTax(const TaxCalcInput& in)
 {
     try {
-        const double unitValue = TermsUnitValue(in.importing, in.terms, [&](PriceField f) {
-            switch (f) {
-                case PriceField::Price:
-                    return ReadAmount(in.price, QStringLiteral("請輸入單價！"));
-                case PriceField::Quantity:
-                    return ReadAmount(in.quantity, QStringLiteral("請輸入數量！"));
-                case PriceField::Freight:
-                    return ReadAmount(in.freight, QStringLiteral("請輸入運費！"));
-                case PriceField::Insurance:
-                    return ReadAmount(in.insurance, QStringLiteral("請輸入保險費！"));
-                case PriceField::Exchange:
-                    break;
-            }
-            return ReadAmount(in.exchange, QStringLiteral("請輸入匯率！"));
-        });
-        const double quantity = ReadAmount(in.quantity, QStringLiteral("請輸入數量！"));
+        const auto price = [&] { return ReadExactAmount(in.price, QStringLiteral("請輸入單價！")); };
+        const auto quantity = [&] { return ReadExactAmount(in.quantity, QStringLiteral("請輸入數量！")); };
+        const auto exchange = [&] { return ReadExactAmount(in.exchange, QStringLiteral("請輸入匯率！")); };
+        // Fields are read in the order the formula names them, left to right; an import's empty
+        // insurance box is insurance not known.
+        TermsValue terms;
+        Decimal unitPrice;  // of one unit, in yuan
+        if (const TermsRow* row = FindTermsRow(in.importing, in.terms); row && row->direct) {
+            unitPrice = price() * exchange();
+            terms.value = unitPrice * quantity();
+        } else if (row) {
+            const Decimal q = quantity();
+            const Decimal p = price();
+            const Decimal freight =
+                row->freight != 0 ? ReadExactAmount(in.freight, QStringLiteral("請輸入運費！")) : Decimal();
+            std::optional<Decimal> insurance;
+            if (row->insurance != 0 && !(in.importing && in.insurance.trimmed().isEmpty()))
+                insurance = ReadExactAmount(in.insurance, QStringLiteral("請輸入保險費！"));
+            const Decimal x = exchange();
+            terms = ValueFromTerms(in.importing, in.terms, p, q, freight, insurance, x);
+            if (q.isZero()) throw TaxError(QStringLiteral("除數為零"));
+            unitPrice = terms.value / q;
+        }
+        const Decimal q = quantity();
         const std::optional<double> quantity2 =
             in.quantity2.trimmed().isEmpty() ? std::nullopt : std::optional<double>(ReadField(in.quantity2));
         const QString direction = in.importing ? QStringLiteral("進口") : QStringLiteral("出口");
         TaxQuery query;
         query.code = in.code;
-        query.quantity = quantity;
+        query.quantity = q.toDouble();
         query.quantity2 = quantity2;
-        query.unitValue = unitValue;
+        query.unitValue = unitPrice.toDouble();
+        query.value = terms.value;
+        query.insuranceAssumed = terms.insuranceAssumed;
         query.origin = in.origin;
         query.importing = in.importing;
         query.declarationDate = in.declarationDate;
@@ -572,28 +828,38 @@ TaxCalcOutcome TaxEngine::CalculateTax(const TaxCalcInput& in)
         }
 
         const TaxResult& r = calc.tax.result;
-        const double customsValue = Checked(RoundHalfEven(unitValue * quantity, 0));
+        const TaxAmounts& a = calc.tax.amounts;
         const QStringList lines = {
             QStringLiteral("    您模擬計算稅款。    方向： ") + direction,
             QStringLiteral("    關稅稅率:") + FormatNumber(r.dutyRate),
             QStringLiteral("    增值稅稅率:") + FormatNumber(r.vatRate),
             QStringLiteral("    消費稅稅率:") + FormatNumber(r.exciseRate),
             QString(),
-            QStringLiteral("    關稅完稅價格:") + FormatNumber(customsValue),
-            QStringLiteral("    關稅:") + FormatNumber(r.duty),
-            QStringLiteral("    增值稅:") + FormatNumber(r.vat),
-            QStringLiteral("    消費稅:") + FormatNumber(r.excise) + calc.tax.excise.totalNote,
+            QStringLiteral("    關稅完稅價格:") + a.customsValue.toString(),
+            QStringLiteral("    關稅:") + a.duty.toString() + calc.tax.dutyNote,
+            QStringLiteral("    增值稅:") + a.vat.toString(),
+            QStringLiteral("    消費稅:") + a.excise.toString() + calc.tax.excise.totalNote,
             calc.tax.notesText(),
         };
         calc.reportText = lines.join(QStringLiteral("\r\n"));
         // Beside the duty: the trade remedies' duty, after the calculator's own lines.
         if (!calc.tax.remedies.empty())
-            calc.reportText +=
-                QStringLiteral("\r\n    反傾銷稅等貿易救濟稅:") + FormatNumber(calc.tax.remedyDuty);
+            calc.reportText += QStringLiteral("\r\n    反傾銷稅等貿易救濟稅:") + a.remedyDuty.toString();
+        calc.reportText += QStringLiteral("\r\n    適用稅率:") + calc.tax.appliedRate;
+        if (!calc.tax.notApplied.isEmpty())
+            calc.reportText += QStringLiteral("\r\n    已查未適用的協定稅率:") + calc.tax.notApplied.join(QStringLiteral("、"));
+        const Decimal total = a.duty + a.vat + a.excise + a.remedyDuty;
+        const bool partial = !calc.tax.dutyNote.isEmpty() || calc.tax.excise.incomplete();
+        calc.reportText += QStringLiteral("\r\n    稅款合計:") + total.toString() +
+                           (partial ? QStringLiteral("（未含未計算部分）") : QString());
         return calc;
     } catch (const TaxError& e) {
         TaxCalcOutcome calc;
         calc.error = e.description();
+        return calc;
+    } catch (const DecimalError& e) {
+        TaxCalcOutcome calc;
+        calc.error = DecimalErrorText(e);
         return calc;
     }
 }

@@ -2,6 +2,7 @@
 // The tax engine: duty rate selection by origin and agreement, the amounts, and the
 // price-terms arithmetic and report of the tax calculator.
 
+#include "core/decimal.h"
 #include "core/desktop.h"
 #include "core/engine_message.h"
 #include "core/records.h"
@@ -29,6 +30,20 @@ public:
 double UnitValueFromTerms(bool importing, const QString& terms, double price, double quantity, double freight,
                           double insurance, double exchange);
 
+// Insurance that cannot be established is 3 per mille of the price and the freight (the valuation
+// rules); for an import on FOB or C&F terms only.
+inline const Decimal kAssumedInsuranceRate = *Decimal::parse(QStringLiteral("0.003"));
+
+// The goods' value in yuan from the price terms, exactly: (quantity × price ± freight ± insurance)
+// × exchange, or price × exchange × quantity on the terms that are the valuation's own. An absent
+// insurance on an import's FOB or C&F terms is assumed (3 per mille), and insuranceAssumed says how much.
+struct TermsValue {
+    Decimal value;                            // the whole shipment
+    std::optional<Decimal> insuranceAssumed;  // in the price's currency
+};
+TermsValue ValueFromTerms(bool importing, const QString& terms, Decimal price, Decimal quantity, Decimal freight,
+                          std::optional<Decimal> insurance, Decimal exchange);
+
 struct TaxFamily;
 struct TaxWork;
 
@@ -39,6 +54,10 @@ struct TaxQuery {
     double quantity = 0;
     std::optional<double> quantity2;  // in the line's second legal unit; absent when not given
     double unitValue = 0;
+    // The goods' value in yuan when the caller has it exactly (the price terms'); otherwise
+    // quantity × unitValue, each read as the decimal it was written as.
+    std::optional<Decimal> value;
+    std::optional<Decimal> insuranceAssumed;  // in the price's currency, for the report's remark
     QString origin;
     bool importing = true;
     QDate declarationDate;   // invalid: today by the desktop's clock
@@ -46,17 +65,36 @@ struct TaxQuery {
     bool overQuota = false;  // the origin's quota of a quota safeguard is used up
 };
 
+// The sums, exactly: to the fen, halves up.
+struct TaxAmounts {
+    Decimal customsValue;
+    Decimal duty;
+    Decimal vat;
+    Decimal excise;
+    Decimal remedyDuty;
+};
+
 // What ComputeTax answers.
 struct TaxOutcome {
-    TaxResult result;
-    // The report's remarks in the order they arose; notesText() joins them as the report prints them.
+    TaxResult result;  // the sums as doubles, each the nearest to its exact amount
+    TaxAmounts amounts;
+    // The report's remarks in the order they arose, and the sentences added beside them (today's
+    // agreements, dated rules, the sums' basis); notesText() joins them as the report prints them.
     QStringList remarks;
+    QStringList notes;
     ExciseOutcome excise;
     // The labels of the rate families and agreements that gave a rate, in the order consulted, and
     // the one whose rate was applied (empty: the line's own rate).
     QStringList ratesConsulted;
     QString appliedLabel;
+    // The rate applied in words with its label ("最惠國稅率 10%"), and the agreements that gave a
+    // rate but were not applied.
+    QString appliedRate;
+    QStringList notApplied;
     double customsValue = 0;
+    // Set when the duty lacks its specific part for want of the quantity in the unit the tariff
+    // states it in: what the total says after the amount.
+    QString dutyNote;
     QDate declarationDate;  // the day the dated rules were judged on
     // Anti-dumping, countervailing and safeguard duties on top of the duty, and their sum.
     std::vector<RemedyDuty> remedies;
@@ -72,7 +110,8 @@ struct TaxOutcome {
     // A fault of the database or the arithmetic; the figures are then incomplete.
     EngineMessages messages;
 
-    QString notesText() const { return remarks.join(QString()); }
+    QString notesText() const;
+    QStringList allRemarks() const { return remarks + notes; }
     bool failed() const { return !messages.isEmpty(); }
 };
 
@@ -123,7 +162,14 @@ private:
     void ConsultAgreements(TaxWork& w, TaxOutcome& out);
     void SettleAgreementDuties(TaxWork& w, TaxOutcome& out);
     void AddExtraDuties(TaxWork& w, TaxOutcome& out);
-    void ComputeAmounts(const TaxWork& w, TaxOutcome& out);
+    void ComputeAmounts(TaxWork& w, TaxOutcome& out);
+    void NameAppliedRate(const TaxWork& w, TaxOutcome& out);
+    // The quantity in the unit a specific amount is stated in: the first legal quantity, or the
+    // second when the amount is per the second legal unit; nullopt when that one is not given.
+    std::optional<Decimal> QuantityIn(TaxWork& w, const QString& unit);
+    // The goods' value per that unit in yuan; nullopt when its quantity is not given.
+    std::optional<double> ValuePer(TaxWork& w, const QString& unit);
+    bool GeneralRateLost(const QString& line);
     // The local date, read from the clock at most once a second: reading it reads the time zone
     // file, which cost more than the rest of a line's tax.
     QDate today();
@@ -135,6 +181,7 @@ private:
     QDate today_;
     QElapsedTimer todayRead_;
     std::optional<int> edition_;
+    std::optional<bool> lostRates_;
     AgreementRates agreements_{db_};
 };
 

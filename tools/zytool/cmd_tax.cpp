@@ -68,8 +68,11 @@ int Tax(Context& ctx, QStringList args)
     for (const auto& [name, value] : fields) {
         out += QString::fromLatin1(name) + QStringLiteral(": ") + zy::FormatNumber(value);
         if (qstrcmp(name, "excise") == 0) out += run.exciseNote;
+        if (qstrcmp(name, "duty") == 0) out += run.dutyNote;
         out += QLatin1Char('\n');
     }
+    out += QStringLiteral("customsValue: ") + run.amounts.customsValue.toString() + QLatin1Char('\n');
+    out += QStringLiteral("appliedRate: ") + run.appliedRate + QLatin1Char('\n');
     if (!run.remedies.empty())
         out += QStringLiteral("remedyRate: ") + zy::FormatNumber(run.remedyRate) +
                QStringLiteral("\nremedyDuty: ") + zy::FormatNumber(run.remedyDuty) + QLatin1Char('\n');
@@ -91,7 +94,8 @@ int Calc(Context& ctx, QStringList args)
     const std::optional<QString> quantity = TakeOption(args, QStringLiteral("--quantity"), &bad);
     const std::optional<QString> quantity2Text = TakeOption(args, QStringLiteral("--quantity2"), &bad);
     in.freight = TakeOption(args, QStringLiteral("--freight"), &bad).value_or(QStringLiteral("0"));
-    in.insurance = TakeOption(args, QStringLiteral("--insurance"), &bad).value_or(QStringLiteral("0"));
+    // No insurance given: on an import's FOB or C&F terms it is not known (3 per mille).
+    in.insurance = TakeOption(args, QStringLiteral("--insurance"), &bad).value_or(QString());
     in.exchange = TakeOption(args, QStringLiteral("--exchange"), &bad).value_or(QStringLiteral("1"));
     in.origin = TakeOption(args, QStringLiteral("--origin"), &bad).value_or(kDefaultOrigin).trimmed();
     in.importing = !TakeFlag(args, QStringLiteral("--export"));

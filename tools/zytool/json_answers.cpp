@@ -103,6 +103,10 @@ TaxRun RunTax(EngineContext& ctx, const TaxParams& p)
     run.result = out.result;
     run.notesText = out.notesText();
     run.exciseNote = out.excise.totalNote;
+    run.dutyNote = out.dutyNote;
+    run.amounts = out.amounts;
+    run.appliedRate = out.appliedRate;
+    run.notApplied = out.notApplied;
     run.declarationDate = out.declarationDate;
     run.remedies = out.remedies;
     run.remedyDuty = out.remedyDuty;
@@ -141,7 +145,11 @@ QJsonObject TaxAnswer(EngineContext& ctx, const TaxParams& p)
         {QStringLiteral("originGiven"), run.originGiven},
         {QStringLiteral("originUsed"), run.originUsed},
     };
+    out.insert(QStringLiteral("customsValue"), run.amounts.customsValue.toDouble());
+    out.insert(QStringLiteral("appliedRate"), run.appliedRate);
+    if (!run.notApplied.isEmpty()) out.insert(QStringLiteral("notApplied"), QJsonArray::fromStringList(run.notApplied));
     if (!run.exciseNote.isEmpty()) out.insert(QStringLiteral("exciseIncomplete"), true);
+    if (!run.dutyNote.isEmpty()) out.insert(QStringLiteral("dutyIncomplete"), true);
     if (run.declarationDate.isValid())
         out.insert(QStringLiteral("declarationDate"), run.declarationDate.toString(Qt::ISODate));
     if (!run.remedies.empty()) {
@@ -166,12 +174,23 @@ QJsonObject CalcAnswer(EngineContext& ctx, const zy::TaxCalcInput& in)
     const zy::TaxCalcOutcome outcome = ctx.taxEngine().CalculateTax(in);
     zy::ShowMessages(ctx.desktop, outcome.messages);
     if (!outcome.ok()) ctx.desktop.message(zy::kAppTitle, outcome.error, zy::MessageIcon::None);
-    return QJsonObject{
+    QJsonObject answer{
         {QStringLiteral("originGiven"), in.origin},
         {QStringLiteral("originUsed"), outcome.tax.originUsed},
         {QStringLiteral("reportText"), outcome.ok() ? outcome.reportText : QString()},
         {QStringLiteral("messages"), MessagesJson(ctx.desktop)},
     };
+    // The sums as figures, when the computation gave them.
+    if (outcome.ok() && outcome.tax.computed) {
+        const zy::TaxAmounts& a = outcome.tax.amounts;
+        answer.insert(QStringLiteral("customsValue"), a.customsValue.toDouble());
+        answer.insert(QStringLiteral("duty"), a.duty.toDouble());
+        answer.insert(QStringLiteral("vat"), a.vat.toDouble());
+        answer.insert(QStringLiteral("excise"), a.excise.toDouble());
+        if (!outcome.tax.dutyNote.isEmpty()) answer.insert(QStringLiteral("dutyIncomplete"), true);
+        if (outcome.tax.excise.incomplete()) answer.insert(QStringLiteral("exciseIncomplete"), true);
+    }
+    return answer;
 }
 
 namespace {

@@ -78,6 +78,10 @@ struct TaxRun {
     zy::TaxResult result;
     QString notesText;
     QString exciseNote;  // what is missing of the consumption tax; empty when complete
+    QString dutyNote;    // what is missing of the duty; empty when complete
+    zy::TaxAmounts amounts;
+    QString appliedRate;
+    QStringList notApplied;
     QDate declarationDate;
     bool failed = false;  // refused or stopped: no figures
     std::vector<zy::RemedyDuty> remedies;

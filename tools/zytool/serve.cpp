@@ -580,7 +580,8 @@ Reply CalcRoute(const QByteArray& body, std::function<Reply(EngineContext&)>* jo
     if (!quantity2->isEmpty() && quantity2->toDouble() < 0)
         return Bad(BadParameter{QStringLiteral("quantity2"), QStringLiteral("takes a number not below 0")});
     if (!(freight = number(QStringLiteral("freight"), false, QStringLiteral("0")))) return Bad(bad);
-    if (!(insurance = number(QStringLiteral("insurance"), false, QStringLiteral("0")))) return Bad(bad);
+    // Absent: not known, 3 per mille on an import's FOB or C&F terms.
+    if (!(insurance = number(QStringLiteral("insurance"), false, QString()))) return Bad(bad);
     if (!(exchange = number(QStringLiteral("exchange"), false, QStringLiteral("1")))) return Bad(bad);
     const std::optional<QString> origin = text(QStringLiteral("origin"), false, kDefaultOrigin);
     if (!origin || !TextValue(QStringLiteral("origin"), *origin, &bad)) return Bad(bad);
