@@ -125,6 +125,17 @@ def zy_row(code, low, high, unit='千克'):
     return {'codehs': code[:8], 'code_s': code[8:], 'low_rate': low, 'HIGH_RATE': high, 'unit_1': unit}
 
 
+def problems_of(check, tables):
+    """Every problem one check of check_data finds in the tables."""
+    found = []
+
+    class Ck:
+        def check(self, name, problems):
+            found.extend(problems)
+    check(Ck(), tables)
+    return found
+
+
 class DutyUnitTest(unittest.TestCase):
     """The unit of a line's specific amounts: one for all its texts, a legal unit of the line."""
     def test_one_unit_from_every_text_or_the_derivation_stops(self):
@@ -143,13 +154,7 @@ class DutyUnitTest(unittest.TestCase):
                                                {'code': '0207141100', 'unit_2': None}]),
              'numbertax': check_data.Table([], list(numbertax)),
              'doubletax': check_data.Table([], list(doubletax))}
-        found = []
-
-        class Ck:
-            def check(self, name, problems):
-                found.extend(problems)
-        check_data.check_duty_units(Ck(), t)
-        return found
+        return problems_of(check_data.check_duty_units, t)
 
     def test_a_unit_that_is_no_legal_unit_of_the_line_fails(self):
         def nt(code, unit):
@@ -169,13 +174,7 @@ class LostRateTest(unittest.TestCase):
              'doubletax': check_data.Table([], list(doubletax)),
              'lostrate': check_data.Table([], [{'code': c, 'kind': 'general', 'note': '資料來源缺普通稅率'}
                                                for c in lost])}
-        found = []
-
-        class Ck:
-            def check(self, name, problems):
-                found.extend(problems)
-        check_data.check_lostrate(Ck(), t)
-        return found
+        return problems_of(check_data.check_lostrate, t)
 
     def test_lines_found_by_the_rule_not_by_a_list(self):
         zy = [zy_row('0207120000', '20', '0'), zy_row('0101210010', '0', '0'), zy_row('0201100000', '20', '70'),
