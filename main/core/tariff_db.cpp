@@ -104,7 +104,7 @@ std::optional<QString> CheckTariffSchema(SQLite::Database& db, const QString& pa
         q.bind(1, t.name);
         while (q.executeStep()) columns.insert(QString::fromUtf8(q.getColumn(0).getText()).toLower());
         for (const ColumnDef& c : t.columns)
-            if (!columns.contains(QString::fromLatin1(c.name).toLower()))
+            if ((current || !c.later) && !columns.contains(QString::fromLatin1(c.name).toLower()))
                 return which +
                        QStringLiteral("的資料表 %1 缺少欄位 %2").arg(name, QString::fromLatin1(c.name)) +
                        advice;

@@ -41,7 +41,8 @@ const std::vector<TableDef>& TariffTables()
         {"temptax",
          {{"codehs", T}, {"lowrate", N}, {"highrate", N}, {"addtax", N}, {"xf", N}, {"outtax", N}},
          {"codehs"}},
-        {"numbertax", {{"codehs", T}, {"lowtax", N}, {"hightax", N}}, {"codehs"}},
+        // unit: the unit the specific amounts are stated per (a legal unit of the line).
+        {"numbertax", {{"codehs", T}, {"lowtax", N}, {"hightax", N}, {"unit", T, true}}, {"codehs"}},
         {"doubletax",
          {{"codehs", T},
           {"price", N},
@@ -50,7 +51,8 @@ const std::vector<TableDef>& TariffTables()
           {"lowoverrate", N},
           {"highoverrate", N},
           {"lowtax", N},
-          {"hightax", N}},
+          {"hightax", N},
+          {"unit", T, true}},
          {"codehs"}},
         {"bankonTax", {{"codehs", T}, {"low_rate", N}}, {"codehs"}},
         {"mjlTax", {{"codehs", T}, {"low_rate", N}}, {"codehs"}},
@@ -89,6 +91,8 @@ const std::vector<TableDef>& TariffTables()
         {"inspcode", {{"code", T}, {"name", T}, {"side", T}}, {}},
         {"lineinsp", {{"code", T}, {"insp", T}}, {"code"}},
         {"docrule", {{"key", T}, {"txt", T}}, {"key"}},
+        // Lines whose rate the source lost (kind "general": a general rate below the MFN rate).
+        {"lostrate", {{"code", T}, {"kind", T}, {"note", T}}, {"code"}},
         // The consumption tax as levied at import: amounts with their units, thresholds, lines taxed
         // elsewhere.
         {"excise",
@@ -105,7 +109,10 @@ const std::vector<TableDef>& TariffTables()
           {"lowamount", N},
           {"levy", T},
           {"rule", T},
-          {"source", T}},
+          {"source", T},
+          // A class price over a tested quantity of `unit` at a fixed percent (cigarettes: a carton).
+          {"testrate", N},
+          {"testsize", N}},
          {"code"}},
         // What is controlled behind a line: dual-use catalogue entries, precursor chemicals (both by
         // ten-digit line), customs' classification decisions (by eight-digit subheading) and the

@@ -12,6 +12,8 @@ enum class ColumnType { Text, Number };
 struct ColumnDef {
     const char* name;
     ColumnType type;
+    // Added to a table of 2004 later: a database of an older vintage may lack it.
+    bool later = false;
 };
 
 struct TableDef {

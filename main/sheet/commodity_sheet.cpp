@@ -9,6 +9,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zy {
 
@@ -62,8 +63,13 @@ QString SheetNotFoundMessage(const QString& code)
 
 bool SheetEngine::HasSheetTables()
 {
+    return HasTable(QStringLiteral("lineinfo"));
+}
+
+bool SheetEngine::HasTable(const QString& name)
+{
     const QueryCursor c = db_.query(
-        QStringLiteral("select name from sqlite_master where type = 'table' and lower(name) = 'lineinfo'"));
+        QStringLiteral("select name from sqlite_master where type = 'table' and lower(name) = ?"), {name});
     return !c.atEnd();
 }
 
@@ -134,12 +140,16 @@ SheetLine SheetEngine::ReadLine(const QueryCursor& zy, bool sheetTables)
             db_.query(QStringLiteral("select lowrate from temptax where codehs like ?"), prefix);
         if (!t.atEnd()) line.temporaryRate = t.number(QStringLiteral("lowrate"));
     }
+    // A database older than the unit column reads the amounts per unit.
+    const auto unitOf = [](const QueryCursor& t) {
+        return t.columnIndex(QStringLiteral("unit")) >= 0 ? t.text(QStringLiteral("unit")) : QString();
+    };
     if (marks.contains(QLatin1Char('V'))) {
         const QueryCursor t =
-            db_.query(QStringLiteral("select lowtax, hightax from numbertax where codehs like ?"), prefix);
+            db_.query(QStringLiteral("select * from numbertax where codehs like ?"), prefix);
         if (!t.atEnd())
-            line.specificDuty =
-                SpecificDuty{t.number(QStringLiteral("lowtax")), t.number(QStringLiteral("hightax"))};
+            line.specificDuty = SpecificDuty{t.number(QStringLiteral("lowtax")),
+                                             t.number(QStringLiteral("hightax")), unitOf(t)};
     }
     if (marks.contains(QLatin1Char('v'))) {
         const QueryCursor t =
@@ -149,7 +159,12 @@ SheetLine SheetEngine::ReadLine(const QueryCursor& zy, bool sheetTables)
                 t.number(QStringLiteral("price")),       t.number(QStringLiteral("lowrate")),
                 t.number(QStringLiteral("lowoverrate")), t.number(QStringLiteral("lowtax")),
                 t.number(QStringLiteral("highrate")),    t.number(QStringLiteral("highoverrate")),
-                t.number(QStringLiteral("hightax"))};
+                t.number(QStringLiteral("hightax")),     unitOf(t)};
+    }
+    if (HasTable(QStringLiteral("lostrate"))) {
+        const QueryCursor t =
+            db_.query(QStringLiteral("select note from lostrate where code = ? and kind = 'general'"), key);
+        if (!t.atEnd()) line.generalRateLost = t.text(QStringLiteral("note"));
     }
     {
         const QueryCursor t = db_.query(QStringLiteral("select xf from cm2003 where codehs = ?"), key);
@@ -241,6 +256,29 @@ void AppendLine(QString& out, const QString& text)
     out += text + kCrLf;
 }
 
+// "每平方米", or "每單位" when the database does not name the unit.
+QString PerUnit(const QString& unit)
+{
+    return QStringLiteral("每") + (unit.isEmpty() ? QStringLiteral("單位") : unit);
+}
+
+// The tariff's amount is per the unit of the excise rule when the rule states the same amount,
+// per the legal unit when the rule's amount converted to it gives the tariff's (beer: the law's
+// yuan per tonne, the tariff's per litre, rounded to 4 places).
+QString ExciseAmountPer(const SheetLine& l)
+{
+    if (!l.excise || !l.exciseAmount) return PerUnit(QString());
+    const ExciseRule& e = *l.excise;
+    if (e.amount == *l.exciseAmount) return PerUnit(e.unit);
+    if (e.factor && std::abs(e.amount * *e.factor - *l.exciseAmount) < 0.00005) return PerUnit(l.unit1);
+    return PerUnit(QString());
+}
+
+QString LostRate(const QString& why)
+{
+    return QStringLiteral("不詳（") + why + QStringLiteral("）");
+}
+
 // The supervision letters and inspection categories, each with its name and side; nothing when
 // the database has no letter table.
 void AppendControls(QString& out, const SheetLine& l)
@@ -286,21 +324,34 @@ void AppendSheetLine(QString& out, const SheetLine& l, bool sheetTablesMissing, 
         AppendLine(out, QStringLiteral("法定第二單位：") + (l.unit2.isEmpty() ? kNone : l.unit2));
     AppendLine(out, QStringLiteral("最惠國稅率：") + Percent(l.mfnRate));
     AppendLine(out, QStringLiteral("暫定稅率：") + OptionalPercent(l.temporaryRate));
-    AppendLine(out, QStringLiteral("普通稅率：") + Percent(l.generalRate));
+    // A rate the source lost is said to be unknown, never shown as the 0 it holds.
+    const bool lost = !l.generalRateLost.isEmpty();
+    AppendLine(out,
+               QStringLiteral("普通稅率：") + (lost ? LostRate(l.generalRateLost) : Percent(l.generalRate)));
     if (const auto& s = l.specificDuty)
-        AppendLine(out, QStringLiteral("從量稅：最惠國每單位%1元，普通每單位%2元")
-                            .arg(FormatNumber(s->mfn), FormatNumber(s->general)));
-    if (const auto& c = l.compoundDuty)
-        AppendLine(out, QStringLiteral("複合稅：單位完稅價格低於%1元（%2美元）時 最惠國%3、普通%4；"
-                                       "達到時 最惠國%5加每單位%6元、普通%7加每單位%8元")
-                            .arg(FormatNumber(RoundHalfEven(c->threshold * usdRate, 2)),
-                                 FormatNumber(c->threshold), Percent(c->mfnBelow), Percent(c->generalBelow),
-                                 Percent(c->mfnAbove), FormatNumber(c->mfnAmount), Percent(c->generalAbove),
-                                 FormatNumber(c->generalAmount)));
+        AppendLine(out, QStringLiteral("從量稅：最惠國%1%2元，普通%3")
+                            .arg(PerUnit(s->unit), FormatNumber(s->mfn),
+                                 lost ? QStringLiteral("不詳")
+                                      : PerUnit(s->unit) + FormatNumber(s->general) + QStringLiteral("元")));
+    if (const auto& c = l.compoundDuty) {
+        const QString per = PerUnit(c->unit);
+        AppendLine(
+            out, QStringLiteral("複合稅：%1完稅價格低於%2元（%3美元）時 最惠國%4、普通%5；"
+                                "達到時 最惠國%6加%7元、普通%8")
+                     .arg(c->unit.isEmpty() ? QStringLiteral("單位") : per,
+                          FormatNumber(RoundHalfEven(c->threshold * usdRate, 2)), FormatNumber(c->threshold),
+                          Percent(c->mfnBelow), lost ? QStringLiteral("不詳") : Percent(c->generalBelow),
+                          Percent(c->mfnAbove), per + FormatNumber(c->mfnAmount),
+                          lost ? QStringLiteral("不詳")
+                               : Percent(c->generalAbove) + QStringLiteral("加") + per +
+                                     FormatNumber(c->generalAmount) + QStringLiteral("元")));
+    }
     AppendLine(out, QStringLiteral("增值稅率：") + Percent(l.vatRate));
-    AppendLine(out, QStringLiteral("消費稅率：") + Percent(l.exciseRate) +
-                        (l.exciseAmount ? QStringLiteral("，另每單位%1元").arg(FormatNumber(*l.exciseAmount))
-                                        : QString()));
+    AppendLine(out,
+               QStringLiteral("消費稅率：") + Percent(l.exciseRate) +
+                   (l.exciseAmount
+                        ? QStringLiteral("，另%1%2元").arg(ExciseAmountPer(l), FormatNumber(*l.exciseAmount))
+                        : QString()));
     if (const std::optional<ExciseRule>& e = l.excise) {
         const bool none = e->levy == QLatin1String("retail") || e->levy == QLatin1String("suspended");
         AppendLine(out, QStringLiteral("進口環節消費稅：") + (none ? QStringLiteral("不徵，") : QString()) +
@@ -399,7 +450,9 @@ QJsonObject CommoditySheetJson(const CommoditySheet& sheet)
                 QJsonObject{{QStringLiteral("partner"), t.partner}, {QStringLiteral("text"), t.text}});
         QJsonValue specific, compound;
         if (const auto& s = l.specificDuty)
-            specific = QJsonObject{{QStringLiteral("mfn"), s->mfn}, {QStringLiteral("general"), s->general}};
+            specific = QJsonObject{{QStringLiteral("mfn"), s->mfn},
+                                   {QStringLiteral("general"), s->general},
+                                   {QStringLiteral("unit"), s->unit}};
         if (const auto& c = l.compoundDuty)
             compound = QJsonObject{{QStringLiteral("threshold"), c->threshold},
                                    {QStringLiteral("mfnBelow"), c->mfnBelow},
@@ -407,7 +460,8 @@ QJsonObject CommoditySheetJson(const CommoditySheet& sheet)
                                    {QStringLiteral("mfnAmount"), c->mfnAmount},
                                    {QStringLiteral("generalBelow"), c->generalBelow},
                                    {QStringLiteral("generalAbove"), c->generalAbove},
-                                   {QStringLiteral("generalAmount"), c->generalAmount}};
+                                   {QStringLiteral("generalAmount"), c->generalAmount},
+                                   {QStringLiteral("unit"), c->unit}};
         QJsonArray controls;
         for (const LineControl& c : l.controls)
             controls.append(QJsonObject{{QStringLiteral("kind"), c.kind},
@@ -438,6 +492,11 @@ QJsonObject CommoditySheetJson(const CommoditySheet& sheet)
             {QStringLiteral("declarationTemplate"), DeclarationTemplate(l)},
             {QStringLiteral("remark"), l.remark},
         };
+        // A general rate the source lost is no figure: null, and why.
+        if (!l.generalRateLost.isEmpty()) {
+            line.insert(QStringLiteral("generalRate"), QJsonValue());
+            line.insert(QStringLiteral("generalRateLost"), l.generalRateLost);
+        }
         // Only a database with the letter tables knows the controls.
         if (l.controlsRead) line.insert(QStringLiteral("controls"), controls);
         // Only lines with a consumption tax rule carry the key; the others read as before.

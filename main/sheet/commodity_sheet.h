@@ -33,6 +33,7 @@ struct PartnerText {
 struct SpecificDuty {
     double mfn = 0;
     double general = 0;
+    QString unit;  // the unit the amounts are per; empty when the database does not say
 };
 
 // Compound duty (mark "v"): below the threshold (US dollars per unit) an ad valorem rate,
@@ -41,6 +42,7 @@ struct CompoundDuty {
     double threshold = 0;
     double mfnBelow = 0, mfnAbove = 0, mfnAmount = 0;
     double generalBelow = 0, generalAbove = 0, generalAmount = 0;
+    QString unit;  // of the threshold and the amounts; empty when the database does not say
 };
 
 // A supervision letter or an inspection category of a line, with its current name and side.
@@ -58,6 +60,8 @@ struct SheetLine {
     QString unit2;
     double mfnRate = 0;
     double generalRate = 0;
+    // Why the general rate is not known (the source lost it); empty when it is.
+    QString generalRateLost;
     double vatRate = 0;
     double exciseRate = 0;
     double exportRate = 0;
@@ -119,6 +123,7 @@ public:
 private:
     SheetLine ReadLine(const QueryCursor& zyRow, bool sheetTables);
     bool HasSheetTables();
+    bool HasTable(const QString& name);
     // The letters and categories of a line from the letter tables; false without them.
     bool ReadControls(const QString& code, const QString& letters, std::vector<LineControl>& out);
 

@@ -144,6 +144,24 @@ TEST_F(SheetTest, ALineWithoutElementsAgreementsOrRemarkAndASpecificDuty)
     const auto chicken = read(U("0207141100"));
     ASSERT_TRUE(chicken);
     EXPECT_TRUE(CommoditySheetText(*chicken).contains(
+        U("普通稅率：0%\r\n從量稅：最惠國每千克0.6元，普通每千克4.2元\r\n")));
+}
+
+// A database older than the unit column and the lost-rate table: amounts per unit, the general
+// rate as the line holds it.
+TEST_F(SheetTest, AnOlderDatabaseWithoutDutyUnitsSaysPerUnit)
+{
+    db.close();
+    {
+        SQLite::Database rw(dir.file(QStringLiteral("Ftzy41.zyt")).toStdString(), SQLite::OPEN_READWRITE);
+        rw.exec("alter table numbertax drop column unit");
+        rw.exec("drop table lostrate");
+    }
+    ASSERT_TRUE(db.openFile(dir.file(QStringLiteral("Ftzy41.zyt"))));
+    const auto chicken = read(U("0207141100"));
+    ASSERT_TRUE(chicken);
+    EXPECT_TRUE(desktop.messages.isEmpty());
+    EXPECT_TRUE(CommoditySheetText(*chicken).contains(
         U("普通稅率：0%\r\n從量稅：最惠國每單位0.6元，普通每單位4.2元\r\n")));
 }
 
@@ -293,6 +311,48 @@ TEST(SheetBundledTest, TheBundledTariffHasElementsAndAgreementRatesForEveryDayLi
                      [](const PartnerRate& a) { return a.partner == U("韓國"); });
     ASSERT_NE(korea, beef->lines.front().agreements.end());
     EXPECT_EQ(korea->rate, 2.4);
+    EXPECT_TRUE(desktop.messages.isEmpty());
+}
+
+// Specific amounts name the unit the tariff states them per; a general rate the source lost is
+// said to be unknown, in the text and the JSON.
+TEST(SheetBundledTest, AmountsNameTheirUnitAndALostGeneralRateIsUnknown)
+{
+    TariffConnection db;
+    ASSERT_TRUE(db.openFile(zytest::BundledDatabase()));
+    RecordingDesktop desktop;
+    struct Case {
+        const char* code;
+        const char* shown;
+        const char* notShown;
+    };
+    const Case cases[] = {
+        {"3702410000", "從量稅：最惠國每平方米7.1元，普通每平方米202元\r\n", "每單位"},
+        {"2203000000", "從量稅：最惠國每升0元，普通每升7.5元\r\n", "每單位"},
+        {"3702432100", "複合稅：每平方米完稅價格低於", "每單位"},
+        {"0504002100", "普通稅率：不詳（資料來源缺普通稅率）\r\n", "普通稅率：0%"},
+        {"0207120000", "普通稅率：不詳（資料來源缺普通稅率）\r\n", "普通稅率：0%"},
+        {"2208300000", "消費稅率：20%，另每升0.912元\r\n", "每單位"},
+        {"2203000000", "消費稅率：0%，另每升0.253元\r\n", "每單位"},
+    };
+    for (const Case& c : cases) {
+        const auto sheet = SheetEngine(db, desktop).ReadCommoditySheet(U(c.code));
+        ASSERT_TRUE(sheet) << c.code;
+        const QString text = CommoditySheetText(*sheet);
+        EXPECT_TRUE(text.contains(U(c.shown))) << c.code << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(U(c.notShown))) << c.code;
+    }
+    const auto lost = SheetEngine(db, desktop).ReadCommoditySheet(U("0504002100"));
+    ASSERT_TRUE(lost);
+    const QJsonObject line = CommoditySheetJson(*lost)[U("lines")].toArray().first().toObject();
+    EXPECT_TRUE(line[U("generalRate")].isNull());
+    EXPECT_EQ(line[U("generalRateLost")].toString(), U("資料來源缺普通稅率"));
+    EXPECT_EQ(line[U("mfnRate")].toDouble(), 20);
+    const auto film = SheetEngine(db, desktop).ReadCommoditySheet(U("3702410000"));
+    ASSERT_TRUE(film);
+    EXPECT_EQ(
+        CommoditySheetJson(*film)[U("lines")].toArray().first()[U("specificDuty")][U("unit")].toString(),
+        U("平方米"));
     EXPECT_TRUE(desktop.messages.isEmpty());
 }
 

@@ -49,7 +49,8 @@ class Rows(unittest.TestCase):
             # code: (rate, amount, unit, factor, factor2, threshold, per, lowamount, levy)
             '2203000000': (0, 250, '噸', 1 / 988, None, 2.64295885, '1', 220, 'import'),
             '2208300000': (20, 0.912, '升', 1, None, None, None, None, 'import'),
-            '2402200000': (56, 0.003, '支', None, 1000, None, None, None, 'import'),
+            # The class price is per carton: a threshold without `per`, over testsize sticks.
+            '2402200000': (56, 0.003, '支', None, 1000, 70, None, 0.003, 'import'),
             '2710121000': (0, 1.52, '升', 1.388, 1, None, None, None, 'import'),
             '2710191300': (0, None, None, None, None, None, None, None, 'suspended'),
             '2710199910': (0, 1.2, '升', None, 1, None, None, None, 'import'),
@@ -72,6 +73,12 @@ class Rows(unittest.TestCase):
         # Amounts in the rule as money: the threshold to the fen, whole ones without decimals.
         self.assertEqual(rows['2203000000']['rule'], '每升完稅價格2.64元及以上每噸250元，以下每噸220元（每噸988升）')
         self.assertIn('10000元', rows['9102110000']['rule'])
+        cig = rows['2402200000']
+        self.assertEqual((cig['lowrate'], cig['testrate'], cig['testsize']), (36, 36, 200))
+        self.assertIn('甲類', cig['rule'])
+        self.assertIn('乙類', cig['rule'])
+        self.assertIn('財稅〔2009〕84號', cig['source'])
+        self.assertTrue(all(rows[c]['testsize'] is None for c in rows if c != '2402200000'))
 
     def test_per_tonne_amounts_must_give_the_tariff_cell(self):
         with self.assertRaises(ValueError):
@@ -87,16 +94,26 @@ class Check(unittest.TestCase):
             ck = check_data.Checker()
             out = io.StringIO()
             with contextlib.redirect_stdout(out):
-                check_data.check_excise(ck, d, {}, ['2710121000', '2203000000'])
+                check_data.check_excise(ck, d, {}, ['2710121000', '2203000000', '2402200000'])
             return ck.failed, out.getvalue()
 
     def test_amount_without_conversion_names_the_line(self):
-        good = '2203000000,0,250,噸,0.00101214574899,,千克,,,,,import,每噸250元,表\r\n'
-        bad = '2710121000,0,1.52,噸,,,升,,,,,import,每噸1.52元,表\r\n'
+        good = '2203000000,0,250,噸,0.00101214574899,,千克,,,,,import,每噸250元,表,,\r\n'
+        bad = '2710121000,0,1.52,噸,,,升,,,,,import,每噸1.52元,表,,\r\n'
         self.assertEqual(self.run_check(good)[0], 0)
         failed, out = self.run_check(good + bad)
         self.assertEqual(failed, 1)
         self.assertIn('excise line 3 (2710121000): amount per 噸 has no conversion', out)
+
+    def test_a_class_price_needs_its_threshold_size_and_rate(self):
+        def cig(threshold='70', per='', testrate='36', testsize='200'):
+            return ('2402200000,56,0.003,支,,1000,千支,%s,%s,36,0.003,import,甲類乙類,財稅,%s,%s\r\n'
+                    % (threshold, per, testrate, testsize))
+        self.assertEqual(self.run_check(cig())[0], 0, self.run_check(cig())[1])
+        for bad in (cig(threshold=''), cig(per='1'), cig(testsize='0'), cig(testrate=''), cig(testrate='100')):
+            failed, out = self.run_check(bad)
+            self.assertEqual(failed, 1, bad)
+            self.assertIn('excise line 2 (2402200000)', out)
 
 
 if __name__ == '__main__':

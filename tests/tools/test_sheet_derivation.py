@@ -115,6 +115,80 @@ class SheetInvariantTest(unittest.TestCase):
 
 
 
+def rates(code, mfn, gen, temp=''):
+    ln = derive.Line()
+    ln.code, ln.mfn, ln.gen, ln.temp = code, mfn, gen, temp
+    return ln
+
+
+def zy_row(code, low, high, unit='千克'):
+    return {'codehs': code[:8], 'code_s': code[8:], 'low_rate': low, 'HIGH_RATE': high, 'unit_1': unit}
+
+
+def problems_of(check, tables):
+    """Every problem one check of check_data finds in the tables."""
+    found = []
+
+    class Ck:
+        def check(self, name, problems):
+            found.extend(problems)
+    check(Ck(), tables)
+    return found
+
+
+class DutyUnitTest(unittest.TestCase):
+    """The unit of a line's specific amounts: one for all its texts, a legal unit of the line."""
+    def test_one_unit_from_every_text_or_the_derivation_stops(self):
+        self.assertEqual(derive.duty_unit(rates('3702410000', '7.1元/平方米', '202元/平方米')), '平方米')
+        compound = '完税价不高于9元/千克：10%，完税价高于9元/千克：0%+0.9元/千克。'
+        self.assertEqual(derive.duty_unit(rates('4001100000', '20%', '40%', compound)), '千克')
+        self.assertIsNone(derive.duty_unit(rates('0101210010', '0%', '0%')))
+        with self.assertRaises(ValueError):
+            derive.duty_unit(rates('3702410000', '7.1元/平方米', '202元/千克'))
+        with self.assertRaises(ValueError):
+            derive.duty_unit(rates('3702422900', '1元/平方米', '110元/平方米', '0.8元/千克'))
+
+    def problems(self, numbertax=(), doubletax=()):
+        t = {'zy': check_data.Table([], [zy_row('3702410000', '0', '0'), zy_row('0207141100', '0', '0')]),
+             'lineinfo': check_data.Table([], [{'code': '3702410000', 'unit_2': '平方米'},
+                                               {'code': '0207141100', 'unit_2': None}]),
+             'numbertax': check_data.Table([], list(numbertax)),
+             'doubletax': check_data.Table([], list(doubletax))}
+        return problems_of(check_data.check_duty_units, t)
+
+    def test_a_unit_that_is_no_legal_unit_of_the_line_fails(self):
+        def nt(code, unit):
+            return {'codehs': code, 'lowtax': '1', 'hightax': '2', 'unit': unit}
+        self.assertEqual(self.problems([nt('3702410000', '平方米'), nt('0207141100', '千克')],
+                                       [dict(nt('3702410000', '千克'), price='1')]), [])
+        for bad in ([nt('0207141100', '平方米')], [nt('3702410000', '升')], [nt('3702410000', None)]):
+            self.assertEqual(len(self.problems(bad)), 1, bad)
+        self.assertEqual(len(self.problems(doubletax=[dict(nt('0207141100', '平方米'), price='1')])), 1)
+
+
+class LostRateTest(unittest.TestCase):
+    """lostrate holds exactly the lines whose general rate is below the MFN rate."""
+    def problems(self, lost, zy, numbertax=(), doubletax=()):
+        t = {'zy': check_data.Table([], zy),
+             'numbertax': check_data.Table([], list(numbertax)),
+             'doubletax': check_data.Table([], list(doubletax)),
+             'lostrate': check_data.Table([], [{'code': c, 'kind': 'general', 'note': '資料來源缺普通稅率'}
+                                               for c in lost])}
+        return problems_of(check_data.check_lostrate, t)
+
+    def test_lines_found_by_the_rule_not_by_a_list(self):
+        zy = [zy_row('0207120000', '20', '0'), zy_row('0101210010', '0', '0'), zy_row('0201100000', '20', '70'),
+              zy_row('0207141100', '0', '0'), zy_row('3702432100', '10', '0')]
+        specific = [{'codehs': '0207141100', 'lowtax': '0.6', 'hightax': '0.2'}]
+        compound = [{'codehs': '3702432100'}]
+        self.assertEqual(self.problems(['0207120000', '0207141100'], zy, specific, compound), [])
+        # A lost line left out, a line listed that keeps its rate, a compound line (no one figure).
+        self.assertEqual(len(self.problems(['0207141100'], zy, specific, compound)), 1)
+        self.assertEqual(len(self.problems(['0101210010', '0207120000', '0207141100'], zy, specific, compound)), 1)
+        self.assertEqual(len(self.problems(['0207120000'], zy, specific, compound)), 1)
+        self.assertEqual(len(self.problems(['0207120000', '0207141100', '3702432100'], zy, specific, compound)), 1)
+
+
 def member(partner, country, note=None, start=None, end=None, after=None):
     return {'partner': partner, 'country': country, 'note': note, 'start': start, 'end': end, 'after': after}
 

@@ -35,8 +35,9 @@ TABLES = {
     'Ciqlice': 'co',
     'Ciqliceout': 'co',
     'temptax': 'codehs,lowrate,highrate,addtax,xf,outtax',
-    'numbertax': 'codehs,lowtax,hightax',
-    'doubletax': 'codehs,price,lowrate,highrate,lowoverrate,highoverrate,lowtax,hightax',
+    'numbertax': 'codehs,lowtax,hightax,unit',
+    'doubletax': 'codehs,price,lowrate,highrate,lowoverrate,highoverrate,lowtax,hightax,unit',
+    'lostrate': 'code,kind,note',
     'bankonTax': 'codehs,low_rate',
     'mjlTax': 'codehs,low_rate',
     'zhongba': 'code,rate',
@@ -299,6 +300,8 @@ def run(datadir, srcdir):
     ck.check('cm2003 covers every line', sorted(zykeys - fam_keys['cm2003'])[:10])
 
     check_sheet_tables(ck, t, keys)
+    check_duty_units(ck, t)
+    check_lostrate(ck, t)
     check_letter_tables(ck, datadir, zy, t)
     check_excise(ck, datadir, t, keys)
     check_agreement_tables(ck, t, keys)
@@ -430,7 +433,8 @@ def check_letter_tables(ck, datadir, zy, t):
     rules = {r['key'] for r in lt['docrule'].rows}
     ck.check('docrule holds the used-machinery texts',
              sorted({'used_machinery', 'note_used_machinery'} - rules))
-EXCISE_HEADER = 'code,rate,amount,unit,factor,factor2,unit2,threshold,per,lowrate,lowamount,levy,rule,source'
+EXCISE_HEADER = ('code,rate,amount,unit,factor,factor2,unit2,threshold,per,lowrate,lowamount,levy,rule,source,'
+                 'testrate,testsize')
 
 
 def check_excise(ck, datadir, t, keys):
@@ -451,7 +455,7 @@ def check_excise(ck, datadir, t, keys):
             bad.append('%s: not a zy line' % where)
         if r.get('levy') not in ('import', 'retail', 'suspended'):
             bad.append('%s: levy %r' % (where, r.get('levy')))
-        for c in ('rate', 'amount', 'factor', 'factor2', 'threshold', 'lowrate', 'lowamount'):
+        for c in ('rate', 'amount', 'factor', 'factor2', 'threshold', 'lowrate', 'lowamount', 'testrate', 'testsize'):
             if r.get(c) is not None and num(r[c]) is None:
                 bad.append('%s: %s=%r' % (where, c, r[c]))
         if num(r.get('rate')) is None or not 0 <= num(r['rate']) < 100:
@@ -462,7 +466,17 @@ def check_excise(ck, datadir, t, keys):
             if num(r.get('factor')) is None and num(r.get('factor2')) is None:
                 bad.append('%s: amount per %s has no conversion from the legal or second unit'
                            % (where, r.get('unit')))
-        if r.get('threshold') is not None:
+        tested = r.get('testsize') is not None or r.get('testrate') is not None
+        if tested:
+            # A class price over a tested quantity (cigarettes: a carton of 200 sticks).
+            size, trate = num(r.get('testsize')), num(r.get('testrate'))
+            if r.get('threshold') is None or r.get('per') is not None:
+                bad.append('%s: a tested quantity needs a threshold and no per' % where)
+            if not size or size <= 0 or trate is None or not 0 <= trate < 100:
+                bad.append('%s: testsize %r, testrate %r' % (where, r.get('testsize'), r.get('testrate')))
+            if not r.get('unit'):
+                bad.append('%s: testsize without the unit it counts' % where)
+        if r.get('threshold') is not None and not tested:
             if r.get('per') not in ('1', '2'):
                 bad.append('%s: threshold per %r' % (where, r.get('per')))
             if r.get('per') == '2' and not r.get('unit2'):
@@ -625,6 +639,56 @@ def check_sheet_tables(ck, t, keys):
     bad += ['agreetext %s %s: %r is a plain number' % (r['code'], r['partner'], r['txt'])
             for r in t['agreetext'].rows if not r['txt'] or re.fullmatch(r'\d+(\.\d+)?', r['txt'])]
     ck.check('agreement partners are country1 names or the two groups, once per line', bad)
+
+
+def check_duty_units(ck, t):
+    """A specific amount is per the line's first or second legal unit: the quantity the user
+    declares is in one of them."""
+    units = {(r['codehs'] or '') + (r['code_s'] or ''): {r['unit_1']} for r in t['zy'].rows}
+    for r in t['lineinfo'].rows:
+        units.setdefault(r['code'], set()).add(r['unit_2'])
+    bad = []
+    for name in ('numbertax', 'doubletax'):
+        for i, r in enumerate(t[name].rows, 2):
+            legal = units.get(r['codehs'], set()) - {None, ''}
+            if not r['unit'] or r['unit'] not in legal:
+                bad.append('%s line %d (%s): unit %r, legal units %s'
+                           % (name, i, r['codehs'], r['unit'], '/'.join(sorted(legal)) or 'none'))
+    ck.check('every specific duty names its unit, a legal unit of the line', bad)
+
+
+def lost_general(t):
+    """Lines whose general rate is below the MFN rate: ad valorem lines by zy, specific ones by
+    numbertax; compound lines have no one figure to compare."""
+    amounts = {r['codehs']: r for r in t['numbertax'].rows}
+    compound = {r['codehs'] for r in t['doubletax'].rows}
+    out = set()
+    for r in t['zy'].rows:
+        k = (r['codehs'] or '') + (r['code_s'] or '')
+        if k in amounts:
+            low, high = num(amounts[k]['lowtax']), num(amounts[k]['hightax'])
+        elif k in compound:
+            continue
+        else:
+            low, high = num(r['low_rate']), num(r['HIGH_RATE'])
+        if low is not None and high is not None and high < low:
+            out.add(k)
+    return out
+
+
+def check_lostrate(ck, t):
+    """Every line whose general rate is below its MFN rate is listed as lost, and no other."""
+    rows = t['lostrate'].rows
+    listed = [r['code'] for r in rows if r['kind'] == 'general']
+    bad = ['lostrate line %d (%s): kind %r' % (i, r['code'], r['kind'])
+           for i, r in enumerate(rows, 2) if r['kind'] != 'general']
+    bad += ['lostrate line %d (%s): no note' % (i, r['code']) for i, r in enumerate(rows, 2) if not r['note']]
+    if listed != sorted(set(listed)):
+        bad.append('lostrate: not in code order, or a line twice')
+    want = lost_general(t)
+    bad += ['%s: general rate below MFN, not in lostrate' % k for k in sorted(want - set(listed))]
+    bad += ['%s: in lostrate, general rate not below MFN' % k for k in sorted(set(listed) - want)]
+    ck.check('lostrate lists exactly the lines whose general rate is below the MFN rate', bad)
 
 
 def check_agreement_tables(ck, t, keys):

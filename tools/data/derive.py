@@ -196,6 +196,30 @@ def compound(text):
             float(m.group(5)), m.group(6))
 
 
+def duty_unit(ln):
+    """The unit of the line's specific amounts: one for its MFN, temporary and general texts
+    (None when no text names one). Texts that name different units stop the derivation."""
+    units = set()
+    for text in (ln.mfn, ln.temp, ln.gen):
+        s, c = specific(text), compound(text)
+        if s:
+            units.add(s[1])
+        elif c:
+            units.add(c[4])
+    if len(units) > 1:
+        raise ValueError('%s: duty texts name different units %s' % (ln.code, sorted(units)))
+    return units.pop() if units else None
+
+
+# The note of a line whose general rate the source lost (Traditional: written as shown).
+LOST_GENERAL_NOTE = '資料來源缺普通稅率'
+
+
+def general_lost(mfn, general):
+    """A general rate below the MFN rate: the law never sets one, so the source lost it."""
+    return mfn is not None and general is not None and general < mfn
+
+
 # The engine's yuan per US dollar (the dated reference rate): compound thresholds are stored in dollars.
 USD = agreements.USD_RATE
 
@@ -390,7 +414,7 @@ def derive(srcdir, outdir):
     tr = to_traditional(texts)
 
     notes = Notes()
-    zy, temptax, numbertax, doubletax = [], [], [], []
+    zy, temptax, numbertax, doubletax, lostrate = [], [], [], [], []
     fam = {t: [] for t in ('bankonTax', 'mjlTax', 'zhongba', 'Thainland', 'CEpatax',
                            'CEPAAM', 'tehui', 'dmOTHER')}
     cm2003 = []
@@ -411,11 +435,13 @@ def derive(srcdir, outdir):
         unit_low, unit_high = specific(ln.mfn), specific(ln.gen)
         comp_low, comp_high = compound(ln.mfn), compound(ln.gen)
         nt = None
+        unit = duty_unit(ln)
+        unit = tr.get(unit, unit) if unit else None
         if low is None and unit_low:
             if not unit_high:
                 raise ValueError('%s: specific MFN with non-specific general duty' % code)
             low, high = 0.0, 0.0
-            nt = [code, unit_low[0], unit_high[0]]
+            nt = [code, unit_low[0], unit_high[0], unit]
             fam_marks += 'V'
             notes.special.append((code, 'MFN / general', ln.mfn + ' / ' + ln.gen,
                                   'numbertax %s / %s, ad valorem 0' % (fmt(unit_low[0]), fmt(unit_high[0]))))
@@ -426,12 +452,15 @@ def derive(srcdir, outdir):
             low = max(comp_low[1], comp_low[2])
             high = max(comp_high[1], comp_high[2])
             doubletax.append([code, comp_low[0] / USD, comp_low[1], comp_high[1],
-                              comp_low[2], comp_high[2], comp_low[3], comp_high[3]])
+                              comp_low[2], comp_high[2], comp_low[3], comp_high[3], unit])
             fam_marks += 'v'
             notes.special.append((code, 'MFN / general', ln.mfn + ' / ' + ln.gen,
                                   'doubletax, base %s / %s' % (fmt(low), fmt(high))))
         if low is None or high is None:
             raise ValueError('%s: unreadable MFN/general %r %r' % (code, ln.mfn, ln.gen))
+        # Compound duties mix a rate and an amount: no one figure to compare.
+        if (nt and general_lost(nt[1], nt[2])) or (not nt and not comp_low and general_lost(low, high)):
+            lostrate.append([code, 'general', LOST_GENERAL_NOTE])
 
         vat = pct(ln.vat) if 'vat' not in fix else fix['vat']
         if vat is None:
@@ -474,7 +503,7 @@ def derive(srcdir, outdir):
             elif c:
                 # Threshold temporary duty: below-threshold rate in temptax, both cases in doubletax.
                 imp_temp = c[1]
-                doubletax.append([code, c[0] / USD, c[1], high, c[2], high, c[3], 0.0])
+                doubletax.append([code, c[0] / USD, c[1], high, c[2], high, c[3], 0.0, unit])
                 fam_marks += 'v'
                 notes.special.append((code, 'temporary', ln.temp,
                                       'temptax %s; doubletax' % fmt(c[1])))
@@ -542,12 +571,14 @@ def derive(srcdir, outdir):
                                       'addmark', 'unit_1'], zy)
     n['temptax'] = write_csv(outdir, 'temptax', ['codehs', 'lowrate', 'highrate', 'addtax', 'xf', 'outtax'],
                              [[r[0]] + [fmt(x) for x in r[1:]] for r in temptax])
-    n['numbertax'] = write_csv(outdir, 'numbertax', ['codehs', 'lowtax', 'hightax'],
-                               [[r[0]] + [fmt(x) for x in r[1:]] for r in numbertax])
+    n['numbertax'] = write_csv(outdir, 'numbertax', ['codehs', 'lowtax', 'hightax', 'unit'],
+                               [[r[0]] + [fmt(x) for x in r[1:-1]] + [r[-1]] for r in numbertax])
     n['doubletax'] = write_csv(outdir, 'doubletax',
                                ['codehs', 'price', 'lowrate', 'highrate', 'lowoverrate',
-                                'highoverrate', 'lowtax', 'hightax'],
-                               [[r[0]] + [fmt(x) for x in r[1:]] for r in doubletax])
+                                'highoverrate', 'lowtax', 'hightax', 'unit'],
+                               [[r[0]] + [fmt(x) for x in r[1:-1]] + [r[-1]] for r in doubletax])
+    n['lostrate'] = write_csv(outdir, 'lostrate', ['code', 'kind', 'note'], lostrate)
+    notes.lostrate = lostrate
     fam_cols = {'bankonTax': ('codehs', 'low_rate'), 'mjlTax': ('codehs', 'low_rate'),
                 'zhongba': ('code', 'rate'), 'Thainland': ('codehs', 'tax'),
                 'CEpatax': ('codehs', 'tax'), 'CEPAAM': ('code', 'rate'),
@@ -950,6 +981,7 @@ class Notes:
         self.worded = []
         self.excise = []
         self.remedies = ([], [])
+        self.lostrate = []
 
 
 def write_notes(outdir, notes):
@@ -1028,6 +1060,10 @@ def write_notes(outdir, notes):
         'Line names keep the source wording; %d lines share %d names.' % shared_names(notes.lines),
     ]
     blocks['GAPS'] = '\n'.join('- ' + g for g in gaps)
+    src = {ln.code: ln for ln in notes.lines}
+    blocks['LOSTRATE'] = md_table(['code', 'kind', 'MFN / general in the source', 'note'],
+                                  [[c, k, '%s / %s' % (src[c].mfn, src[c].gen), t]
+                                   for c, k, t in notes.lostrate])
     blocks['TEMP_EQUAL'] = str(count(lambda ln: ln.temp and pct(ln.temp) is not None
                                      and pct(ln.temp) == pct(ln.mfn)))
     blocks['COUNTRIES'] = str(notes.counts['country1'])

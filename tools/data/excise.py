@@ -37,16 +37,25 @@ PER_TONNE = {
 }
 BEER_SOURCE = '消費稅暫行條例稅目稅率表（啤酒甲類250元/噸、乙類220元/噸；黃酒240元/噸）'
 
-# Cigarettes: the tariff cell is empty; the public schedule's class A rate and the amount per stick.
+# Cigarettes: the tariff cell is empty. Two classes by the price of a standard carton of 200
+# sticks: class A 56 %, class B 36 %, both with 0.003 yuan a stick. The price that decides the
+# class is (customs value + duty + specific tax of one carton) / (1 - 36 %).
 CIGARETTES = {'2402200000', '2402900001'}
-CIGARETTE_SOURCE = '財政部、國家稅務總局關於調整煙產品消費稅政策的通知（財稅〔2009〕84號）'
+CIGARETTE_CLASS = {'threshold': 70.0, 'rate': 56.0, 'lowrate': 36.0, 'amount': 0.003,
+                   'testrate': 36.0, 'testsize': 200.0}
+CIGARETTE_RULE = ('每標準條（200支）進口卷煙確定適用比例稅率的價格70元及以上為甲類（56%加每支0.003元），'
+                  '以下為乙類（36%加每支0.003元）；價格＝（每條關稅完稅價格＋每條關稅＋每條定額消費稅0.6元）'
+                  '÷（1－36%）')
+CIGARETTE_SOURCE = ('財政部、國家稅務總局關於調整煙產品消費稅政策的通知（財稅〔2009〕84號）；'
+                    '財政部、國家稅務總局關於調整進口卷煙消費稅稅率的通知（財稅〔2004〕22號）；'
+                    '海關總署公告2009年第27號（2009年6月1日起）；條文未能與官方原文核對（check）')
 
 RETAIL_SOURCE = ('金銀首飾：財稅字〔1994〕95號；鑽石及鑽石飾品：財稅〔2001〕176號；'
                  '鉑金首飾：財稅〔2003〕86號（改在零售環節徵收）')
 SUSPENDED_SOURCE = '財政部、國家稅務總局關於提高成品油消費稅稅率後相關成品油消費稅政策問題的通知（財稅〔2008〕168號）'
 TARIFF_SOURCE = '2026年進口稅則消費稅欄'
 HEADER = ['code', 'rate', 'amount', 'unit', 'factor', 'factor2', 'unit2', 'threshold', 'per',
-          'lowrate', 'lowamount', 'levy', 'rule', 'source']
+          'lowrate', 'lowamount', 'levy', 'rule', 'source', 'testrate', 'testsize']
 
 
 def retail(ln):
@@ -69,9 +78,10 @@ def factors(ln, unit, tr, per_legal=None):
 
 
 def row(ln, tr, rate, amount=None, unit=None, f1=None, f2=None, threshold=None, per=None,
-        lowrate=None, lowamount=None, levy='import', rule='', source=TARIFF_SOURCE):
+        lowrate=None, lowamount=None, levy='import', rule='', source=TARIFF_SOURCE, testrate=None,
+        testsize=None):
     return [ln.code, rate, amount, unit, f1, f2, tr.get(ln.unit2, ln.unit2) or None, threshold, per,
-            lowrate, lowamount, levy, rule, source]
+            lowrate, lowamount, levy, rule, source, testrate, testsize]
 
 
 def rows(lines, tr, consumption, known):
@@ -89,9 +99,14 @@ def rows(lines, tr, consumption, known):
                            source=SUSPENDED_SOURCE))
             continue
         if ln.code in CIGARETTES:
+            c = CIGARETTE_CLASS
+            if known[ln.code] != c['rate']:
+                raise ValueError('%s: class A rate %s, the schedule says %s' % (ln.code, known[ln.code], c['rate']))
             f1, f2 = factors(ln, STICK, tr)
-            out.append(row(ln, tr, known[ln.code], 0.003, STICK, f1, f2,
-                           rule='卷煙甲類56%加每支0.003元', source=CIGARETTE_SOURCE))
+            # The class price is per carton, not per legal unit: `per` stays empty.
+            out.append(row(ln, tr, c['rate'], c['amount'], STICK, f1, f2, threshold=c['threshold'],
+                           lowrate=c['lowrate'], lowamount=c['amount'], rule=CIGARETTE_RULE,
+                           source=CIGARETTE_SOURCE, testrate=c['testrate'], testsize=c['testsize']))
             continue
         if not cell or re.fullmatch(r'\d+(\.\d+)?%', cell):
             continue
@@ -164,6 +179,11 @@ def notes_block(table):
         amount = '%s/%s' % (fmt(r[2]), r[3]) if r[2] else ''
         if r[2] and r[10]:
             amount += ' (below: %s)' % fmt(r[10])
-        thr = ('%s per %s' % (fmt(r[7]), 'second unit' if r[8] == '2' else 'legal unit')) if r[7] else ''
+        if r[15]:
+            thr = '%s per %s %s (class price at %s%%)' % (fmt(r[7]), fmt(r[15]), r[3], fmt(r[14]))
+        elif r[7]:
+            thr = '%s per %s' % (fmt(r[7]), 'second unit' if r[8] == '2' else 'legal unit')
+        else:
+            thr = ''
         out.append('| %s | %s | %s | %s | %s | %s |' % (r[0], r[11], fmt(r[1]), amount, thr, r[12]))
     return '\n'.join(out)
