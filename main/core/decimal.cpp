@@ -1,7 +1,6 @@
 #include "core/decimal.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -44,27 +43,52 @@ Decimal Decimal::fromUnits(Int128 units)
 
 std::optional<Decimal> Decimal::parse(const QString& text)
 {
-    static const QRegularExpression number(
-        QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([+-]?\\d{1,4}))?\\s*$"));
-    const QRegularExpressionMatch m = number.match(text);
-    if (!m.hasMatch()) return std::nullopt;
-    QString whole = m.captured(2);
-    QString fraction = m.captured(3);
-    if (whole.isEmpty() && fraction.isEmpty()) return std::nullopt;
-    int exponent = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
+    // [blanks][sign]digits[.digits][(e|E)[sign]digits][blanks], by hand: this runs for every rate read.
+    const QString t = text.trimmed();
+    int i = 0;
+    const int n = int(t.size());
+    bool negative = false;
+    if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) negative = t[i++] == QLatin1Char('-');
+    QString digits;
+    int point = -1;  // digits before the point
+    for (; i < n; ++i) {
+        const QChar c = t[i];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            digits += c;
+        } else if (c == QLatin1Char('.') && point < 0) {
+            point = int(digits.size());
+        } else {
+            break;
+        }
+    }
+    if (digits.isEmpty()) return std::nullopt;
+    if (point < 0) point = int(digits.size());
+    int exponent = 0;
+    if (i < n && (t[i] == QLatin1Char('e') || t[i] == QLatin1Char('E'))) {
+        ++i;
+        bool expNegative = false;
+        if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+            expNegative = t[i++] == QLatin1Char('-');
+        const int start = i;
+        for (; i < n && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9') && i - start < 4; ++i)
+            exponent = exponent * 10 + (t[i].unicode() - '0');
+        if (i == start) return std::nullopt;
+        if (expNegative) exponent = -exponent;
+    }
+    if (i != n) return std::nullopt;
     // Move the point by the exponent, then keep ten places to round the ninth.
-    QString digits = whole + fraction;
-    int point = whole.size() + exponent;
+    point += exponent;
     while (!digits.isEmpty() && digits.front() == QLatin1Char('0') && point > 0) {
         digits.remove(0, 1);
         --point;
     }
     if (point > 19) {
-        // Too large unless all zeros.
-        if (digits.contains(QRegularExpression(QStringLiteral("[1-9]")))) return std::nullopt;
+        for (const QChar c : digits)
+            if (c != QLatin1Char('0')) return std::nullopt;
         return Decimal();
     }
     if (point < 0) {
+        if (-point > kPlaces + 1) return Decimal();
         digits = QString(-point, QLatin1Char('0')) + digits;
         point = 0;
     }
@@ -76,7 +100,7 @@ std::optional<Decimal> Decimal::parse(const QString& text)
     units = DivideRounded(units, 10);
     if (units > kMaxUnits) return std::nullopt;
     Decimal d;
-    d.units_ = m.captured(1) == QLatin1String("-") ? -units : units;
+    d.units_ = negative ? -units : units;
     return d;
 }
 

@@ -459,6 +459,7 @@ bool TaxEngine::ConsultFamily(const TaxFamily& f, TaxWork& w, TaxOutcome& out)
         out.ratesConsulted << label;
     }
     w.consultedTables << QString::fromLatin1(f.table);
+    if (f.origin) w.agreementLabels << label;  // a family of one origin is an agreement's or a preference's
     if (w.familyRate >= 0 && w.familyRate < w.baseRate) w.appliedLabel = label;
     return true;
 }

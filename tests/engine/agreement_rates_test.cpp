@@ -31,6 +31,8 @@ struct Case {
     double dutyRate;
     double duty;
     QString notes;
+    QString applied;  // the rate applied with its label
+    QString notApplied;
     QDate today = QDate(2026, 12, 16);
 };
 
@@ -48,56 +50,63 @@ TEST(AgreementRatesTest, DutyRateAndLabelByOrigin)
     const QString check = U("：請核對稅則委員會最新公告");
     const Case cases[] = {
         // A bilateral partner the older families never named; blanks around the name do not matter.
-        {"0101000000", "智利", 10, 1000, 3, 300, U("中國—智利自貿協定稅率")},
-        {"01010000", " 智利 ", 10, 1000, 3, 300, U("中國—智利自貿協定稅率")},
-        // An ASEAN member by group membership; Thailand keeps its older labels and is not counted twice.
-        {"0101000000", "菲律賓", 10, 1000, 5, 500, U("中國—東盟自貿協定稅率")},
-        {"0101000000", "泰國", 10, 1000, 5, 500, U("中泰稅率東盟早期收穫稅率")},
+        {"0101000000", "智利", 10, 1000, 3, 300, U(""), U("中國—智利自貿協定稅率 3%")},
+        {"01010000", " 智利 ", 10, 1000, 3, 300, U(""), U("中國—智利自貿協定稅率 3%")},
+        // An ASEAN member by group membership; Thailand's two tables hold that agreement's rate, named once.
+        {"0101000000", "菲律賓", 10, 1000, 5, 500, U(""), U("中國—東盟自貿協定稅率 5%")},
+        {"0101000000", "泰國", 10, 1000, 5, 500, U("中國—東盟自貿協定稅率"), U("中國—東盟自貿協定稅率 5%")},
         // An Asia-Pacific member since 2021.
-        {"0101000000", "蒙古", 10, 1000, 8, 800, U("亞太貿易協定稅率")},
-        // Korea: the bilateral rate is lower than the Asia-Pacific one.
-        {"0101000000", "韓國", 10, 1000, 2, 200, U("曼谷稅率中國—韓國自貿協定稅率")},
+        {"0101000000", "蒙古", 10, 1000, 8, 800, U(""), U("亞太貿易協定稅率 8%")},
+        // Korea: the bilateral rate is lower than the Asia-Pacific one, which is listed as consulted.
+        {"0101000000", "韓國", 10, 1000, 2, 200, U("亞太貿易協定稅率"), U("中國—韓國自貿協定稅率 2%"),
+         U("亞太貿易協定稅率")},
         // A least developed country the older families never named; one whose status must be checked.
-        {"0101000000", "埃塞俄比亞", 10, 1000, 0, 0, U("最不發達國家特惠稅率") + U(kWaived)},
+        {"0101000000", "埃塞俄比亞", 10, 1000, 0, 0, U(kWaived), U("最不發達國家特惠稅率 0%")},
         {"0101000000", "孟加拉國", 10, 1000, 0, 0,
-         U("曼谷稅率特惠稅率孟加拉國畢業日已到，請核對稅則委員會最新公告") + U(kWaived)},
-        {"0101000000", "柬埔寨", 10, 1000, 0, 0,
-         U("特惠稅率東盟早期收穫稅率中國—柬埔寨自貿協定稅率") + U(kWaived)},
+         U("亞太貿易協定稅率特惠稅率") + U(kWaived) + U("。孟加拉國畢業日已到，請核對稅則委員會最新公告。"),
+         U("特惠稅率 0%"), U("亞太貿易協定稅率")},
+        {"0101000000", "柬埔寨", 10, 1000, 0, 0, U("特惠稅率中國—東盟自貿協定稅率") + U(kWaived),
+         U("特惠稅率 0%"), U("中國—東盟自貿協定稅率、中國—柬埔寨自貿協定稅率")},
         // Out of quota: no special preference; an in-quota agreement rate is named, not computed.
-        {"0102000090", "埃塞俄比亞", 10, 1000, 50, 5000, U("")},
+        {"0102000090", "埃塞俄比亞", 10, 1000, 50, 5000, U(""), U("最惠國稅率 50%")},
         {"0102000090", "毛里求斯", 10, 1000, 50, 5000,
-         U("中國—毛里求斯自貿協定稅率（關稅配額內15%，僅配額內適用，未計入）")},
+         U("中國—毛里求斯自貿協定稅率：關稅配額內15%，僅配額內適用，未計入。"), U("最惠國稅率 50%")},
         // A specific agreement duty wins when it comes to less.
-        {"0207000000", "韓國", 1000, 10, 0, 200, U("亞太貿易協定稅率中國—韓國自貿協定稅率")},
-        {"0207000000", "蒙古", 1000, 10, 18, 1800, U("亞太貿易協定稅率")},
+        {"0207000000", "韓國", 1000, 10, 0, 200, U(""), U("中國—韓國自貿協定稅率 每千克0.2元"),
+         U("亞太貿易協定稅率")},
+        {"0207000000", "蒙古", 1000, 10, 18, 1800, U(""), U("亞太貿易協定稅率 18%")},
         // A compound agreement duty at the month's dollar rate (7.05 in November): up to 2000 dollars,
         // then above; a month the table lacks takes the nearest one and says so.
-        {"8528000000", "巴基斯坦", 1, 14000, 4.8, 672, U("中國—巴基斯坦自貿協定稅率"), QDate(2026, 11, 2)},
-        {"8528000000", "巴基斯坦", 1, 14107, 3, 714.41, U("中國—巴基斯坦自貿協定稅率"), QDate(2026, 11, 2)},
-        {"8528000000", "巴基斯坦", 1, 14107, 3, 714.41,
-         U("中國—巴基斯坦自貿協定稅率美元折算率按2026-11的7.05計（2026-12的折算率未收錄）"),
-         QDate(2026, 12, 16)},
-        {"8528000000", "埃塞俄比亞", 1, 14000, 0, 0, U("最不發達國家特惠稅率") + U(kWaived)},
+        {"8528000000", "巴基斯坦", 1, 14000, 4.8, 672, U(""), U("中國—巴基斯坦自貿協定稅率 4.8%"), U(""),
+         QDate(2026, 11, 2)},
+        {"8528000000", "巴基斯坦", 1, 14107, 3, 714.41, U(""), U("中國—巴基斯坦自貿協定稅率 3%加每臺291.2元"), U(""),
+         QDate(2026, 11, 2)},
+        {"8528000000", "巴基斯坦", 1, 14107, 3, 714.41, U("美元折算率按2026-11的7.05計（2026-12的折算率未收錄）。"),
+         U("中國—巴基斯坦自貿協定稅率 3%加每臺291.2元"), U(""), QDate(2026, 12, 16)},
+        {"8528000000", "埃塞俄比亞", 1, 14000, 0, 0, U(kWaived), U("最不發達國家特惠稅率 0%")},
         // Japan: no RCEP schedule in the data.
-        {"0101000000", "日本", 10, 1000, 10, 1000, U("RCEP協定稅率未收錄，不按協定稅率計稅")},
+        {"0101000000", "日本", 10, 1000, 10, 1000, U("RCEP協定稅率未收錄，不按協定稅率計稅。"), U("最惠國稅率 10%")},
         // Additional duties: inside the dates, after a confirmed end, after an unsettled end, before.
         {"0101000000", "美國", 10, 1000, 20, 2000,
-         U("加徵關稅10%（測試公告第1號）測試加徵措施乙") + check + U("測試加徵措施丙") + check,
-         QDate(2026, 6, 1)},
-        {"0101000000", "美國", 10, 1000, 10, 1000, U("測試加徵措施乙") + check + U("測試加徵措施丙") + check,
+         U("加徵關稅10%（測試公告第1號）。測試加徵措施乙") + check + U("。測試加徵措施丙") + check + U("。"),
+         U("最惠國稅率 10%，另加徵10%"), U(""), QDate(2026, 6, 1)},
+        {"0101000000", "美國", 10, 1000, 10, 1000,
+         U("測試加徵措施乙") + check + U("。測試加徵措施丙") + check + U("。"), U("最惠國稅率 10%"), U(""),
          QDate(2027, 1, 15)},
-        {"0101000000", "美國", 10, 1000, 10, 1000, U(""), QDate(2025, 12, 1)},
+        {"0101000000", "美國", 10, 1000, 10, 1000, U(""), U("最惠國稅率 10%"), U(""), QDate(2025, 12, 1)},
         // An unknown origin keeps its remark and the general rate.
-        {"0101000000", "火星", 10, 1000, 30, 3000, U("原產國有誤")},
+        {"0101000000", "火星", 10, 1000, 30, 3000, U("原產國有誤"), U("普通稅率 30%")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.code << " " << c.origin << " " << c.unitValue << " "
                                         << c.today.toString(Qt::ISODate).toStdString());
         engine.setToday(c.today);
-        engine.ComputeTax(U(c.code), c.quantity, c.unitValue, U(c.origin), true);
+        const TaxOutcome out = engine.ComputeTax(U(c.code), c.quantity, c.unitValue, U(c.origin), true);
         EXPECT_EQ(records.taxResult.dutyRate, c.dutyRate);
         EXPECT_EQ(records.taxResult.duty, c.duty);
         EXPECT_EQ(records.documentLists.notesText.toStdString(), c.notes.toStdString());
+        EXPECT_EQ(out.appliedRate.toStdString(), c.applied.toStdString());
+        EXPECT_EQ(out.notApplied.join(U("、")).toStdString(), c.notApplied.toStdString());
         EXPECT_TRUE(desktop.messages.isEmpty());
     }
 

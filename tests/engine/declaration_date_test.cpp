@@ -77,7 +77,9 @@ TEST(DeclarationDate, DatedRulesAndRemediesFollowTheDay)
         EXPECT_DOUBLE_EQ(
             out.result.vat,
             RoundHalfEven((20000 + duty + out.remedyDuty + out.result.excise) * out.result.vatRate / 100, 2));
-        if (*c.remark) EXPECT_TRUE(out.notesText().contains(U(c.remark))) << out.notesText().toStdString();
+        // The agreement applied is named with the rate, a dated rule among the notes.
+        const QString said = out.notesText() + out.appliedRate;
+        if (*c.remark) EXPECT_TRUE(said.contains(U(c.remark))) << said.toStdString();
     }
     EXPECT_TRUE(desktop.messages.isEmpty());
 }

@@ -49,12 +49,12 @@ TEST_F(ExciseTest, SpecificCompoundThresholdRetailAndMissingSecondQuantity)
         // 988 litres are one tonne: 250 yuan at or above the price line, 220 below; duty 0 is waived.
         {"beer above", "2203000000", 988, {}, 5, 0, 250, 674.7, 0, kDutyWaived, false},
         {"beer below", "2203000000", 988, {}, 2, 0, 220, 285.48, 0, kDutyWaived, false},
-        // (1000 + 50 + 10 × 0.912) / 0.8 × 20 % + 9.12.
-        {"spirits compound", "2208300000", 10, {}, 100, 50, 273.9, 172.11, 20, "", false},
+        // (1000 + 50 + 10 × 0.912) / 0.8 × 20 % + 9.12; the duty of 50.00 is then waived.
+        {"spirits compound", "2208300000", 10, {}, 100, 0, 273.9, 172.11, 20, kDutyWaived, false},
         // A tonne of gasoline: 1000 kg × 1.388 l/kg × 1.52; the litres declared win over the factor.
         {"gasoline per kg", "2710121000", 1000, {}, 6, 300, 2109.76, 1093.27, 0, "", false},
         {"gasoline litres given", "2710121000", 1000, 1400, 6, 300, 2128, 1095.64, 0, "", false},
-        // 10,000 yuan a piece: below it nothing, with the reason; VAT still on the duty before the waiver.
+        // 10,000 yuan a piece: below it nothing, with the reason; the VAT of 14.04 is waived.
         {"watch below",
          "9102110000",
          1,
@@ -62,10 +62,10 @@ TEST_F(ExciseTest, SpecificCompoundThresholdRetailAndMissingSecondQuantity)
          100,
          0,
          0,
-         14.04,
          0,
-         std::string("完稅價格未達消費稅起徵點，不徵消費稅：完稅價格每隻10000元及以上徵收20%。") +
-             kDutyWaived,
+         0,
+         std::string(kDutyWaived) + "。完稅價格未達消費稅起徵點，不徵消費稅：完稅價格每隻10000元及以上徵收20%。"
+                                    "進口環節增值稅額在50元以下，免徵。",
          false},
         {"watch above", "9102110000", 1, {}, 20000, 1600, 5400, 3510, 20, "", false},
         {"gold jewellery",

@@ -118,40 +118,45 @@ TEST_F(CalculateTaxTest, ReportTexts)
         const char* message;
     };
     const Case cases[] = {
-        // The worked example; CIF reads neither freight nor insurance, so empty boxes do.
+        // The worked example; CIF reads neither freight nor insurance, so empty boxes do. After the
+        // calculator's lines: the rate applied and the total.
         {Input(true, "CIF", "1000", "10", "01010000"),
          "    您模擬計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    "
          "消費稅稅率:5\r\n\r\n"
-         "    關稅完稅價格:10000\r\n    關稅:1000\r\n    增值稅:1968.42\r\n    消費稅:578.95\r\n",
+         "    關稅完稅價格:10000\r\n    關稅:1000\r\n    增值稅:1968.42\r\n    消費稅:578.95\r\n"
+         "\r\n    適用稅率:最惠國稅率 10%\r\n    稅款合計:3547.37",
          ""},
-        // Unit value 876.62 (to the precision of the arithmetic): customs value 8766.
+        // (1000 + 50 + 10) × 8.27 = 8766.20, kept to the fen; excise (8766.2 + 876.62) ÷ 0.95 × 5 % =
+        // 507.5168 → 507.52; VAT 10150.34 × 17 % = 1725.5578 → 1725.56.
         {Input(true, "FOB", "100", "10", "01010000", "50", "10", "8.27"),
          "    您模擬計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    "
          "消費稅稅率:5\r\n\r\n"
-         "    關稅完稅價格:8766\r\n    關稅:876.6\r\n    增值稅:1725.52\r\n    消費稅:507.51\r\n",
+         "    關稅完稅價格:8766.2\r\n    關稅:876.62\r\n    增值稅:1725.56\r\n    消費稅:507.52\r\n"
+         "\r\n    適用稅率:最惠國稅率 10%\r\n    稅款合計:3109.7",
          ""},
-        // An export shows the commodity's VAT and excise rates but no amounts; 50 is not waived.
+        // An export shows the commodity's VAT and excise rates but no amounts. The export duty is no
+        // part of the value: 1000 ÷ 1.05 = 952.38, duty 47.62, waived.
         {Input(false, "FOB", "100", "10", "14140000"),
          "    您模擬計算稅款。    方向： 出口\r\n    關稅稅率:5\r\n    增值稅稅率:17\r\n    "
          "消費稅稅率:5\r\n\r\n"
-         "    關稅完稅價格:1000\r\n    關稅:50\r\n    增值稅:0\r\n    消費稅:0\r\n出口計稅出口暫定稅率",
+         "    關稅完稅價格:952.38\r\n    關稅:0\r\n    增值稅:0\r\n    消費稅:0\r\n"
+         "出口計稅出口暫定稅率關稅額小於50元,免關稅。出口關稅不計入完稅價格：完稅價格＝離岸價格1000÷（1＋5%）。"
+         "\r\n    適用稅率:出口暫定稅率 5%\r\n    稅款合計:0",
          ""},
         // Terms other than the four: unit value 0.
         {Input(true, "cif", "1000", "10", "01010000"),
          "    您模擬計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    "
          "消費稅稅率:5\r\n\r\n"
-         "    關稅完稅價格:0\r\n    關稅:0\r\n    增值稅:0\r\n    消費稅:0\r\n關稅額小於50元,免關稅",
+         "    關稅完稅價格:0\r\n    關稅:0\r\n    增值稅:0\r\n    消費稅:0\r\n關稅額小於50元,免關稅"
+         "\r\n    適用稅率:最惠國稅率 10%\r\n    稅款合計:0",
          ""},
-        // Customs values 2.5 and 3.5 go to the even whole yuan.
+        // The customs value stays to the fen (it went to the even whole yuan, 2); a VAT of 0.43 is waived.
         {Input(true, "CIF", "2.5", "1", "12120000"),
          "    您模擬計算稅款。    方向： 進口\r\n    關稅稅率:0\r\n    增值稅稅率:17\r\n    "
          "消費稅稅率:0\r\n\r\n"
-         "    關稅完稅價格:2\r\n    關稅:0\r\n    增值稅:0.34\r\n    消費稅:0\r\n關稅額小於50元,免關稅",
-         ""},
-        {Input(true, "CIF", "3.5", "1", "12120000"),
-         "    您模擬計算稅款。    方向： 進口\r\n    關稅稅率:0\r\n    增值稅稅率:17\r\n    "
-         "消費稅稅率:0\r\n\r\n"
-         "    關稅完稅價格:4\r\n    關稅:0\r\n    增值稅:0.68\r\n    消費稅:0\r\n關稅額小於50元,免關稅",
+         "    關稅完稅價格:2.5\r\n    關稅:0\r\n    增值稅:0\r\n    消費稅:0\r\n"
+         "關稅額小於50元,免關稅。進口環節增值稅額在50元以下，免徵。"
+         "\r\n    適用稅率:最惠國稅率 0%\r\n    稅款合計:0",
          ""},
     };
     for (const Case& c : cases) {
@@ -184,7 +189,9 @@ TEST_F(CalculateTaxTest, RunTimeErrorsOfTheCalculatorItself)
         {Input(true, "FOB", "100", "10", "01010000", "", "10"), "類型不符：「」不是數字"},
         {Input(false, "CIF", "100", "10", "01010000", "50", "x"), "類型不符：「x」不是數字"},
         {Input(true, "FOB", "100", "0", "01010000", "50", "10"), "除數為零"},
-        {Input(true, "CIF", "1e300", "1e300", "01010000"), "溢位"},
+        // Beyond the exact sums' range a field is refused with its message; a product past it overflows.
+        {Input(true, "CIF", "1e300", "1e300", "01010000"), "請輸入單價！"},
+        {Input(true, "CIF", "1e17", "1e17", "01010000"), "溢位"},
         // The engine's own arithmetic fault (a consumption tax rate of 100) is one too: no report.
         {Input(true, "CIF", "100", "1", "16160000"), "除數為零"},
         // A negative amount gets its field's message.
@@ -232,7 +239,8 @@ TEST(ZytoolTax, TaxAndCalcOverAFixtureFolder)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.toStdString(),
               "duty: 400\nvat: 1768\nexcise: 0\ndutyRate: 4\nvatRate: 17\nexciseRate: 0\n"
-              "notesText: 特惠稅率東盟早期收穫稅率\n");
+              "customsValue: 10000\nappliedRate: 中國—東盟自貿協定稅率 4%\n"
+              "notesText: 特惠稅率中國—東盟自貿協定稅率\n");
 
     r = RunZytool(folder +
                   QStringList{"tax", "16160000", "--quantity", "1", "--unit-value", "100", "--json"});
@@ -246,17 +254,19 @@ TEST(ZytoolTax, TaxAndCalcOverAFixtureFolder)
     r = RunZytool(folder +
                   QStringList{"tax", "14140000", "--quantity", "10", "--unit-value", "1000", "--export"});
     EXPECT_EQ(r.out.toStdString(),
-              "duty: 500\nvat: 0\nexcise: 0\ndutyRate: 5\nvatRate: 17\nexciseRate: 5\n"
-              "notesText: 出口計稅出口暫定稅率\n");
+              "duty: 476.19\nvat: 0\nexcise: 0\ndutyRate: 5\nvatRate: 17\nexciseRate: 5\n"
+              "customsValue: 9523.81\nappliedRate: 出口暫定稅率 5%\n"
+              "notesText: 出口計稅出口暫定稅率。出口關稅不計入完稅價格：完稅價格＝離岸價格10000÷（1＋5%）。\n");
 
-    // Defaults: freight 0, insurance 0, exchange 1, origin 美國.
+    // Defaults: freight 0, insurance not known, exchange 1, origin 美國.
     r = RunZytool(folder +
                   QStringList{"calc", "01010000", "--terms", "CIF", "--price", "1000", "--quantity", "10"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.toStdString(),
               "    您模擬計算稅款。    方向： 進口\r\n    關稅稅率:10\r\n    增值稅稅率:17\r\n    "
               "消費稅稅率:5\r\n\r\n"
-              "    關稅完稅價格:10000\r\n    關稅:1000\r\n    增值稅:1968.42\r\n    消費稅:578.95\r\n");
+              "    關稅完稅價格:10000\r\n    關稅:1000\r\n    增值稅:1968.42\r\n    消費稅:578.95\r\n"
+              "\r\n    適用稅率:最惠國稅率 10%\r\n    稅款合計:3547.37");
 
     r = RunZytool(folder + QStringList{"calc", "01010000", "--terms", "FOB", "--price", "100", "--quantity",
                                        "10", "--freight", "50", "--insurance", "10", "--exchange", "8.27",
@@ -265,7 +275,7 @@ TEST(ZytoolTax, TaxAndCalcOverAFixtureFolder)
               "    您模擬計算稅款。    方向： 出口\r\n    關稅稅率:0\r\n    增值稅稅率:17\r\n    "
               "消費稅稅率:5\r\n\r\n"
               "    關稅完稅價格:8270\r\n    關稅:0\r\n    增值稅:0\r\n    "
-              "消費稅:0\r\n出口計稅關稅額小於50元,免關稅");
+              "消費稅:0\r\n出口計稅關稅額小於50元,免關稅\r\n    適用稅率:出口稅率 0%\r\n    稅款合計:0");
 
     r = RunZytool(folder +
                   QStringList{"calc", "01010000", "--terms", "CIF", "--price", "1000", "--quantity", "x"});

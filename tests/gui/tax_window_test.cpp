@@ -631,7 +631,7 @@ TEST_F(TaxDialogTest, OriginBoxCompletesInAPopupAndEnterKeepsTheText)
     country->lineEdit()->clear();
     type(country->lineEdit(), QStringLiteral("南韓"));
     ASSERT_TRUE(completer->popup()->isVisible());
-    EXPECT_TRUE(report().contains(QStringLiteral("曼谷稅率"))) << report().toStdString();
+    EXPECT_TRUE(report().contains(QStringLiteral("亞太貿易協定稅率"))) << report().toStdString();
     EXPECT_FALSE(report().contains(QStringLiteral("原產國有誤")));
     const int before = calculations();
     QTest::keyClick(completer->popup(), Qt::Key_Return);
@@ -641,7 +641,7 @@ TEST_F(TaxDialogTest, OriginBoxCompletesInAPopupAndEnterKeepsTheText)
     QTest::keyClick(country->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(country->currentText(), QStringLiteral("南韓"));
     EXPECT_EQ(calculations(), before + 1);
-    EXPECT_TRUE(report().contains(QStringLiteral("曼谷稅率"))) << report().toStdString();
+    EXPECT_TRUE(report().contains(QStringLiteral("亞太貿易協定稅率"))) << report().toStdString();
 }
 
 // On an export the origin box names the destination.
