@@ -174,15 +174,15 @@ Cells Expected(Batch& b, const std::vector<Used>& rows, const BatchOptions& o, A
         if (o.simulateTax) {
             const TaxResult& t = rec.taxResult;
             // A code not found has no figures, not zeros.
-            for (double v : {RoundHalfEven(u.quantity * u.price, 0), t.dutyRate, t.vatRate, t.exciseRate,
+            for (double v : {taxed.amounts.customsValue.toDouble(), t.dutyRate, t.vatRate, t.exciseRate,
                              t.duty, t.vat, t.excise})
                 row.push_back(found ? N(v) : E());
         }
         row.push_back(found ? N(ControlledEntryCount(b.db, CleanCode(code))) : E());
-        row.push_back(Txt(taxed.remarks.join(QStringLiteral("\r\n"))));
+        row.push_back(Txt(taxed.allRemarks().join(QStringLiteral("\r\n"))));
         const QString used = ResolveOrigin(b.db, origin).country;
         row.push_back(used.isEmpty() ? E() : Txt(used));
-        const bool check = !found || banned || !taxed.remarks.isEmpty();
+        const bool check = !found || banned || !taxed.allRemarks().isEmpty();
         row.push_back(Txt(check ? QStringLiteral("check") : QStringLiteral("ok")));
         if (o.simulateTax) row.push_back(found ? N(taxed.remedyDuty) : E());
         grid.push_back(row);
@@ -276,8 +276,8 @@ TEST(BatchRun, RowsInNoOrderReadBackByFreeXlXlrdAndLibreOffice)
     EXPECT_EQ(out[1][7], T("編碼不準確,無法計稅!"));  // Memo: the tax remark
     EXPECT_EQ(out[1][8], E());                        // a code too short: no figures
     EXPECT_EQ(out[3][4], T("美國"));                  // empty origin
-    EXPECT_EQ(out[3][8], N(2));                       // 3 x 0.5
-    EXPECT_EQ(out[5][8], N(2));                       // 5 x 0.5
+    EXPECT_EQ(out[3][8], N(1.5));                     // 3 x 0.5, to the fen
+    EXPECT_EQ(out[5][8], N(2.5));                     // 5 x 0.5
     EXPECT_EQ(out[5][1], T("2204210000"));            // trimmed
     EXPECT_EQ(out[4][8], N(3000));                    // a Number typed as text
     EXPECT_EQ(out[10][3], T("請輸入準確的商品編碼（包括子碼）"));
@@ -563,7 +563,8 @@ TEST(BatchRun, WhileRunningTheOutputHoldsTheRowsSavedSoFar)
                     "xlrd, before the last row");
 }
 
-// The optional column Quantity2 reaches the excise; without it the cell says the specific part is missing.
+// The optional column Quantity2 reaches the excise; without it the cigarettes' class cannot be told and
+// the cell says the excise was not computed.
 TEST(BatchRun, SecondQuantityColumnReachesTheExcise)
 {
     const QStringList columns = kInputColumns + QStringList{QStringLiteral("Quantity2")};
@@ -578,7 +579,7 @@ TEST(BatchRun, SecondQuantityColumnReachesTheExcise)
     const Cells out = zytest::XlrdCells(b.output());
     ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(out[1][excise], N(80909.09));  // 56 % plus 200 000 sticks at 0.003
-    EXPECT_EQ(out[2][excise], T("79545.45（未含從量部分）"));
+    EXPECT_EQ(out[2][excise], T("0（未計算）"));
     EXPECT_EQ(out[3][excise], N(2128));  // 1400 litres at 1.52
 
     Batch bad;

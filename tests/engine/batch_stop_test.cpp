@@ -201,10 +201,12 @@ TEST(BatchStop, InputColumnsInAnotherOrderStillNameTheCellToFix)
 TEST(BatchStop, ARowWhoseTaxFailsSaysSoWithoutFiguresAndTheRunGoesOn)
 {
     StopRun r;
+    // Quantity and unit price each within the exact sums' range; their product is not.
     std::vector<WorkbookCell> overflowing = Row(2);
-    overflowing[5] = WorkbookCell::fromNumber(1e308);  // Unitprice: the customs value overflows
-    std::vector<WorkbookCell> again = Row(3);
-    again[5] = WorkbookCell::fromNumber(1e308);
+    overflowing[4] = WorkbookCell::fromNumber(1e17);
+    overflowing[5] = WorkbookCell::fromNumber(1e17);
+    std::vector<WorkbookCell> again = overflowing;
+    again[0] = WorkbookCell::fromNumber(3);
     r.input.rows = {Row(1), overflowing, again, Row(4)};
     QStringList reports;
     r.run.hooks.showReport = [&](const QString& text, std::uint32_t) { reports << text; };
