@@ -758,16 +758,19 @@ void TaxEngine::ComputeAmounts(TaxWork& w, TaxOutcome& out)
             out.notes << QStringLiteral("消費稅的計稅價格是否包含反傾銷稅等貿易救濟稅，未能從法規確認，未計入");
         a.vat = ((a.customsValue + a.duty + a.remedyDuty + a.excise) * Exact(r.vatRate).percent()).fen();
     }
-    // The one-declaration waiver: each tax at or below the limit on its own.
-    if (a.duty <= kWaiverLimit) {
+    // The one-declaration waiver: each tax at or below the limit on its own. A sum that lacks a part
+    // is not known to be that small.
+    const bool dutyWhole = out.dutyNote.isEmpty();
+    const bool vatWhole = dutyWhole && !out.excise.incomplete();
+    if (dutyWhole && a.duty <= kWaiverLimit) {
         a.duty = Decimal();
         out.remarks << kDutyWaived;
     }
-    if (!a.vat.isZero() && a.vat <= kWaiverLimit) {
+    if (vatWhole && !a.vat.isZero() && a.vat <= kWaiverLimit) {
         a.vat = Decimal();
         out.notes << QStringLiteral("進口環節增值稅額在50元以下，免徵");
     }
-    if (!a.excise.isZero() && a.excise <= kWaiverLimit) {
+    if (!out.excise.incomplete() && !a.excise.isZero() && a.excise <= kWaiverLimit) {
         a.excise = Decimal();
         out.notes << QStringLiteral("進口環節消費稅額在50元以下，免徵");
     }
