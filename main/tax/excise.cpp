@@ -92,6 +92,9 @@ ExciseOutcome ComputeExcise(const std::optional<ExciseRule>& rule, const ExciseI
             out.remark = QStringLiteral("每%1%2確定適用稅率的價格%3元，按%4計：%5。")
                              .arg(FormatNumber(rule->testSize), rule->unit, price.fen().toString(),
                                   out.className, rule->rule);
+            // The test's texts were read in reprints only.
+            if (rule->source.contains(QLatin1String("check")))
+                out.remark += QStringLiteral("類別的計算方法未能與官方原文核對，請核對。");
         } else if (rule->threshold) {
             Decimal value = in.unitValue;
             if (rule->thresholdPerSecondUnit) {

@@ -762,18 +762,25 @@ void TaxEngine::ComputeAmounts(TaxWork& w, TaxOutcome& out)
     // is not known to be that small.
     const bool dutyWhole = out.dutyNote.isEmpty();
     const bool vatWhole = dutyWhole && !out.excise.incomplete();
+    bool waivedSome = false;  // an amount above 0 was waived
     if (dutyWhole && a.duty <= kWaiverLimit) {
+        waivedSome = !a.duty.isZero();
         a.duty = Decimal();
         out.remarks << kDutyWaived;
     }
     if (vatWhole && !a.vat.isZero() && a.vat <= kWaiverLimit) {
+        waivedSome = true;
         a.vat = Decimal();
         out.notes << QStringLiteral("進口環節增值稅額在50元以下，免徵");
     }
     if (!out.excise.incomplete() && !a.excise.isZero() && a.excise <= kWaiverLimit) {
+        waivedSome = true;
         a.excise = Decimal();
         out.notes << QStringLiteral("進口環節消費稅額在50元以下，免徵");
     }
+    if (waivedSome)
+        out.notes << QStringLiteral(
+            "免徵額度按人民幣50元計（原關稅條例的額度；關稅法下國務院規定的額度未能確認，請核對）");
     r.duty = a.duty.toDouble();
     r.vat = a.vat.toDouble();
     r.excise = a.excise.toDouble();

@@ -12,6 +12,8 @@ using namespace zytest;
 namespace {
 
 const char* const kDutyWaived = "關稅額小於50元,免關稅";
+// After a waiver of an amount above 0: the figure of the threshold is the repealed regulation's.
+const char* const kWaiverCheck = "。免徵額度按人民幣50元計（原關稅條例的額度；關稅法下國務院規定的額度未能確認，請核對）。";
 const char* const kAntiDumping = "此編碼涉及最終保障措施(反傾銷)產品,請在到幫助中查詢詳細情況";
 
 struct Case {
@@ -126,7 +128,7 @@ TEST_F(ComputeTaxTest, SeveralFamiliesTogetherLabelAllAndKeepTheLowest)
          "美國",
          true,
          {0, 1133.26, 697.39, 0, 13, 8},
-         N("暫定稅率從量稅複合稅") + N(kDutyWaived)},
+         N("暫定稅率從量稅複合稅") + N(kDutyWaived) + N(kWaiverCheck)},
     };
     for (const Case& c : cases) Check(c);
 }
@@ -216,7 +218,7 @@ TEST_F(ComputeTaxTest, Exports)
         {"11110000", 10, 1000, "美國", false, {0, 0, 0, 0, 17, 0}, N("出口計稅") + N(kDutyWaived)},
         // 1000 ÷ 1.05 = 952.38: a duty of 47.62 is waived.
         {"14140000", 1, 1000, "美國", false, {0, 0, 0, 5, 17, 5},
-         N("出口計稅出口暫定稅率") + N(kDutyWaived) + N("。出口關稅不計入完稅價格：完稅價格＝離岸價格1000÷（1＋5%）。")},
+         N("出口計稅出口暫定稅率") + N(kDutyWaived) + N("。出口關稅不計入完稅價格：完稅價格＝離岸價格1000÷（1＋5%）") + N(kWaiverCheck)},
     };
     for (const Case& c : cases) Check(c);
 }
@@ -225,10 +227,10 @@ TEST_F(ComputeTaxTest, AmountsWaiverAndRunTimeErrors)
 {
     const Case cases[] = {
         // A duty of 50.00 is waived as well: "50元以下" includes 50. A fen more is kept.
-        {"13130000", 1, 5000, "美國", true, {0, 953.89, 561.11, 1, 17, 10}, N(kDutyWaived)},
+        {"13130000", 1, 5000, "美國", true, {0, 953.89, 561.11, 1, 17, 10}, N(kDutyWaived) + N(kWaiverCheck)},
         {"13130000", 1, 5001, "美國", true, {50.01, 954.08, 561.22, 1, 17, 10}, N("")},
         // The waiver comes after excise and VAT were computed on 49.99.
-        {"13130000", 1, 4999, "美國", true, {0, 953.7, 561, 1, 17, 10}, N(kDutyWaived)},
+        {"13130000", 1, 4999, "美國", true, {0, 953.7, 561, 1, 17, 10}, N(kDutyWaived) + N(kWaiverCheck)},
         {"12120000", 10, 1000, "美國", true, {0, 1700, 0, 0, 17, 0}, N(kDutyWaived)},
         // Excise rate 100: the divisor is 0. The duty stays, unwaived; excise and VAT stay 0.
         // An arithmetic fault leaves no figures that could pass for a result.
