@@ -230,12 +230,12 @@ WorkbookCell TaxCell(const RowOutcome& r, BatchValue value)
             return NumberCell(t.result.exciseRate);
         case BatchValue::Duty:
             // A duty without its specific part says so instead of passing for the whole duty.
-            if (!t.dutyNote.isEmpty()) return WorkbookCell::fromText(FormatNumber(t.result.duty) + t.dutyNote);
+            if (!t.dutyNote.isEmpty())
+                return WorkbookCell::fromText(FormatNumber(t.result.duty) + t.dutyNote);
             return NumberCell(t.result.duty);
         case BatchValue::Vat:
             // The VAT base holds the duty and the excise: without a part of them the VAT is short as well.
-            if (!t.dutyNote.isEmpty())
-                return WorkbookCell::fromText(FormatNumber(t.result.vat) + t.dutyNote);
+            if (!t.dutyNote.isEmpty()) return WorkbookCell::fromText(FormatNumber(t.result.vat) + t.dutyNote);
             if (t.excise.incomplete())
                 return WorkbookCell::fromText(FormatNumber(t.result.vat) + t.excise.totalNote);
             return NumberCell(t.result.vat);

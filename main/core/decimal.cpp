@@ -48,7 +48,8 @@ std::optional<Decimal> Decimal::parse(const QString& text)
     int i = 0;
     const int n = int(t.size());
     bool negative = false;
-    if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) negative = t[i++] == QLatin1Char('-');
+    if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        negative = t[i++] == QLatin1Char('-');
     QString digits;
     int point = -1;  // digits before the point
     for (; i < n; ++i) {

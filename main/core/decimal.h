@@ -31,7 +31,8 @@ public:
 
     constexpr Decimal() = default;
     // Whole numbers.
-    constexpr Decimal(int value) : units_(static_cast<Int128>(value) * kScale) {}  // NOLINT: implicit on purpose
+    constexpr Decimal(int value)
+        : units_(static_cast<Int128>(value) * kScale) {}  // NOLINT: implicit on purpose
 
     // A typed number: decimal digits with an optional sign, point and exponent, blanks around
     // ignored. nullopt when it is no number or too large; digits past the ninth decimal round half up.

@@ -82,7 +82,8 @@ ExciseOutcome ComputeExcise(const std::optional<ExciseRule>& rule, const ExciseI
             const Decimal tested = quantity2 * Exact(*rule->factor2) / Exact(rule->testSize);
             const Decimal divisor = Decimal(1) - Exact(*rule->testRate).percent();
             const Decimal price =
-                ((in.customsValue + in.duty) / tested + Exact(rule->amount) * Exact(rule->testSize)) / divisor;
+                ((in.customsValue + in.duty) / tested + Exact(rule->amount) * Exact(rule->testSize)) /
+                divisor;
             const bool low = price < Exact(*rule->threshold);
             if (low) {
                 rate = rule->lowRate;

@@ -25,7 +25,7 @@ struct ExciseRule {
     // (customs value + duty + specific part) of that quantity ÷ (1 − testRate), against the threshold.
     std::optional<double> testRate;
     double testSize = 0;  // units of `unit` in the tested quantity
-    QString levy;  // "import", "retail", "suspended"
+    QString levy;         // "import", "retail", "suspended"
     QString rule;
     QString source;
 };
@@ -43,9 +43,9 @@ struct ExciseInput {
 };
 
 struct ExciseOutcome {
-    Decimal excise;    // to the fen
-    double rate = 0;   // the ad valorem rate applied
-    QString remark;   // for the notes; empty when there is nothing to say
+    Decimal excise;     // to the fen
+    double rate = 0;    // the ad valorem rate applied
+    QString remark;     // for the notes; empty when there is nothing to say
     QString className;  // the class a class test gave ("甲類"), empty without one
     // Set when a part could not be computed for want of the second quantity: what the
     // total says after the amount, so that a missing part never reads as a 0.

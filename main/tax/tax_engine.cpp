@@ -132,13 +132,14 @@ const TermsRow* FindTermsRow(bool importing, const QString& terms)
 
 QString DecimalErrorText(const DecimalError& e)
 {
-    return e.kind() == DecimalError::Kind::DivisionByZero ? QStringLiteral("除數為零") : QStringLiteral("溢位");
+    return e.kind() == DecimalError::Kind::DivisionByZero ? QStringLiteral("除數為零")
+                                                          : QStringLiteral("溢位");
 }
 
 }  // namespace
 
-TermsValue ValueFromTerms(bool importing, const QString& terms, Decimal price, Decimal quantity, Decimal freight,
-                          std::optional<Decimal> insurance, Decimal exchange)
+TermsValue ValueFromTerms(bool importing, const QString& terms, Decimal price, Decimal quantity,
+                          Decimal freight, std::optional<Decimal> insurance, Decimal exchange)
 {
     TermsValue out;
     const TermsRow* row = FindTermsRow(importing, terms);
@@ -353,8 +354,8 @@ QString TaxOutcome::notesText() const
     // Each added note is a sentence of its own, after the remarks and after one another.
     for (QString note : notes) {
         note = note.trimmed();
-        while (note.endsWith(QChar(0xFF1B)) || note.endsWith(QLatin1Char(';')) || note.endsWith(QChar(0xFF0C)) ||
-               note.endsWith(QLatin1Char(',')))
+        while (note.endsWith(QChar(0xFF1B)) || note.endsWith(QLatin1Char(';')) ||
+               note.endsWith(QChar(0xFF0C)) || note.endsWith(QLatin1Char(',')))
             note.chop(1);
         if (note.isEmpty()) continue;
         if (!text.isEmpty() && !text.endsWith(QChar(0x3002)) && !text.endsWith(QLatin1Char('!')) &&
@@ -362,7 +363,8 @@ QString TaxOutcome::notesText() const
             text += QChar(0x3002);
         text += note;
     }
-    if (!notes.isEmpty() && !text.isEmpty() && !text.endsWith(QChar(0x3002)) && !text.endsWith(QLatin1Char('!')))
+    if (!notes.isEmpty() && !text.isEmpty() && !text.endsWith(QChar(0x3002)) &&
+        !text.endsWith(QLatin1Char('!')))
         text += QChar(0x3002);
     return text;
 }
@@ -424,8 +426,8 @@ bool TaxEngine::ConsultFamily(const TaxFamily& f, TaxWork& w, TaxOutcome& out)
             r.exciseRate = c.numberOr(QStringLiteral("xf"), 0);
             break;
         case Kind::Specific:
-            w.specificDuty =
-                Exact(c.number(MostFavoured(w.countryMark) ? QStringLiteral("lowtax") : QStringLiteral("hightax")));
+            w.specificDuty = Exact(
+                c.number(MostFavoured(w.countryMark) ? QStringLiteral("lowtax") : QStringLiteral("hightax")));
             w.specificUnit = ColumnText(c, QStringLiteral("unit"));
             w.familyRate = 0;
             break;
@@ -481,8 +483,8 @@ void TaxEngine::ConsultAgreements(TaxWork& w, TaxOutcome& out)
             continue;
         }
         if (a.kind == AgreementRate::Kind::Quota)
-            out.notes << a.label +
-                             QStringLiteral("：關稅配額內%1%，僅配額內適用，未計入").arg(FormatNumber(a.rate));
+            out.notes << a.label + QStringLiteral("：關稅配額內%1%，僅配額內適用，未計入")
+                                       .arg(FormatNumber(a.rate));
         if (!a.note.isEmpty()) out.notes << a.note;
         if (a.kind == AgreementRate::Kind::Compound && !dayRate) {
             dayRate = agreements_.usdRate(out.declarationDate);
@@ -490,7 +492,8 @@ void TaxEngine::ConsultAgreements(TaxWork& w, TaxOutcome& out)
         }
         const std::optional<double> perUnit = ValuePer(w, a.unit);
         if (!perUnit && a.kind == AgreementRate::Kind::Compound) {
-            out.notes << SecondQuantityMissing(a.unit) + QStringLiteral("，") + a.label + QStringLiteral("未比較");
+            out.notes << SecondQuantityMissing(a.unit) + QStringLiteral("，") + a.label +
+                             QStringLiteral("未比較");
             continue;
         }
         const std::optional<std::pair<double, double>> duty =
@@ -527,8 +530,8 @@ void TaxEngine::SettleAgreementDuties(TaxWork& w, TaxOutcome& out)
         const std::optional<Decimal> option = amount(o.rate, o.perUnit, o.unit);
         const std::optional<Decimal> settled = amount(r.dutyRate, w.specificDuty, w.specificUnit);
         if (!option || !settled) {
-            out.notes << SecondQuantityMissing(option ? w.specificUnit : o.unit) + QStringLiteral("，") + o.label +
-                             QStringLiteral("未比較");
+            out.notes << SecondQuantityMissing(option ? w.specificUnit : o.unit) + QStringLiteral("，") +
+                             o.label + QStringLiteral("未比較");
             continue;
         }
         if (*option < *settled) {
@@ -555,7 +558,8 @@ bool TaxEngine::GeneralRateLost(const QString& line)
         lostRates_ = !t.atEnd();
     }
     if (!*lostRates_) return false;
-    return !db_.lookup(QStringLiteral("select 1 from lostrate where code = ? and kind = 'general' limit 1"), {line})
+    return !db_.lookup(QStringLiteral("select 1 from lostrate where code = ? and kind = 'general' limit 1"),
+                       {line})
                 .atEnd();
 }
 
@@ -565,7 +569,7 @@ void TaxEngine::NameAppliedRate(const TaxWork& w, TaxOutcome& out)
     const TaxResult& r = out.result;
     QString label = w.appliedLabel;
     if (label.isEmpty())
-        label = !w.importing                   ? QStringLiteral("出口稅率")
+        label = !w.importing                  ? QStringLiteral("出口稅率")
                 : MostFavoured(w.countryMark) ? QStringLiteral("最惠國稅率")
                                               : QStringLiteral("普通稅率");
     const double extra = w.importing ? w.originRates.extraRate() : 0;
@@ -619,7 +623,8 @@ TaxOutcome TaxEngine::ComputeTax(const TaxQuery& query)
     try {
         w.value = query.value ? *query.value : w.quantity * *unitValue;
         if (query.insuranceAssumed)
-            out.notes << QStringLiteral("保險費未填，按貨價加運費的3‰計：%1").arg(query.insuranceAssumed->fen().toString());
+            out.notes << QStringLiteral("保險費未填，按貨價加運費的3‰計：%1")
+                             .arg(query.insuranceAssumed->fen().toString());
         w.countryMark = LookupCountryMark(w, out);
         w.usdRate = agreements_.usdRate();
         {
@@ -731,7 +736,8 @@ void TaxEngine::ComputeAmounts(TaxWork& w, TaxOutcome& out)
             duty += *q * w.specificDuty;
         } else {
             out.notes << SecondQuantityMissing(w.specificUnit) +
-                             QStringLiteral("，從量關稅（每%1%2元）未計算").arg(w.specificUnit, w.specificDuty.toString());
+                             QStringLiteral("，從量關稅（每%1%2元）未計算")
+                                 .arg(w.specificUnit, w.specificDuty.toString());
             out.dutyNote = QStringLiteral("（未含從量部分）");
         }
     }
@@ -755,7 +761,8 @@ void TaxEngine::ComputeAmounts(TaxWork& w, TaxOutcome& out)
             if (d.computed) remedy += a.customsValue * Exact(d.rate).percent();
         a.remedyDuty = remedy.fen();
         if (!a.remedyDuty.isZero() && !a.excise.isZero())
-            out.notes << QStringLiteral("消費稅的計稅價格是否包含反傾銷稅等貿易救濟稅，未能從法規確認，未計入");
+            out.notes << QStringLiteral(
+                "消費稅的計稅價格是否包含反傾銷稅等貿易救濟稅，未能從法規確認，未計入");
         a.vat = ((a.customsValue + a.duty + a.remedyDuty + a.excise) * Exact(r.vatRate).percent()).fen();
     }
     // The one-declaration waiver: each tax at or below the limit on its own. A sum that lacks a part
@@ -858,7 +865,8 @@ TaxCalcOutcome TaxEngine::CalculateTax(const TaxCalcInput& in)
             calc.reportText += QStringLiteral("\r\n    反傾銷稅等貿易救濟稅:") + a.remedyDuty.toString();
         calc.reportText += QStringLiteral("\r\n    適用稅率:") + calc.tax.appliedRate;
         if (!calc.tax.notApplied.isEmpty())
-            calc.reportText += QStringLiteral("\r\n    已查未適用的協定稅率:") + calc.tax.notApplied.join(QStringLiteral("、"));
+            calc.reportText += QStringLiteral("\r\n    已查未適用的協定稅率:") +
+                               calc.tax.notApplied.join(QStringLiteral("、"));
         const Decimal total = a.duty + a.vat + a.excise + a.remedyDuty;
         const bool partial = !calc.tax.dutyNote.isEmpty() || calc.tax.excise.incomplete();
         calc.reportText += QStringLiteral("\r\n    稅款合計:") + total.toString() +

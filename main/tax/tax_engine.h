@@ -41,8 +41,8 @@ struct TermsValue {
     Decimal value;                            // the whole shipment
     std::optional<Decimal> insuranceAssumed;  // in the price's currency
 };
-TermsValue ValueFromTerms(bool importing, const QString& terms, Decimal price, Decimal quantity, Decimal freight,
-                          std::optional<Decimal> insurance, Decimal exchange);
+TermsValue ValueFromTerms(bool importing, const QString& terms, Decimal price, Decimal quantity,
+                          Decimal freight, std::optional<Decimal> insurance, Decimal exchange);
 
 struct TaxFamily;
 struct TaxWork;

@@ -14,7 +14,8 @@ using namespace zytest;
 namespace {
 
 const char* const kDutyWaived = "關稅額小於50元,免關稅";
-const char* const kWaiverCheck = "免徵額度按人民幣50元計（原關稅條例的額度；關稅法下國務院規定的額度未能確認，請核對）。";
+const char* const kWaiverCheck =
+    "免徵額度按人民幣50元計（原關稅條例的額度；關稅法下國務院規定的額度未能確認，請核對）。";
 
 class ExciseTest : public ::testing::Test {
 protected:
@@ -51,8 +52,17 @@ TEST_F(ExciseTest, SpecificCompoundThresholdRetailAndMissingSecondQuantity)
         {"beer above", "2203000000", 988, {}, 5, 0, 250, 674.7, 0, kDutyWaived, false},
         {"beer below", "2203000000", 988, {}, 2, 0, 220, 285.48, 0, kDutyWaived, false},
         // (1000 + 50 + 10 × 0.912) / 0.8 × 20 % + 9.12; the duty of 50.00 is then waived.
-        {"spirits compound", "2208300000", 10, {}, 100, 0, 273.9, 172.11, 20,
-         std::string(kDutyWaived) + "。" + kWaiverCheck, false},
+        {"spirits compound",
+         "2208300000",
+         10,
+         {},
+         100,
+         0,
+         273.9,
+         172.11,
+         20,
+         std::string(kDutyWaived) + "。" + kWaiverCheck,
+         false},
         // A tonne of gasoline: 1000 kg × 1.388 l/kg × 1.52; the litres declared win over the factor.
         {"gasoline per kg", "2710121000", 1000, {}, 6, 300, 2109.76, 1093.27, 0, "", false},
         {"gasoline litres given", "2710121000", 1000, 1400, 6, 300, 2128, 1095.64, 0, "", false},
@@ -66,8 +76,9 @@ TEST_F(ExciseTest, SpecificCompoundThresholdRetailAndMissingSecondQuantity)
          0,
          0,
          0,
-         std::string(kDutyWaived) + "。完稅價格未達消費稅起徵點，不徵消費稅：完稅價格每隻10000元及以上徵收20%。"
-                                    "進口環節增值稅額在50元以下，免徵。" +
+         std::string(kDutyWaived) +
+             "。完稅價格未達消費稅起徵點，不徵消費稅：完稅價格每隻10000元及以上徵收20%。"
+             "進口環節增值稅額在50元以下，免徵。" +
              kWaiverCheck,
          false},
         {"watch above", "9102110000", 1, {}, 20000, 1600, 5400, 3510, 20, "", false},

@@ -13,7 +13,8 @@ namespace {
 
 const char* const kDutyWaived = "關稅額小於50元,免關稅";
 // After a waiver of an amount above 0: the figure of the threshold is the repealed regulation's.
-const char* const kWaiverCheck = "。免徵額度按人民幣50元計（原關稅條例的額度；關稅法下國務院規定的額度未能確認，請核對）。";
+const char* const kWaiverCheck =
+    "。免徵額度按人民幣50元計（原關稅條例的額度；關稅法下國務院規定的額度未能確認，請核對）。";
 const char* const kAntiDumping = "此編碼涉及最終保障措施(反傾銷)產品,請在到幫助中查詢詳細情況";
 
 struct Case {
@@ -210,15 +211,31 @@ TEST_F(ComputeTaxTest, Exports)
 {
     const Case cases[] = {
         // The export duty is no part of the export's value: 10000 ÷ 1.05 = 9523.81, duty 476.19.
-        {"14140000", 10, 1000, "美國", false, {476.19, 0, 0, 5, 17, 5},
+        {"14140000",
+         10,
+         1000,
+         "美國",
+         false,
+         {476.19, 0, 0, 5, 17, 5},
          N("出口計稅出口暫定稅率。出口關稅不計入完稅價格：完稅價格＝離岸價格10000÷（1＋5%）。")},
         // Import flags and the anti-dumping remark are for imports.
-        {"14150000", 10, 1000, "孟加拉國", false, {909.09, 0, 0, 10, 17, 5},
+        {"14150000",
+         10,
+         1000,
+         "孟加拉國",
+         false,
+         {909.09, 0, 0, 10, 17, 5},
          N("出口計稅出口暫定稅率。出口關稅不計入完稅價格：完稅價格＝離岸價格10000÷（1＋10%）。")},
         {"11110000", 10, 1000, "美國", false, {0, 0, 0, 0, 17, 0}, N("出口計稅") + N(kDutyWaived)},
         // 1000 ÷ 1.05 = 952.38: a duty of 47.62 is waived.
-        {"14140000", 1, 1000, "美國", false, {0, 0, 0, 5, 17, 5},
-         N("出口計稅出口暫定稅率") + N(kDutyWaived) + N("。出口關稅不計入完稅價格：完稅價格＝離岸價格1000÷（1＋5%）") + N(kWaiverCheck)},
+        {"14140000",
+         1,
+         1000,
+         "美國",
+         false,
+         {0, 0, 0, 5, 17, 5},
+         N("出口計稅出口暫定稅率") + N(kDutyWaived) +
+             N("。出口關稅不計入完稅價格：完稅價格＝離岸價格1000÷（1＋5%）") + N(kWaiverCheck)},
     };
     for (const Case& c : cases) Check(c);
 }

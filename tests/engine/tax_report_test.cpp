@@ -140,8 +140,10 @@ TEST_F(CalculateTaxTest, ReportTexts)
          "    您模擬計算稅款。    方向： 出口\r\n    關稅稅率:5\r\n    增值稅稅率:17\r\n    "
          "消費稅稅率:5\r\n\r\n"
          "    關稅完稅價格:952.38\r\n    關稅:0\r\n    增值稅:0\r\n    消費稅:0\r\n"
-         "出口計稅出口暫定稅率關稅額小於50元,免關稅。出口關稅不計入完稅價格：完稅價格＝離岸價格1000÷（1＋5%）。"
-         "免徵額度按人民幣50元計（原關稅條例的額度；關稅法下國務院規定的額度未能確認，請核對）。\r\n    適用稅率:出口暫定稅率 5%\r\n    稅款合計:0",
+         "出口計稅出口暫定稅率關稅額小於50元,免關稅。出口關稅不計入完稅價格：完稅價格＝離岸價格1000÷（1＋5%"
+         "）。"
+         "免徵額度按人民幣50元計（原關稅條例的額度；關稅法下國務院規定的額度未能確認，請核對）。\r\n    "
+         "適用稅率:出口暫定稅率 5%\r\n    稅款合計:0",
          ""},
         // Terms other than the four: unit value 0.
         {Input(true, "cif", "1000", "10", "01010000"),
@@ -155,7 +157,9 @@ TEST_F(CalculateTaxTest, ReportTexts)
          "    您模擬計算稅款。    方向： 進口\r\n    關稅稅率:0\r\n    增值稅稅率:17\r\n    "
          "消費稅稅率:0\r\n\r\n"
          "    關稅完稅價格:2.5\r\n    關稅:0\r\n    增值稅:0\r\n    消費稅:0\r\n"
-         "關稅額小於50元,免關稅。進口環節增值稅額在50元以下，免徵。免徵額度按人民幣50元計（原關稅條例的額度；關稅法下國務院規定的額度未能確認，請核對）。"
+         "關稅額小於50元,"
+         "免關稅。進口環節增值稅額在50元以下，免徵。免徵額度按人民幣50元計（原關稅條例的額度；關稅法下國務院"
+         "規定的額度未能確認，請核對）。"
          "\r\n    適用稅率:最惠國稅率 0%\r\n    稅款合計:0",
          ""},
     };
@@ -253,10 +257,11 @@ TEST(ZytoolTax, TaxAndCalcOverAFixtureFolder)
 
     r = RunZytool(folder +
                   QStringList{"tax", "14140000", "--quantity", "10", "--unit-value", "1000", "--export"});
-    EXPECT_EQ(r.out.toStdString(),
-              "duty: 476.19\nvat: 0\nexcise: 0\ndutyRate: 5\nvatRate: 17\nexciseRate: 5\n"
-              "customsValue: 9523.81\nappliedRate: 出口暫定稅率 5%\n"
-              "notesText: 出口計稅出口暫定稅率。出口關稅不計入完稅價格：完稅價格＝離岸價格10000÷（1＋5%）。\n");
+    EXPECT_EQ(
+        r.out.toStdString(),
+        "duty: 476.19\nvat: 0\nexcise: 0\ndutyRate: 5\nvatRate: 17\nexciseRate: 5\n"
+        "customsValue: 9523.81\nappliedRate: 出口暫定稅率 5%\n"
+        "notesText: 出口計稅出口暫定稅率。出口關稅不計入完稅價格：完稅價格＝離岸價格10000÷（1＋5%）。\n");
 
     // Defaults: freight 0, insurance not known, exchange 1, origin 美國.
     r = RunZytool(folder +

@@ -69,8 +69,8 @@ TEST(TaxSums, WorkedCases)
          "未輸入第二數量（平方米），從量關稅（每平方米7.1元）未計算"},
         // Cigarettes, 25 % duty, 200 thousand sticks = 1000 cartons. Cheap: (20 + 5 + 0.6) ÷ 0.64 = 40
         // a carton, class B: (20000 + 5000 + 600) ÷ 0.64 × 36 % + 600 = 15000.
-        {"cheap cigarettes", "2402200000", "CIF", "100", "", "", "200", "200", "20000", "5000", "15000", "5200",
-         "按乙類計"},
+        {"cheap cigarettes", "2402200000", "CIF", "100", "", "", "200", "200", "20000", "5000", "15000",
+         "5200", "按乙類計"},
         // Dear: (50 + 12.5 + 0.6) ÷ 0.64 = 98.59, class A: 63100 ÷ 0.44 × 56 % + 600 = 80909.09.
         {"dear cigarettes", "2402200000", "CIF", "500", "", "", "100", "200", "50000", "12500", "80909.09",
          "18643.18", "按甲類計"},
@@ -123,8 +123,8 @@ ToolOutput RunZytool(const QStringList& args)
 {
     QProcess p;
     p.start(QStringLiteral(ZYTOOL_PATH),
-            QStringList{QStringLiteral("--folder"), QFileInfo(zytest::BundledDatabase()).absolutePath()} + args +
-                QStringList{QStringLiteral("--date"), QStringLiteral("2026-12-18")});
+            QStringList{QStringLiteral("--folder"), QFileInfo(zytest::BundledDatabase()).absolutePath()} +
+                args + QStringList{QStringLiteral("--date"), QStringLiteral("2026-12-18")});
     EXPECT_TRUE(p.waitForFinished(30000));
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
@@ -135,13 +135,13 @@ TEST(TaxSums, ZytoolFilmInsuranceAndFen)
 {
     const auto run = [](const QStringList& args) { return RunZytool(args); };
     const ToolOutput film = run({"calc", "3702410000", "--terms", "CIF", "--price", "50", "--quantity",
-                                         "1000", "--quantity2", "5000", "--origin", "德國"});
+                                 "1000", "--quantity2", "5000", "--origin", "德國"});
     EXPECT_EQ(film.exitCode, 0) << film.err.toStdString();
     EXPECT_TRUE(film.out.contains(QStringLiteral("    關稅:35500\r\n"))) << film.out.toStdString();
     EXPECT_TRUE(film.out.contains(U("    適用稅率:最惠國稅率 每平方米7.1元"))) << film.out.toStdString();
 
-    const ToolOutput cf =
-        run({"calc", "8471301000", "--terms", "C&F", "--price", "100", "--quantity", "10", "--origin", "德國"});
+    const ToolOutput cf = run(
+        {"calc", "8471301000", "--terms", "C&F", "--price", "100", "--quantity", "10", "--origin", "德國"});
     EXPECT_TRUE(cf.out.contains(QStringLiteral("    關稅完稅價格:1003\r\n"))) << cf.out.toStdString();
 
     const ToolOutput fen = run(

@@ -147,7 +147,8 @@ QJsonObject TaxAnswer(EngineContext& ctx, const TaxParams& p)
     };
     out.insert(QStringLiteral("customsValue"), run.amounts.customsValue.toDouble());
     out.insert(QStringLiteral("appliedRate"), run.appliedRate);
-    if (!run.notApplied.isEmpty()) out.insert(QStringLiteral("notApplied"), QJsonArray::fromStringList(run.notApplied));
+    if (!run.notApplied.isEmpty())
+        out.insert(QStringLiteral("notApplied"), QJsonArray::fromStringList(run.notApplied));
     if (!run.exciseNote.isEmpty()) out.insert(QStringLiteral("exciseIncomplete"), true);
     if (!run.dutyNote.isEmpty()) out.insert(QStringLiteral("dutyIncomplete"), true);
     if (run.declarationDate.isValid())
