@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace zy {
@@ -109,10 +110,14 @@ enum InputColumn {
     kQuantity2,
     kDeclDate,
     kCompany,
+    kTerms,
+    kFreight,
+    kInsurance,
     kInputColumns
 };
-const char* const kInputNames[kInputColumns] = {
-    "No", "HsCode", "Country_of_Origin", "Status", "Number", "Unitprice", "Quantity2", "DeclDate", "Company"};
+const char* const kInputNames[kInputColumns] = {"No",      "HsCode",    "Country_of_Origin", "Status",
+                                                "Number",  "Unitprice", "Quantity2",         "DeclDate",
+                                                "Company", "Terms",     "Freight",           "Insurance"};
 constexpr int kRequiredInputColumns = kQuantity2;
 
 // One input row as the run reads it.
@@ -127,6 +132,11 @@ struct RowValues {
     std::optional<double> quantity2;
     QDate declarationDate;  // invalid: today
     QString company;
+    // Price terms of the row (Terms, Freight, Insurance, in yuan); without terms the unit price is the
+    // customs value of one unit. Insurance absent: not known.
+    QString terms;
+    double freight = 0;
+    std::optional<double> insurance;
     QString shownCode;    // the HsCode column of the output
     QStringList remarks;  // what reading the row changed, for its memo
     QString refusal;      // why the row cannot be done; empty: it can
@@ -581,6 +591,30 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Summary& summary, Fail
         // Optional: the producer or exporter, for the trade remedies that name companies.
         if (input->columns[kCompany] >= 0)
             v.company = TextOf(CellAt(row, input->columns[kCompany])).trimmed();
+        // Optional: the price terms, and their freight and insurance for the row's goods.
+        if (input->columns[kTerms] >= 0)
+            v.terms = TextOf(CellAt(row, input->columns[kTerms])).trimmed().toUpper();
+        if (!v.terms.isEmpty()) {
+            if (!QStringList{"CIF", "FOB", "C&F", "C&I"}.contains(v.terms))
+                return inputWhere(v.sheetRow, inputColumnName(kTerms)) +
+                       QStringLiteral("不是價格條件（CIF、FOB、C&F、C&I）：'%1'。")
+                           .arg(TextOf(CellAt(row, input->columns[kTerms])).left(kMaxCodeText));
+            for (const InputColumn c : {kFreight, kInsurance}) {
+                const WorkbookCell& cell = CellAt(row, input->columns[c]);
+                if (input->columns[c] < 0 || IsBlank(cell)) continue;
+                const std::optional<double> n = cell.type == WorkbookCell::Type::Number
+                                                    ? std::optional<double>(cell.number)
+                                                    : FieldNumber(cell.text);
+                if (!n || *n < 0)
+                    return inputWhere(v.sheetRow, inputColumnName(c)) +
+                           (!n ? QStringLiteral("不是數字：'%1'。") : QStringLiteral("不可為負數：'%1'。"))
+                               .arg(TextOf(cell).left(kMaxCodeText));
+                if (c == kFreight)
+                    v.freight = *n;
+                else
+                    v.insurance = *n;
+            }
+        }
         return {};
     };
 
@@ -632,6 +666,27 @@ bool BatchAudit::ProcessRows(const BatchOptions& options, Summary& summary, Fail
             q.importing = options.importing;
             q.declarationDate = v.declarationDate;
             q.company = v.company;
+            if (!v.terms.isEmpty()) {
+                // The row's value from its terms, exactly; amounts past the exact range are the engine's
+                // to refuse.
+                const std::optional<Decimal> price = Decimal::fromDouble(v.unitPrice);
+                const std::optional<Decimal> quantity = Decimal::fromDouble(v.quantity);
+                const std::optional<Decimal> freight = Decimal::fromDouble(v.freight);
+                const std::optional<Decimal> insurance =
+                    v.insurance ? Decimal::fromDouble(*v.insurance) : std::optional<Decimal>(Decimal());
+                if (price && quantity && freight && insurance) {
+                    try {
+                        const TermsValue terms =
+                            ValueFromTerms(options.importing, v.terms, *price, *quantity, *freight,
+                                           v.insurance ? insurance : std::nullopt, Decimal(1));
+                        q.value = terms.value;
+                        q.insuranceAssumed = terms.insuranceAssumed;
+                        if (!quantity->isZero()) q.unitValue = (terms.value / *quantity).toDouble();
+                    } catch (const DecimalError&) {
+                        q.unitValue = std::numeric_limits<double>::infinity();  // refused by the engine
+                    }
+                }
+            }
             r.tax = tax.ComputeTax(q);
             taxNotes = r.tax->notesText();
             r.remarks += r.tax->allRemarks();

@@ -582,7 +582,8 @@ void TaxEngine::NameAppliedRate(const TaxWork& w, TaxOutcome& out)
         const QString perUnit = QStringLiteral("每%1%2元").arg(unit, w.specificDuty.toString());
         rate = own == 0 ? perUnit : FormatNumber(own) + QStringLiteral("%加") + perUnit;
     }
-    out.appliedRate = label + QLatin1Char(' ') + rate;
+    out.appliedRate =
+        label + QLatin1Char(' ') + (w.undecided.isEmpty() ? rate : QStringLiteral("（未能確定）"));
     if (extra != 0) out.appliedRate += QStringLiteral("，另加徵%1%").arg(FormatNumber(extra));
     for (const QString& l : w.agreementLabels)
         if (l != w.appliedLabel && !out.notApplied.contains(l)) out.notApplied << l;
@@ -788,6 +789,9 @@ void TaxEngine::ComputeAmounts(TaxWork& w, TaxOutcome& out)
     if (waivedSome)
         out.notes << QStringLiteral(
             "免徵額度按人民幣50元計（原關稅條例的額度；關稅法下國務院規定的額度未能確認，請核對）");
+    // The VAT base holds the duty and the excise: without a part of them the VAT is short as well.
+    if (w.importing && (!out.dutyNote.isEmpty() || out.excise.incomplete()))
+        out.vatNote = QStringLiteral("（基數不完整）");
     r.duty = a.duty.toDouble();
     r.vat = a.vat.toDouble();
     r.excise = a.excise.toDouble();
@@ -855,7 +859,7 @@ TaxCalcOutcome TaxEngine::CalculateTax(const TaxCalcInput& in)
             QString(),
             QStringLiteral("    關稅完稅價格:") + a.customsValue.toString(),
             QStringLiteral("    關稅:") + a.duty.toString() + calc.tax.dutyNote,
-            QStringLiteral("    增值稅:") + a.vat.toString(),
+            QStringLiteral("    增值稅:") + a.vat.toString() + calc.tax.vatNote,
             QStringLiteral("    消費稅:") + a.excise.toString() + calc.tax.excise.totalNote,
             calc.tax.notesText(),
         };

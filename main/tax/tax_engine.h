@@ -95,6 +95,7 @@ struct TaxOutcome {
     // Set when the duty lacks its specific part for want of the quantity in the unit the tariff
     // states it in: what the total says after the amount.
     QString dutyNote;
+    QString vatNote;        // set when the VAT's base lacks a part of the duty or the excise
     QDate declarationDate;  // the day the dated rules were judged on
     // Anti-dumping, countervailing and safeguard duties on top of the duty, and their sum.
     std::vector<RemedyDuty> remedies;

@@ -594,6 +594,37 @@ TEST(BatchRun, SecondQuantityColumnReachesTheExcise)
         << refused[1][gist].text.toStdString();
 }
 
+// Optional price terms: the unit price is then the terms' price in yuan, with the row's freight and
+// insurance; an insurance not given on FOB or C&F is 3 per mille of price and freight, a 0 stays 0.
+TEST(BatchRun, PriceTermsColumnsValueTheRow)
+{
+    const QStringList columns =
+        kInputColumns +
+        QStringList{QStringLiteral("Terms"), QStringLiteral("Freight"), QStringLiteral("Insurance")};
+    const size_t base = size_t(BatchOutputColumns().indexOf(QStringLiteral("Customs_Base")));
+    const size_t memo = size_t(BatchOutputColumns().indexOf(QStringLiteral("TaxMemo")));
+    const size_t gist = size_t(BatchOutputColumns().indexOf(QStringLiteral("Gist_and_Explain")));
+    Batch b;
+    WriteInput(b.options.inputFile, columns,
+               {{T("新"), T("8471301000"), E(), N(1), N(100), T("德國"), N(10), T("fob"), N(50), E()},
+                {T("新"), T("8471301000"), E(), N(2), N(100), T("德國"), N(10), T("FOB"), N(50), N(0)},
+                {T("新"), T("8471301000"), E(), N(3), N(100), T("德國"), N(10), T("C&F"), E(), E()},
+                {T("新"), T("8471301000"), E(), N(4), N(100.5), T("德國"), N(10), E(), E(), E()},
+                {T("新"), T("8471301000"), E(), N(5), N(100), T("德國"), N(10), T("EXW"), E(), E()}});
+    ASSERT_TRUE(b.run.RunBatchAudit());
+    const Cells out = zytest::XlrdCells(b.output());
+    ASSERT_EQ(out.size(), 6u);
+    EXPECT_EQ(out[1][base], N(1053.15));  // (1000 + 50) × 1.003
+    EXPECT_TRUE(out[1][memo].text.contains(QStringLiteral("保險費未填，按貨價加運費的3‰計：3.15")))
+        << out[1][memo].text.toStdString();
+    EXPECT_EQ(out[2][base], N(1050));
+    EXPECT_EQ(out[3][base], N(1003));
+    EXPECT_EQ(out[4][base], N(1005));  // no terms: the unit price is the value, to the fen
+    EXPECT_TRUE(
+        out[5][gist].text.contains(QStringLiteral("Terms 欄不是價格條件（CIF、FOB、C&F、C&I）：'EXW'")))
+        << out[5][gist].text.toStdString();
+}
+
 TEST(BatchRun, SecondRunIsRefusedAndASingleAuditBetweenRowsLosesNoNote)
 {
     Batch b;
