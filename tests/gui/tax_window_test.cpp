@@ -132,7 +132,37 @@ protected:
         box("TxtHs")->setText(QStringLiteral("0101000000"));
     }
 
+    // The main audit window, loaded and shown.
+    std::unique_ptr<FrmMainhs> showMainWindow()
+    {
+        app.records.windowGeometry = {0, 0, 10000, 7200};
+        auto main = std::make_unique<FrmMainhs>(app);
+        main->load();
+        main->show();
+        return main;
+    }
+    // `open` brings up a modal dialog: `inspect` sees it, then it is closed.
+    static void inspectModal(const std::function<void()>& open, const std::function<void(QWidget*)>& inspect)
+    {
+        QTimer::singleShot(0, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            ASSERT_NE(w, nullptr);
+            inspect(w);
+            w->close();
+        });
+        open();
+    }
+
+    // The database of another fixture instead, built in its own folder.
+    void useFixture(const QString& name)
+    {
+        app.db.close();
+        zytest::BuildFixture(name, other.path());
+        app.db.open(other.path() + QLatin1Char('/'));
+    }
+
     zytest::TempFolder dir;
+    zytest::TempFolder other;
     AppContext app;
     RecordingDesktop desktop;
     std::unique_ptr<FrmTax> dialog;
@@ -504,13 +534,7 @@ TEST_F(TaxDialogTest, LookupFillsTheLabelsWhenTheCodeIsLeft)
 // The longest name of the bundled tariff, beside a short one.
 class TaxDialogNameTest : public TaxDialogTest {
 protected:
-    TaxDialogNameTest()
-    {
-        app.db.close();
-        zytest::BuildFixture(QStringLiteral("taxname"), names.path());
-        app.db.open(names.path() + QLatin1Char('/'));
-    }
-    zytest::TempFolder names;
+    TaxDialogNameTest() { useFixture(QStringLiteral("taxname")); }
 };
 
 TEST_F(TaxDialogNameTest, LongNamesAreShownWhole)
@@ -929,33 +953,24 @@ TEST_F(TaxDialogTest, CloseButtonUnloads)
 
 TEST_F(TaxDialogTest, MainWindowOpensItModallyAndAfreshEachTime)
 {
-    app.records.windowGeometry = {0, 0, 10000, 7200};
-    FrmMainhs main(app);
-    main.load();
-    main.show();
-
-    QAction* entry = main.popupMenu()->findChild<QAction*>(QStringLiteral("AcountTax"));
+    const std::unique_ptr<FrmMainhs> main = showMainWindow();
+    QAction* entry = main->popupMenu()->findChild<QAction*>(QStringLiteral("AcountTax"));
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->isEnabled());
-    QWidget* button = main.findChild<QWidget*>(QStringLiteral("CmdMnjs"));
+    QWidget* button = main->findChild<QWidget*>(QStringLiteral("CmdMnjs"));
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isEnabled());
 
     QStringList seen;
-    const auto inspectAndClose = [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        ASSERT_NE(w, nullptr);
+    const auto inspect = [&](QWidget* w) {
         seen << w->objectName() + QLatin1Char(' ') +
                     w->findChild<QLineEdit*>(QStringLiteral("TxtHs"))->text();
-        EXPECT_EQ(w->parentWidget(), &main);
+        EXPECT_EQ(w->parentWidget(), main.get());
         // Leave something behind; the next opening must not see it.
         w->findChild<QLineEdit*>(QStringLiteral("TxtHs"))->setText(QStringLiteral("01010000"));
-        w->close();
     };
-    QTimer::singleShot(0, inspectAndClose);
-    entry->trigger();
-    QTimer::singleShot(0, inspectAndClose);
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+    inspectModal([&] { entry->trigger(); }, inspect);
+    inspectModal([&] { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5)); }, inspect);
     EXPECT_EQ(seen, QStringList({"FrmTax ", "FrmTax "}));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
@@ -964,11 +979,8 @@ TEST_F(TaxDialogTest, MainWindowOpensItModallyAndAfreshEachTime)
 // an empty code and the dialog's own origin.
 TEST_F(TaxDialogTest, MainWindowHandsItsCodeAndOrigin)
 {
-    app.records.windowGeometry = {0, 0, 10000, 7200};
-    FrmMainhs main(app);
-    main.load();
-    main.show();
-    QAction* entry = main.popupMenu()->findChild<QAction*>(QStringLiteral("AcountTax"));
+    const std::unique_ptr<FrmMainhs> main = showMainWindow();
+    QAction* entry = main->popupMenu()->findChild<QAction*>(QStringLiteral("AcountTax"));
     ASSERT_NE(entry, nullptr);
     struct Case {
         const char* code;
@@ -983,17 +995,14 @@ TEST_F(TaxDialogTest, MainWindowHandsItsCodeAndOrigin)
         {"   ", "  ", "", "中國香港"},
     };
     for (const Case& c : cases) {
-        main.txtInput()->setText(QString::fromUtf8(c.code));
-        main.choiceControls().txtOrigal->setEditText(QString::fromUtf8(c.origin));
+        main->txtInput()->setText(QString::fromUtf8(c.code));
+        main->choiceControls().txtOrigal->setEditText(QString::fromUtf8(c.origin));
         QString code, origin;
-        QTimer::singleShot(0, [&] {
-            QWidget* w = QApplication::activeModalWidget();
-            ASSERT_NE(w, nullptr);
-            code = w->findChild<QLineEdit*>(QStringLiteral("TxtHs"))->text();
-            origin = w->findChild<QComboBox*>(QStringLiteral("TxtCountry"))->currentText();
-            w->close();
-        });
-        entry->trigger();
+        inspectModal([&] { entry->trigger(); },
+                     [&](QWidget* w) {
+                         code = w->findChild<QLineEdit*>(QStringLiteral("TxtHs"))->text();
+                         origin = w->findChild<QComboBox*>(QStringLiteral("TxtCountry"))->currentText();
+                     });
         EXPECT_EQ(code, QString::fromUtf8(c.shownCode)) << c.code;
         EXPECT_EQ(origin, QString::fromUtf8(c.shownOrigin)) << c.origin;
     }
@@ -1004,14 +1013,8 @@ TEST_F(TaxDialogTest, MainWindowHandsItsCodeAndOrigin)
 // captions stay as they are.
 class TaxDialogUnitTest : public TaxDialogTest {
 protected:
-    TaxDialogUnitTest()
-    {
-        app.db.close();
-        zytest::BuildFixture(QStringLiteral("taxunits"), units.path());
-        app.db.open(units.path() + QLatin1Char('/'));
-    }
+    TaxDialogUnitTest() { useFixture(QStringLiteral("taxunits")); }
     QStringList shownUnits() const { return {label("LabelUnit1"), label("LabelUnit2")}; }
-    zytest::TempFolder units;
 };
 
 TEST_F(TaxDialogUnitTest, UnitsFollowTheLineOfTheCode)
@@ -1064,11 +1067,11 @@ TEST_F(TaxDialogUnitTest, ADatabaseWithoutTheSecondUnitsGivesTheFirstOnly)
 {
     app.db.close();
     {
-        SQLite::Database rw(QDir(units.path()).filePath(QStringLiteral("Ftzy41.zyt")).toStdString(),
+        SQLite::Database rw(QDir(other.path()).filePath(QStringLiteral("Ftzy41.zyt")).toStdString(),
                             SQLite::OPEN_READWRITE);
         rw.exec("drop table lineinfo");
     }
-    ASSERT_TRUE(app.db.open(units.path() + QLatin1Char('/'))) << app.db.lastError().toStdString();
+    ASSERT_TRUE(app.db.open(other.path() + QLatin1Char('/'))) << app.db.lastError().toStdString();
     open();
     enterCode(QStringLiteral("3702410000"));
     EXPECT_EQ(shownUnits(), QStringList({"千克", ""}));
