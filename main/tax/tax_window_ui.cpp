@@ -56,6 +56,9 @@ constexpr int kButtonLeft = 7740;
 constexpr int kButtonWidth = 1260;
 constexpr int kButtonHeight = 420;
 constexpr int kButtonStep = 540;
+// A legal unit after its quantity box: up to four characters (百萬貝可).
+constexpr int kUnitWidth = 600;
+constexpr int kUnitGap = 45;
 
 // A field counts as zero when it is 0 or no number at all.
 bool IsZero(const QLineEdit* box)
@@ -64,20 +67,23 @@ bool IsZero(const QLineEdit* box)
     return !v || *v == 0;
 }
 
-// Long names are shown whole in a smaller font, down to a size that stays readable; the
-// tooltip holds the name in any case.
-void ShowName(QLabel* label, const QString& name)
+// A text too long for its label in a smaller font, down to a size that stays readable.
+void ShrinkToFit(QLabel* label, const QString& text, bool (*fits)(const QLabel*))
 {
     QFont f = label->parentWidget()->font();
-    const qreal normal = f.pointSizeF();
-    label->setText(name);
-    label->setToolTip(name);
+    label->setText(text);
     label->setFont(f);
-    for (qreal size = normal - 0.5; size >= 7 && label->heightForWidth(label->width()) > label->height();
-         size -= 0.5) {
+    for (qreal size = f.pointSizeF() - 0.5; size >= 7 && !fits(label); size -= 0.5) {
         f.setPointSizeF(size);
         label->setFont(f);
     }
+}
+
+// Long names are shown whole; the tooltip holds the name in any case.
+void ShowName(QLabel* label, const QString& name)
+{
+    label->setToolTip(name);
+    ShrinkToFit(label, name, [](const QLabel* l) { return l->heightForWidth(l->width()) <= l->height(); });
 }
 
 }  // namespace
@@ -115,6 +121,9 @@ FrmTax::FrmTax(AppContext& app, QWidget* parent)
     txtnumber_ = addBox("Txtnumber");
     label20_ = addLabel("Label20");
     txtnumber2_ = addBox("Txtnumber2");
+    labelUnit1_ = addLabel("LabelUnit1");
+    labelUnit2_ = addLabel("LabelUnit2");
+    for (QLabel* l : {labelUnit1_, labelUnit2_}) l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label8_ = addLabel("Label8");
     cmbBz_ = addList("CmbBz");
     label9_ = addLabel("Label9");
@@ -252,6 +261,14 @@ void FrmTax::placeControls()
     pair(label2_, txtnumber_, 2, 2);
     // Beside the direction: the quantity in the second legal unit, which some excise amounts need.
     pair(label20_, txtnumber2_, 2, 1);
+    // Each quantity box gives room to its unit at its right.
+    const auto withUnit = [&](QLineEdit* box, QLabel* unit, int row) {
+        const int left = kColumn[2] + kBoxOffset;
+        put(box, left, kRow[row], kBoxWidth - kUnitWidth - kUnitGap, kRowHeight);
+        put(unit, left + kBoxWidth - kUnitWidth, kRow[row], kUnitWidth, kRowHeight);
+    };
+    withUnit(txtnumber_, labelUnit1_, 2);
+    withUnit(txtnumber2_, labelUnit2_, 1);
     pair(label8_, cmbBz_, 0, 3);
     pair(label9_, txtExchange_, 1, 3);
     pair(label3_, txtPrice_, 2, 3);
@@ -404,8 +421,11 @@ bool FrmTax::lookupCode()
     try {
         const QueryCursor row =
             FindTariffLines(app_.db, code, code.size() == 8 ? LineMatch::Heading8 : LineMatch::Exact,
-                            QStringLiteral("name, low_rate, high_rate, tax_rate, reg_rate, out_rate"), 1);
+                            QStringLiteral("codehs, code_s, name, low_rate, high_rate, tax_rate, reg_rate, "
+                                           "out_rate, unit_1"),
+                            1);
         if (row.atEnd()) {
+            showUnits(QString(), QString());
             app_.desktop->message(kAppTitle, QStringLiteral("您的編碼不對!"));
             txtResult_->setPlainText(QStringLiteral("你正在模擬計稅..."));
             txtHs_->setFocus();
@@ -417,11 +437,34 @@ bool FrmTax::lookupCode()
         txtaddra1_->setText(row.text(QStringLiteral("tax_rate")));
         txtxfra1_->setText(row.text(QStringLiteral("reg_rate")));
         txtckrate_->setText(row.text(QStringLiteral("out_rate")));
+        // The second unit is kept by line beside the tariff; a database from before it has none.
+        QString unit2;
+        if (!app_.db
+                 .lookup(QStringLiteral("select name from sqlite_master where type = 'table' and "
+                                        "lower(name) = 'lineinfo'"))
+                 .atEnd()) {
+            const QueryCursor info =
+                app_.db.query(QStringLiteral("select unit_2 from lineinfo where code = ?"),
+                              {row.text(QStringLiteral("codehs")) + row.text(QStringLiteral("code_s"))});
+            if (!info.atEnd()) unit2 = info.text(QStringLiteral("unit_2"));
+        }
+        showUnits(row.text(QStringLiteral("unit_1")), unit2);
     } catch (const DbError& e) {
         app_.desktop->message(kAppTitle, e.description());
         return false;
     }
     return true;
+}
+
+void FrmTax::showUnits(const QString& unit1, const QString& unit2)
+{
+    const std::tuple<QLabel*, QString, QString> units[] = {
+        {labelUnit1_, unit1.trimmed(), QStringLiteral("法定第一單位：")},
+        {labelUnit2_, unit2.trimmed(), QStringLiteral("法定第二單位：")}};
+    for (const auto& [label, unit, what] : units) {
+        label->setToolTip(unit.isEmpty() ? QString() : what + unit);
+        ShrinkToFit(label, unit, [](const QLabel* l) { return l->sizeHint().width() <= l->width(); });
+    }
 }
 
 void FrmTax::refuse(const QString& text, QWidget* focus)
@@ -513,6 +556,7 @@ void FrmTax::clear()
     for (QLineEdit* box : {txtExchange_, txtPrice_, txtnumber_, txtFreight_, txtinsure_})
         box->setText(QStringLiteral("0"));
     txtnumber2_->clear();
+    showUnits(QString(), QString());
     cmbBz_->setEditText(QString());
     cmbtrade_->setEditText(QString());
     txtResult_->setPlainText(QStringLiteral("你正在模擬計稅..."));

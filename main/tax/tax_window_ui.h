@@ -56,6 +56,8 @@ private:
     QLabel* addFramedLabel(const char* frameName, const char* labelName, bool wrap = false);
     void placeControls();
     void recalculate();
+    // The legal units after the quantity boxes (empty texts: none).
+    void showUnits(const QString& unit1, const QString& unit2);
     // Shows a message of the input checks and puts the focus on the control named.
     void refuse(const QString& text, QWidget* focus);
     // The code box has text not looked up yet.
@@ -81,6 +83,9 @@ private:
     QLineEdit* txtnumber_ = nullptr;
     QLabel* label20_ = nullptr;
     QLineEdit* txtnumber2_ = nullptr;  // quantity in the second legal unit; empty when not given
+    // After the two quantity boxes: the legal units of the line looked up; empty without one.
+    QLabel* labelUnit1_ = nullptr;
+    QLabel* labelUnit2_ = nullptr;
     QLabel* label8_ = nullptr;
     QComboBox* cmbBz_ = nullptr;
     QLabel* label9_ = nullptr;

@@ -10,10 +10,14 @@ with xdotool as a user drives it:
   4. the tax calculator: the code typed, quantity and price clicked in and typed, then Tab
      from the code box into the origin box with the text the dialog put there (中國香港)
      and Enter: the origin stays, so CEPA's duty of 0 is computed; the fixed-size dialog
-     offers no maximise;
-  5. the rebate window: a query with many rows scrolled to its end, then a new query: the
+     offers no maximise; then, with the quantity box emptied, 俄羅斯 typed into the origin box
+     brings up no message box, every character stays (the calculation with a quantity again
+     computes for 俄羅斯);
+  5. the code query window: a search for 咖啡 with Enter lists each line once, as many rows
+     as `zytool search` finds;
+  6. the rebate window: a query with many rows scrolled to its end, then a new query: the
      row double-clicked at the top of the grid is the new result's first row;
-  6. the exit writes the place the user gave the window and the size as it was read
+  7. the exit writes the place the user gave the window and the size as it was read
      (10000 twips stay 10000, not 10005).
 
 The report is read as the user hands it to the word processor (Ctrl+W): a stand-in for
@@ -23,6 +27,9 @@ Usage: real_desktop_test.py --program-folder DIR --screenshots DIR
 """
 
 import argparse
+import ctypes
+import ctypes.util
+import json
 import os
 import re
 import shutil
@@ -43,8 +50,13 @@ TAX_BUTTON = (22, 210)  # the picture button "模擬計稅"
 REBATE_BUTTON = (22, 254)  # the picture button "出口退稅稅率查詢"
 TAX_TITLE = "計算稅款"
 TAX_CODE_BOX = (124, 22)  # places in the tax calculator
-TAX_QUANTITY_BOX = (540, 92)
+TAX_QUANTITY_BOX = (515, 92)
+TAX_ORIGIN_BOX = (520, 22)
 TAX_PRICE_BOX = (540, 126)
+QUERY_INPUT_BOX = (120, 21)  # places in the code query window
+QUERY_GRID_CELL = (430, 240)
+QUERY_TEXT = "咖啡"
+TYPED_ORIGIN = "俄羅斯"
 REBATE_TITLE = "出口退稅稅率查詢"
 RESULT_TITLE = "審核資訊"
 REBATE_CODE_BOX = (132, 20)  # places in the rebate window
@@ -58,6 +70,10 @@ TOOLS = ["Xvfb", "openbox", "xdotool", "xprop", "import", "convert"]
 
 class Failure(Exception):
     pass
+
+
+class Interrupted(Failure):
+    """A failure seen while waiting for something else."""
 
 
 def check(condition, message):
@@ -122,6 +138,39 @@ class Desktop:
             raise Failure("%s failed: %s" % (" ".join(args), p.stderr.strip()))
         return p.stdout
 
+    def bind_keys(self, characters):
+        """Puts each character on a spare key of its own. xdotool types a character the
+        keyboard map lacks by changing the map and pressing the key at once; a program that
+        reads the key before the change loses the character. Bound before the program starts,
+        the characters are on its keyboard from the start."""
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+        x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int,
+                                            ctypes.POINTER(ctypes.c_int)]
+        x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                               ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+        for name in ("XDisplayKeycodes", "XFree", "XSync", "XCloseDisplay"):
+            getattr(x11, name).argtypes = None
+        display = x11.XOpenDisplay(self.display.encode())
+        check(display, "cannot open the display " + self.display)
+        display = ctypes.c_void_p(display)
+        low, high, per = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+        x11.XDisplayKeycodes(display, ctypes.byref(low), ctypes.byref(high))
+        count = high.value - low.value + 1
+        symbols = x11.XGetKeyboardMapping(display, low.value, count, ctypes.byref(per))
+        spare = [low.value + i for i in range(count)
+                 if not any(symbols[i * per.value + j] for j in range(per.value))]
+        x11.XFree(symbols)
+        wanted = sorted(set(characters))
+        check(len(spare) >= len(wanted), "no spare keys for %s" % "".join(wanted))
+        for keycode, ch in zip(spare, wanted):
+            keysym = 0x01000000 + ord(ch)  # the Unicode keysym
+            x11.XChangeKeyboardMapping(display, keycode, 2, (ctypes.c_ulong * 2)(keysym, keysym), 1)
+        x11.XSync(display, 0)
+        x11.XCloseDisplay(display)
+
     def xdotool(self, *args):
         return self.run("xdotool", *args)
 
@@ -133,6 +182,12 @@ class Desktop:
 
     def active(self):
         return self.run("xdotool", "getactivewindow", check_rc=False).strip()
+
+    def clients(self):
+        """The windows the window manager manages (EWMH client list): a message box or a dialog
+        is one of them, a completion pop-up or a tooltip is not."""
+        out = self.run("xprop", "-root", "_NET_CLIENT_LIST", check_rc=False)
+        return set(re.findall(r"0x[0-9a-f]+", out.split("#", 1)[-1]))
 
     def active_title(self):
         return self.run("xdotool", "getactivewindow", "getwindowname", check_rc=False).strip()
@@ -231,17 +286,22 @@ def main():
         os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
 
         desktop = Desktop(home)
+        desktop.bind_keys(TYPED_ORIGIN + QUERY_TEXT)
         env = dict(desktop.env, XDG_RUNTIME_DIR=runtime, TMPDIR=work, QT_QPA_PLATFORM="xcb",
                    PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
         program_log = open(os.path.join(work, "zy2004.log"), "wb")
         program = subprocess.Popen([os.path.join(folder, "zy2004")], cwd=folder, env=env,
                                    stdout=program_log, stderr=program_log)
 
-        def handed_report(when):
-            """Ctrl+W, then the report as the word processor receives it."""
+        def handed_report(when, guard=None):
+            """Ctrl+W, then the report as the word processor receives it. The keys sent before
+            have been handled once it comes. `guard` is called while waiting (it raises
+            Interrupted to stop at once)."""
             before = set(os.listdir(handed))
             desktop.xdotool("key", "ctrl+w")
             def complete():
+                if guard:
+                    guard()
                 # Renamed into place once copied whole; an RTF document ends with its closing brace.
                 for name in set(os.listdir(handed)) - before:
                     if name.endswith(".rtf"):
@@ -252,6 +312,8 @@ def main():
                 return None
             try:
                 data = wait_for("", complete)
+            except Interrupted:
+                raise
             except Failure:
                 raise Failure("no report to hand over " + when)
             return decode_rtf(data)
@@ -343,10 +405,84 @@ def main():
         # The calculator starts from the audit window's origin (美國): its most-favoured rate.
         check("    關稅稅率:25\r\n" in taxed and "    關稅:250\r\n" in taxed,
               "Enter in the origin box did not compute the duty for 美國, the audit window's origin:\n" + taxed)
+
+        # With the quantity box empty, an origin typed character by character: no message box
+        # takes the characters still coming, and the origin box holds them all.
+        click(tax, TAX_QUANTITY_BOX, "the quantity box")
+        desktop.xdotool("key", "ctrl+a", "BackSpace")
+        click(tax, TAX_ORIGIN_BOX, "the origin box")
+        desktop.xdotool("key", "ctrl+a")
+        managed = desktop.clients()
+        desktop.xdotool("type", "--delay", "40", TYPED_ORIGIN)
+        # Tab closes the completion list (which keeps its keys, Ctrl+W among them) and goes on
+        # to the terms; without the list it only goes on.
+        desktop.xdotool("key", "Tab")
+
+        def no_new_window():
+            if desktop.clients() - managed or desktop.active() != tax:
+                screenshot_away("5-tax-origin-typed.png")
+                raise Interrupted("a message box or another window came up while %s was typed into the "
+                                  "origin box with the quantity empty (see 5-tax-origin-typed.png)" % TYPED_ORIGIN)
+        handed_report("after typing the origin", no_new_window)
+        no_new_window()
+        screenshot_away("5-tax-origin-typed.png")
+        # The origin as typed decides the rates: with a quantity the calculation is for 俄羅斯
+        # (neither 美國's additional duty nor an origin the list does not know).
+        click(tax, TAX_QUANTITY_BOX, "the quantity box")
+        desktop.xdotool("key", "ctrl+a")
+        desktop.xdotool("type", "--delay", "15", "10")
+        desktop.xdotool("key", "Return")
+        russian = handed_report("after the origin 俄羅斯", no_new_window)
+        check("    關稅稅率:25\r\n" in russian and "美國" not in russian and "原產國有誤" not in russian,
+              "the calculation after typing 俄羅斯 is not for 俄羅斯 (see 5-tax-origin-typed.png):\n" + russian)
         desktop.xdotool("key", "Escape")
         wait_for("the audit window back", lambda: desktop.active() == main_window)
 
-        # 5. The rebate window: a new query starts at the top of the grid.
+        # 5. The code query window: a search with Enter lists each line once. The grid cannot be
+        #    read from outside, so its rows are counted with the keyboard: Up to the first row
+        #    (until Up changes nothing), then each Down shows another row until the last, where
+        #    Down changes nothing. Each key is known to be handled once a Ctrl+W after it is.
+        expected = subprocess.run([os.path.join(opts.program_folder, "zytool"), "--db",
+                                   os.path.join(folder, "Ftzy41.zyt"), "search", QUERY_TEXT, "--json"],
+                                  stdout=subprocess.PIPE, check=True, timeout=LIMIT).stdout
+        lines = [tuple(row[:2]) for row in json.loads(expected)["rows"]]
+        check(len(lines) > 1 and len(set(lines)) == len(lines), "zytool search %s: %s" % (QUERY_TEXT, lines))
+        query = switch(main_window, "the switch to search")
+        click(query, QUERY_INPUT_BOX, "the input box")
+        desktop.xdotool("key", "ctrl+a")
+        desktop.xdotool("type", "--delay", "40", QUERY_TEXT)
+        desktop.xdotool("key", "Return")
+        query_place = desktop.place(query)
+        click(query, QUERY_GRID_CELL, "a cell of the grid")
+        grid_area = (query_place[0], query_place[1], query_place[2], query_place[3] - 40)  # not the status bar
+
+        def grid_after(key, name="8-query-grid.png"):
+            if key:
+                desktop.xdotool("key", key)
+            handed_report("in the code query window")  # the key has been handled
+            return desktop.crop(screenshot_away(name), *grid_area)
+
+        # Up to the first row: Up until it changes nothing.
+        shown = grid_after(None)
+        for _ in range(len(lines) + 1):
+            step = grid_after("Up", "8-query-first-row.png")
+            if step == shown:
+                break
+            shown = step
+        else:
+            raise Failure("Up in the grid of the search for %s never reached its first row" % QUERY_TEXT)
+        for n in range(1, len(lines)):
+            step = grid_after("Down")
+            check(step != shown, "the search for %s lists %d rows, zytool finds %d (see failure.png)"
+                  % (QUERY_TEXT, n, len(lines)))
+            shown = step
+        check(grid_after("Down", "8-query-last-row.png") == shown,
+              "the search for %s lists more than the %d rows zytool finds, a line twice? (see 8-query-last-row.png)"
+              % (QUERY_TEXT, len(lines)))
+        showing = switch(query, "the switch back from the search")
+        check(showing == main_window, "not back in the audit window after the search")
+
+        # 6. The rebate window: a new query starts at the top of the grid.
         with sqlite3.connect("file:%s?mode=ro" % os.path.join(folder, "Ftzy41.zyt"), uri=True) as db:
             first = db.execute("select codehs from cm2003 where codehs like '8471%' order by codehs").fetchone()[0]
         click(main_window, REBATE_BUTTON, "the rebate button")
@@ -375,7 +511,7 @@ def main():
         desktop.xdotool("key", "Escape")
         wait_for("the audit window back", lambda: desktop.active() == main_window)
 
-        # 6. Closed by the window manager: the place and size as read, the origin as it was.
+        # 7. Closed by the window manager: the place and size as read, the origin as it was.
         desktop.xdotool("key", "alt+F4")
         try:
             program.wait(10)

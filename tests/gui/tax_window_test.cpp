@@ -8,12 +8,14 @@
 #include "tax/tax_window_ui.h"
 #include "widgets/qt_desktop_ui.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -130,7 +132,37 @@ protected:
         box("TxtHs")->setText(QStringLiteral("0101000000"));
     }
 
+    // The main audit window, loaded and shown.
+    std::unique_ptr<FrmMainhs> showMainWindow()
+    {
+        app.records.windowGeometry = {0, 0, 10000, 7200};
+        auto main = std::make_unique<FrmMainhs>(app);
+        main->load();
+        main->show();
+        return main;
+    }
+    // `open` brings up a modal dialog: `inspect` sees it, then it is closed.
+    static void inspectModal(const std::function<void()>& open, const std::function<void(QWidget*)>& inspect)
+    {
+        QTimer::singleShot(0, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            ASSERT_NE(w, nullptr);
+            inspect(w);
+            w->close();
+        });
+        open();
+    }
+
+    // The database of another fixture instead, built in its own folder.
+    void useFixture(const QString& name)
+    {
+        app.db.close();
+        zytest::BuildFixture(name, other.path());
+        app.db.open(other.path() + QLatin1Char('/'));
+    }
+
     zytest::TempFolder dir;
+    zytest::TempFolder other;
     AppContext app;
     RecordingDesktop desktop;
     std::unique_ptr<FrmTax> dialog;
@@ -502,13 +534,7 @@ TEST_F(TaxDialogTest, LookupFillsTheLabelsWhenTheCodeIsLeft)
 // The longest name of the bundled tariff, beside a short one.
 class TaxDialogNameTest : public TaxDialogTest {
 protected:
-    TaxDialogNameTest()
-    {
-        app.db.close();
-        zytest::BuildFixture(QStringLiteral("taxname"), names.path());
-        app.db.open(names.path() + QLatin1Char('/'));
-    }
-    zytest::TempFolder names;
+    TaxDialogNameTest() { useFixture(QStringLiteral("taxname")); }
 };
 
 TEST_F(TaxDialogNameTest, LongNamesAreShownWhole)
@@ -927,35 +953,129 @@ TEST_F(TaxDialogTest, CloseButtonUnloads)
 
 TEST_F(TaxDialogTest, MainWindowOpensItModallyAndAfreshEachTime)
 {
-    app.records.windowGeometry = {0, 0, 10000, 7200};
-    FrmMainhs main(app);
-    main.load();
-    main.show();
-
-    QAction* entry = main.popupMenu()->findChild<QAction*>(QStringLiteral("AcountTax"));
+    const std::unique_ptr<FrmMainhs> main = showMainWindow();
+    QAction* entry = main->popupMenu()->findChild<QAction*>(QStringLiteral("AcountTax"));
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->isEnabled());
-    QWidget* button = main.findChild<QWidget*>(QStringLiteral("CmdMnjs"));
+    QWidget* button = main->findChild<QWidget*>(QStringLiteral("CmdMnjs"));
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isEnabled());
 
     QStringList seen;
-    const auto inspectAndClose = [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        ASSERT_NE(w, nullptr);
+    const auto inspect = [&](QWidget* w) {
         seen << w->objectName() + QLatin1Char(' ') +
                     w->findChild<QLineEdit*>(QStringLiteral("TxtHs"))->text();
-        EXPECT_EQ(w->parentWidget(), &main);
+        EXPECT_EQ(w->parentWidget(), main.get());
         // Leave something behind; the next opening must not see it.
         w->findChild<QLineEdit*>(QStringLiteral("TxtHs"))->setText(QStringLiteral("01010000"));
-        w->close();
     };
-    QTimer::singleShot(0, inspectAndClose);
-    entry->trigger();
-    QTimer::singleShot(0, inspectAndClose);
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+    inspectModal([&] { entry->trigger(); }, inspect);
+    inspectModal([&] { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5)); }, inspect);
     EXPECT_EQ(seen, QStringList({"FrmTax ", "FrmTax "}));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The calculator from the audit window starts from its code and origin; without them, from
+// an empty code and the dialog's own origin.
+TEST_F(TaxDialogTest, MainWindowHandsItsCodeAndOrigin)
+{
+    const std::unique_ptr<FrmMainhs> main = showMainWindow();
+    QAction* entry = main->popupMenu()->findChild<QAction*>(QStringLiteral("AcountTax"));
+    ASSERT_NE(entry, nullptr);
+    struct Case {
+        const char* code;
+        const char* origin;
+        const char* shownCode;
+        const char* shownOrigin;
+    };
+    const Case cases[] = {
+        {"02020000", "日本", "02020000", "日本"},
+        {" 0101.0000 ", "  俄羅斯 ", "0101.0000", "俄羅斯"},
+        {"", "", "", "中國香港"},
+        {"   ", "  ", "", "中國香港"},
+    };
+    for (const Case& c : cases) {
+        main->txtInput()->setText(QString::fromUtf8(c.code));
+        main->choiceControls().txtOrigal->setEditText(QString::fromUtf8(c.origin));
+        QString code, origin;
+        inspectModal([&] { entry->trigger(); },
+                     [&](QWidget* w) {
+                         code = w->findChild<QLineEdit*>(QStringLiteral("TxtHs"))->text();
+                         origin = w->findChild<QComboBox*>(QStringLiteral("TxtCountry"))->currentText();
+                     });
+        EXPECT_EQ(code, QString::fromUtf8(c.shownCode)) << c.code;
+        EXPECT_EQ(origin, QString::fromUtf8(c.shownOrigin)) << c.origin;
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The legal units of the line in the code box stand after the two quantity boxes; the
+// captions stay as they are.
+class TaxDialogUnitTest : public TaxDialogTest {
+protected:
+    TaxDialogUnitTest() { useFixture(QStringLiteral("taxunits")); }
+    QStringList shownUnits() const { return {label("LabelUnit1"), label("LabelUnit2")}; }
+};
+
+TEST_F(TaxDialogUnitTest, UnitsFollowTheLineOfTheCode)
+{
+    FrmTax& d = open();
+    EXPECT_EQ(shownUnits(), QStringList({"", ""}));
+    struct Case {
+        const char* code;
+        const char* unit1;
+        const char* unit2;
+    };
+    const Case cases[] = {
+        {"3702410000", "千克", "平方米"},                            // two units
+        {"0201100090", "千克", ""},                                  // its line holds no second unit
+        {"2844100010", "克", "百萬貝可"},                            // the longest unit of the tariff
+        {"3702410000", "千克", "平方米"}, {"02011000", "千克", ""},  // a heading: its first line
+        {"3702410000", "千克", "平方米"}, {"28441000", "克", "百萬貝可"},
+        {"9999999999", "", ""},  // unknown: its message, and no units
+    };
+    for (const Case& c : cases) {
+        desktop.messages.clear();
+        enterCode(QString::fromUtf8(c.code));
+        EXPECT_EQ(shownUnits(), QStringList({QString::fromUtf8(c.unit1), QString::fromUtf8(c.unit2)}))
+            << c.code;
+        EXPECT_EQ(messages().isEmpty(), c.unit1[0] != '\0') << c.code;
+        for (const char* name : {"LabelUnit1", "LabelUnit2"}) {
+            auto* unit = child<QLabel>(QLatin1String(name));
+            EXPECT_LE(unit->sizeHint().width(), unit->width()) << c.code << ' ' << name;
+            EXPECT_GE(unit->font().pointSizeF(), 7) << c.code << ' ' << name;
+        }
+        EXPECT_EQ(label("Label2"), QStringLiteral("數  量："));
+        EXPECT_EQ(label("Label20"), QStringLiteral("第二數量："));
+    }
+    EXPECT_EQ(child(QStringLiteral("LabelUnit1"))->toolTip(), QString());
+
+    enterCode(QStringLiteral("3702410000"));
+    EXPECT_EQ(child(QStringLiteral("LabelUnit1"))->toolTip(), QStringLiteral("法定第一單位：千克"));
+    EXPECT_EQ(child(QStringLiteral("LabelUnit2"))->toolTip(), QStringLiteral("法定第二單位：平方米"));
+    // A code of the wrong length looks nothing up: the units stay with the rates shown.
+    enterCode(QStringLiteral("370241"));
+    EXPECT_EQ(shownUnits(), QStringList({"千克", "平方米"}));
+    EXPECT_EQ(label("Txtn1"), QStringLiteral("未曝光無齒孔寬長彩色膠捲"));
+    // Clear: no code, no units.
+    child<QPushButton>(QStringLiteral("Command3"))->click();
+    EXPECT_EQ(shownUnits(), QStringList({"", ""}));
+    EXPECT_EQ(d.txtResult()->toPlainText(), QStringLiteral("你正在模擬計稅..."));
+}
+
+TEST_F(TaxDialogUnitTest, ADatabaseWithoutTheSecondUnitsGivesTheFirstOnly)
+{
+    app.db.close();
+    {
+        SQLite::Database rw(QDir(other.path()).filePath(QStringLiteral("Ftzy41.zyt")).toStdString(),
+                            SQLite::OPEN_READWRITE);
+        rw.exec("drop table lineinfo");
+    }
+    ASSERT_TRUE(app.db.open(other.path() + QLatin1Char('/'))) << app.db.lastError().toStdString();
+    open();
+    enterCode(QStringLiteral("3702410000"));
+    EXPECT_EQ(shownUnits(), QStringList({"千克", ""}));
+    EXPECT_TRUE(desktop.messages.isEmpty()) << desktop.messages.value(0).text.toStdString();
 }
 
 }  // namespace
