@@ -857,7 +857,9 @@ TaxCalcOutcome TaxEngine::CalculateTax(const TaxCalcInput& in)
             QStringLiteral("    增值稅稅率:") + FormatNumber(r.vatRate),
             QStringLiteral("    消費稅稅率:") + FormatNumber(r.exciseRate),
             QString(),
-            QStringLiteral("    關稅完稅價格:") + a.customsValue.toString(),
+            // Stopped before the sums, the line still shows the value the terms give.
+            QStringLiteral("    關稅完稅價格:") +
+                (calc.tax.computed ? a.customsValue : terms.value.fen()).toString(),
             QStringLiteral("    關稅:") + a.duty.toString() + calc.tax.dutyNote,
             QStringLiteral("    增值稅:") + a.vat.toString() + calc.tax.vatNote,
             QStringLiteral("    消費稅:") + a.excise.toString() + calc.tax.excise.totalNote,
@@ -867,6 +869,7 @@ TaxCalcOutcome TaxEngine::CalculateTax(const TaxCalcInput& in)
         // Beside the duty: the trade remedies' duty, after the calculator's own lines.
         if (!calc.tax.remedies.empty())
             calc.reportText += QStringLiteral("\r\n    反傾銷稅等貿易救濟稅:") + a.remedyDuty.toString();
+        if (!calc.tax.computed) return calc;  // stopped before the sums: nothing to name or add up
         calc.reportText += QStringLiteral("\r\n    適用稅率:") + calc.tax.appliedRate;
         if (!calc.tax.notApplied.isEmpty())
             calc.reportText += QStringLiteral("\r\n    已查未適用的協定稅率:") +

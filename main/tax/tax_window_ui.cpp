@@ -35,7 +35,8 @@ const QString kRmb = QStringLiteral("RMB");
 // right-aligned label and its box; the rate labels sit in frames below; the report box
 // across the bottom with the buttons in a column at its right.
 constexpr int kWidth = 9120;
-constexpr int kHeight = 7860;
+// Three report lines taller than the old form: the rate applied and the total follow its ten lines.
+constexpr int kHeight = 8640;
 constexpr int kLabelWidth = 1080;
 constexpr int kBoxWidth = 1680;
 constexpr int kColumn[3] = {120, 3120, 6120};  // label left; the box follows at +1140

@@ -50,7 +50,10 @@ const QString kWorkedReport = QStringLiteral(
     "    關稅完稅價格:10000\r\n"
     "    關稅:1000\r\n"
     "    增值稅:1968.42\r\n"
-    "    消費稅:578.95\r\n");
+    "    消費稅:578.95\r\n"
+    "\r\n"
+    "    適用稅率:最惠國稅率 10%\r\n"
+    "    稅款合計:3547.37");
 
 QStringList Items(const QComboBox* box)
 {
@@ -803,7 +806,8 @@ TEST_F(TaxDialogTest, DirectionAndOriginRecalculate)
     EXPECT_EQ(calculations(), 1);
     EXPECT_TRUE(
         report().startsWith(QStringLiteral("    您模擬計算稅款。    方向： 出口\r\n    關稅稅率:0\r\n")));
-    EXPECT_TRUE(report().endsWith(QStringLiteral("出口計稅關稅額小於50元,免關稅"))) << report().toStdString();
+    EXPECT_TRUE(report().contains(QStringLiteral("\r\n出口計稅關稅額小於50元,免關稅\r\n")))
+        << report().toStdString();
     o1->click();
     EXPECT_EQ(report(), kWorkedReport);
 
@@ -851,9 +855,9 @@ TEST_F(TaxDialogTest, ClearThenCalculateNeedsACurrencyOrARate)
     box("TxtExchange")->setText(QStringLiteral("2"));
     child<QPushButton>(QStringLiteral("Command1"))->click();
     // No terms: unit value 0.
-    EXPECT_TRUE(report().endsWith(
+    EXPECT_TRUE(report().contains(
         QStringLiteral("    關稅完稅價格:0\r\n    關稅:0\r\n    增值稅:0\r\n    消費稅:0\r\n"
-                       "關稅額小於50元,免關稅")))
+                       "關稅額小於50元,免關稅\r\n")))
         << report().toStdString();
 }
 
@@ -863,7 +867,8 @@ TEST_F(TaxDialogTest, CalculationErrorKeepsTheReport)
     fillWorkedExample();
     child<QPushButton>(QStringLiteral("Command1"))->click();
     ASSERT_EQ(report(), kWorkedReport);
-    box("TxtPrice")->setText(QStringLiteral("1e308"));
+    // Ten times 9e17 is past the exact sums' range (a price past it would get its field's message).
+    box("TxtPrice")->setText(QStringLiteral("9e17"));
     child<QPushButton>(QStringLiteral("Command1"))->click();
     ASSERT_FALSE(desktop.messages.isEmpty());
     for (const RecordedMessage& m : desktop.messages) {
