@@ -397,7 +397,12 @@ void FrmTax::load()
     chkOverQuota_->setToolTip(QStringLiteral("原產國的保障措施配額已用完：按配額外加徵計算"));
     txtHs_->clear();
     txtCountry_->setEditText(QStringLiteral("中國香港"));
-    for (QLineEdit* box : {txtFreight_, txtinsure_, txtnumber_, txtPrice_}) box->setText(QStringLiteral("0"));
+    for (QLineEdit* box : {txtFreight_, txtnumber_, txtPrice_}) box->setText(QStringLiteral("0"));
+    // Empty is insurance not known: on an import's FOB or C&F terms 3 per mille of price and freight.
+    txtinsure_->clear();
+    txtinsure_->setPlaceholderText(QStringLiteral("未知"));
+    txtinsure_->setToolTip(
+        QStringLiteral("整批貨物的保險費；進口FOB、C&F空白時按貨價加運費的3‰計，填0按0計"));
     txtExchange_->setText(QStringLiteral("1"));
     txtResult_->setPlainText(QStringLiteral("您正在計算稅款..."));
     txtResult_->setToolTip(QStringLiteral("雙擊保存 , CTRL + P列印, CTRL + W保存到WORD或通過WORD列印"));
@@ -491,7 +496,9 @@ void FrmTax::calculate()
             return refuse(QStringLiteral("請輸入產銷國"), txtCountry_);
         if (termsIn("C&I", "FOB") && IsZero(txtFreight_))
             return refuse(QStringLiteral("請輸入運費！"), txtFreight_);
-        if (termsIn("C&F", "FOB") && IsZero(txtinsure_))
+        // Empty is not known (3 per mille) and 0 is 0; only a text that is no number is refused.
+        if (termsIn("C&F", "FOB") && !txtinsure_->text().trimmed().isEmpty() &&
+            !FieldNumber(txtinsure_->text()))
             return refuse(QStringLiteral("請輸入保險費！"), txtinsure_);
     } else {
         if (termsIn("C&F", "CIF") && IsZero(txtFreight_))
@@ -554,8 +561,9 @@ void FrmTax::clear()
     // The code first: emptying the origin then recalculates nothing.
     txtHs_->clear();
     txtCountry_->setEditText(QString());
-    for (QLineEdit* box : {txtExchange_, txtPrice_, txtnumber_, txtFreight_, txtinsure_})
+    for (QLineEdit* box : {txtExchange_, txtPrice_, txtnumber_, txtFreight_})
         box->setText(QStringLiteral("0"));
+    txtinsure_->clear();
     txtnumber2_->clear();
     showUnits(QString(), QString());
     cmbBz_->setEditText(QString());

@@ -210,8 +210,9 @@ TEST_F(TaxDialogTest, LoadsListsCaptionsAndPlace)
     EXPECT_EQ(list("TxtCountry")->currentText(), QStringLiteral("中國香港"));
     EXPECT_TRUE(child<QRadioButton>(QStringLiteral("O1"))->isChecked());
     EXPECT_EQ(box("TxtHs")->text(), QString());
-    for (const char* name : {"TxtFreight", "Txtinsure", "Txtnumber", "TxtPrice"})
+    for (const char* name : {"TxtFreight", "Txtnumber", "TxtPrice"})
         EXPECT_EQ(box(name)->text(), QStringLiteral("0")) << name;
+    EXPECT_EQ(box("Txtinsure")->text(), QString());  // not known until given
     EXPECT_EQ(box("TxtExchange")->text(), QStringLiteral("1"));
     EXPECT_EQ(report(), QStringLiteral("您正在計算稅款..."));
     EXPECT_TRUE(box("TxtHs")->font().bold());
@@ -332,9 +333,14 @@ TEST_F(TaxDialogTest, ChecksInOrderWithTheirMessagesAndFocus)
          .insurance = "5",
          .message = freight,
          .focus = "TxtFreight"},
-        {.what = "import FOB: insurance",
+        // An import's insurance on FOB or C&F: 0 is 0 and empty is not known (3 per mille); only a text
+        // that is no number is refused.
+        {.what = "import FOB: insurance 0", .terms = "FOB", .freight = "5"},
+        {.what = "import FOB: insurance empty", .terms = "FOB", .freight = "5", .insurance = ""},
+        {.what = "import FOB: insurance no number",
          .terms = "FOB",
          .freight = "5",
+         .insurance = "abc",
          .message = insurance,
          .focus = "Txtinsure"},
         {.what = "import C&I: freight",
@@ -343,7 +349,12 @@ TEST_F(TaxDialogTest, ChecksInOrderWithTheirMessagesAndFocus)
          .message = freight,
          .focus = "TxtFreight"},
         {.what = "import C&I: no insurance needed", .terms = "C&I", .freight = "5"},
-        {.what = "import C&F: insurance", .terms = "C&F", .message = insurance, .focus = "Txtinsure"},
+        {.what = "import C&F: insurance empty", .terms = "C&F", .insurance = ""},
+        {.what = "import C&F: insurance no number",
+         .terms = "C&F",
+         .insurance = "x",
+         .message = insurance,
+         .focus = "Txtinsure"},
         {.what = "import C&F: no freight needed", .terms = "C&F", .insurance = "5"},
         {.what = "terms compared with their letter case", .terms = "fob"},
         {.what = "export CIF: freight",
@@ -841,8 +852,9 @@ TEST_F(TaxDialogTest, ClearThenCalculateNeedsACurrencyOrARate)
     EXPECT_EQ(calculations(), before);  // emptying the origin recalculates nothing
     EXPECT_EQ(box("TxtHs")->text(), QString());
     EXPECT_EQ(list("TxtCountry")->currentText(), QString());
-    for (const char* name : {"TxtExchange", "TxtPrice", "Txtnumber", "TxtFreight", "Txtinsure"})
+    for (const char* name : {"TxtExchange", "TxtPrice", "Txtnumber", "TxtFreight"})
         EXPECT_EQ(box(name)->text(), QStringLiteral("0")) << name;
+    EXPECT_EQ(box("Txtinsure")->text(), QString());
     EXPECT_EQ(list("CmbBz")->currentText(), QString());
     EXPECT_EQ(list("Cmbtrade")->currentText(), QString());
     EXPECT_EQ(report(), QStringLiteral("你正在模擬計稅..."));
@@ -876,6 +888,23 @@ TEST_F(TaxDialogTest, CalculationErrorKeepsTheReport)
         EXPECT_EQ(m.text, QStringLiteral("溢位"));
     }
     EXPECT_EQ(report(), kWorkedReport);
+}
+
+// C&F with the insurance box left empty: 3 per mille of the price, and the report says so.
+TEST_F(TaxDialogTest, InsuranceNotGivenIsThreePerMille)
+{
+    open();
+    fillWorkedExample();
+    list("Cmbtrade")->setEditText(QStringLiteral("C&F"));
+    ASSERT_EQ(box("Txtinsure")->text(), QString());
+    child<QPushButton>(QStringLiteral("Command1"))->click();
+    EXPECT_TRUE(desktop.messages.isEmpty());
+    EXPECT_TRUE(report().contains(QStringLiteral("    關稅完稅價格:10030\r\n"))) << report().toStdString();
+    EXPECT_TRUE(report().contains(QStringLiteral("保險費未填，按貨價加運費的3‰計：30")))
+        << report().toStdString();
+    box("Txtinsure")->setText(QStringLiteral("0"));
+    child<QPushButton>(QStringLiteral("Command1"))->click();
+    EXPECT_TRUE(report().contains(QStringLiteral("    關稅完稅價格:10000\r\n"))) << report().toStdString();
 }
 
 TEST_F(TaxDialogTest, CodeBoxKeysAndSelectAllOnFocus)
