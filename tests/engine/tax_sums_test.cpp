@@ -112,6 +112,27 @@ TEST(TaxSums, WorkedCases)
     EXPECT_TRUE(desktop.messages.isEmpty());
 }
 
+// The source lost the general rate of a few lines: at the general rate the duty is not computed,
+// and says so, rather than passing 0 for it. The MFN rate is there.
+TEST(TaxSums, ALostGeneralRateIsNotComputed)
+{
+    TariffConnection db;
+    ASSERT_TRUE(db.openFile(zytest::BundledDatabase()));
+    AnswerRecords records;
+    RecordingDesktop desktop;
+    TaxAnswers engine(db, records, desktop);
+    engine.setToday(QDate(2026, 12, 18));
+    const TaxOutcome general = engine.ComputeTax(U("0504002100"), 1000, 10, U("火星"), true);
+    EXPECT_EQ(general.dutyNote, U("（未計算）"));
+    EXPECT_EQ(general.vatNote, U("（基數不完整）"));
+    EXPECT_TRUE(general.notesText().contains(U("本行普通稅率資料來源缺失，關稅未計算")))
+        << general.notesText().toStdString();
+    EXPECT_EQ(general.appliedRate, U("普通稅率 （未能確定）"));
+    const TaxOutcome mfn = engine.ComputeTax(U("0504002100"), 1000, 10, U("德國"), true);
+    EXPECT_TRUE(mfn.dutyNote.isEmpty());
+    EXPECT_EQ(mfn.amounts.duty.toString(), U("2000"));
+}
+
 struct ToolOutput {
     int exitCode = -1;
     QString out;
