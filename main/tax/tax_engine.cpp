@@ -583,7 +583,7 @@ void TaxEngine::NameAppliedRate(const TaxWork& w, TaxOutcome& out)
         rate = own == 0 ? perUnit : FormatNumber(own) + QStringLiteral("%加") + perUnit;
     }
     out.appliedRate =
-        label + QLatin1Char(' ') + (w.undecided.isEmpty() ? rate : QStringLiteral("（未能確定）"));
+        w.undecided.isEmpty() ? label + QLatin1Char(' ') + rate : label + QStringLiteral("（未能確定）");
     if (extra != 0) out.appliedRate += QStringLiteral("，另加徵%1%").arg(FormatNumber(extra));
     for (const QString& l : w.agreementLabels)
         if (l != w.appliedLabel && !out.notApplied.contains(l)) out.notApplied << l;

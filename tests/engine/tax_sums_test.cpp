@@ -127,7 +127,7 @@ TEST(TaxSums, ALostGeneralRateIsNotComputed)
     EXPECT_EQ(general.vatNote, U("（基數不完整）"));
     EXPECT_TRUE(general.notesText().contains(U("本行普通稅率資料來源缺失，關稅未計算")))
         << general.notesText().toStdString();
-    EXPECT_EQ(general.appliedRate, U("普通稅率 （未能確定）"));
+    EXPECT_EQ(general.appliedRate, U("普通稅率（未能確定）"));
     const TaxOutcome mfn = engine.ComputeTax(U("0504002100"), 1000, 10, U("德國"), true);
     EXPECT_TRUE(mfn.dutyNote.isEmpty());
     EXPECT_EQ(mfn.amounts.duty.toString(), U("2000"));
