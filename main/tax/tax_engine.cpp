@@ -160,6 +160,7 @@ TermsValue ValueFromTerms(bool importing, const QString& terms, Decimal price, D
         value += row->insurance > 0 ? paid : -paid;
     }
     out.value = value * exchange;
+    if (out.insuranceAssumed) out.insuranceAssumed = *out.insuranceAssumed * exchange;
     return out;
 }
 
@@ -624,7 +625,7 @@ TaxOutcome TaxEngine::ComputeTax(const TaxQuery& query)
     try {
         w.value = query.value ? *query.value : w.quantity * *unitValue;
         if (query.insuranceAssumed)
-            out.notes << QStringLiteral("保險費未填，按貨價加運費的3‰計：%1")
+            out.notes << QStringLiteral("保險費未填，按貨價加運費的3‰計：%1元")
                              .arg(query.insuranceAssumed->fen().toString());
         w.countryMark = LookupCountryMark(w, out);
         w.usdRate = agreements_.usdRate();

@@ -39,7 +39,7 @@ inline const Decimal kAssumedInsuranceRate = *Decimal::parse(QStringLiteral("0.0
 // insurance on an import's FOB or C&F terms is assumed (3 per mille), and insuranceAssumed says how much.
 struct TermsValue {
     Decimal value;                            // the whole shipment
-    std::optional<Decimal> insuranceAssumed;  // in the price's currency
+    std::optional<Decimal> insuranceAssumed;  // in yuan
 };
 TermsValue ValueFromTerms(bool importing, const QString& terms, Decimal price, Decimal quantity,
                           Decimal freight, std::optional<Decimal> insurance, Decimal exchange);
@@ -57,7 +57,7 @@ struct TaxQuery {
     // The goods' value in yuan when the caller has it exactly (the price terms'); otherwise
     // quantity × unitValue, each read as the decimal it was written as.
     std::optional<Decimal> value;
-    std::optional<Decimal> insuranceAssumed;  // in the price's currency, for the report's remark
+    std::optional<Decimal> insuranceAssumed;  // in yuan, for the report's remark
     QString origin;
     bool importing = true;
     QDate declarationDate;   // invalid: today by the desktop's clock

@@ -615,7 +615,7 @@ TEST(BatchRun, PriceTermsColumnsValueTheRow)
     const Cells out = zytest::XlrdCells(b.output());
     ASSERT_EQ(out.size(), 6u);
     EXPECT_EQ(out[1][base], N(1053.15));  // (1000 + 50) × 1.003
-    EXPECT_TRUE(out[1][memo].text.contains(QStringLiteral("保險費未填，按貨價加運費的3‰計：3.15")))
+    EXPECT_TRUE(out[1][memo].text.contains(QStringLiteral("保險費未填，按貨價加運費的3‰計：3.15元")))
         << out[1][memo].text.toStdString();
     EXPECT_EQ(out[2][base], N(1050));
     EXPECT_EQ(out[3][base], N(1003));

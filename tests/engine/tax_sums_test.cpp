@@ -57,9 +57,9 @@ TEST(TaxSums, WorkedCases)
         {"fen kept", "8471301000", "CIF", "1000.49", "", "", "1", "", "1000.49", "0", "0", "130.06"},
         // Insurance not known: 3 ‰ of price and freight. C&F: 1000 × 1.003; FOB: (1000 + 50) × 1.003.
         {"C&F insurance", "8471301000", "C&F", "100", "", "", "10", "", "1003", "0", "0", "130.39",
-         "保險費未填，按貨價加運費的3‰計：3"},
+         "保險費未填，按貨價加運費的3‰計：3元"},
         {"FOB insurance", "8471301000", "FOB", "100", "50", "", "10", "", "1053.15", "0", "0", "136.91",
-         "保險費未填，按貨價加運費的3‰計：3.15"},
+         "保險費未填，按貨價加運費的3‰計：3.15元"},
         // An insurance given as 0 stays 0.
         {"FOB insurance 0", "8471301000", "FOB", "100", "50", "0", "10", "", "1050", "0", "0", "136.5"},
         // Film at 7.1 yuan per square metre: 5000 m², whatever the kilograms.
@@ -164,6 +164,13 @@ TEST(TaxSums, ZytoolFilmInsuranceAndFen)
     const ToolOutput cf = run(
         {"calc", "8471301000", "--terms", "C&F", "--price", "100", "--quantity", "10", "--origin", "德國"});
     EXPECT_TRUE(cf.out.contains(QStringLiteral("    關稅完稅價格:1003\r\n"))) << cf.out.toStdString();
+
+    // In dollars at 7: the insurance is told in yuan, 3 dollars are 21 yuan.
+    const ToolOutput dollars = run({"calc", "8471301000", "--terms", "C&F", "--price", "100", "--quantity",
+                                    "10", "--exchange", "7", "--origin", "德國"});
+    EXPECT_TRUE(dollars.out.contains(QStringLiteral("    關稅完稅價格:7021\r\n")))
+        << dollars.out.toStdString();
+    EXPECT_TRUE(dollars.out.contains(U("保險費未填，按貨價加運費的3‰計：21元"))) << dollars.out.toStdString();
 
     const ToolOutput fen = run(
         {"tax", "8471301000", "--quantity", "1", "--unit-value", "1000.49", "--origin", "德國", "--json"});

@@ -900,7 +900,7 @@ TEST_F(TaxDialogTest, InsuranceNotGivenIsThreePerMille)
     child<QPushButton>(QStringLiteral("Command1"))->click();
     EXPECT_TRUE(desktop.messages.isEmpty());
     EXPECT_TRUE(report().contains(QStringLiteral("    關稅完稅價格:10030\r\n"))) << report().toStdString();
-    EXPECT_TRUE(report().contains(QStringLiteral("保險費未填，按貨價加運費的3‰計：30")))
+    EXPECT_TRUE(report().contains(QStringLiteral("保險費未填，按貨價加運費的3‰計：30元")))
         << report().toStdString();
     box("Txtinsure")->setText(QStringLiteral("0"));
     child<QPushButton>(QStringLiteral("Command1"))->click();
