@@ -873,8 +873,8 @@ TaxCalcOutcome TaxEngine::CalculateTax(const TaxCalcInput& in)
         if (!calc.tax.computed) return calc;  // stopped before the sums: nothing to name or add up
         calc.reportText += QStringLiteral("\r\n    適用稅率:") + calc.tax.appliedRate;
         if (!calc.tax.notApplied.isEmpty())
-            calc.reportText += QStringLiteral("\r\n    已查未適用的協定稅率:") +
-                               calc.tax.notApplied.join(QStringLiteral("、"));
+            calc.reportText +=
+                QStringLiteral("\r\n    已查未適用的稅率:") + calc.tax.notApplied.join(QStringLiteral("、"));
         const Decimal total = a.duty + a.vat + a.excise + a.remedyDuty;
         const bool partial = !calc.tax.dutyNote.isEmpty() || calc.tax.excise.incomplete();
         calc.reportText += QStringLiteral("\r\n    稅款合計:") + total.toString() +

@@ -161,6 +161,12 @@ TEST(TaxSums, ZytoolFilmInsuranceAndFen)
     EXPECT_TRUE(film.out.contains(QStringLiteral("    關稅:35500\r\n"))) << film.out.toStdString();
     EXPECT_TRUE(film.out.contains(U("    適用稅率:最惠國稅率 每平方米7.1元"))) << film.out.toStdString();
 
+    // A specific agreement rate is named with its unit.
+    const ToolOutput korea = run(
+        {"calc", "0207120000", "--terms", "CIF", "--price", "10", "--quantity", "1000", "--origin", "韓國"});
+    EXPECT_TRUE(korea.out.contains(U("    適用稅率:中國—韓國自貿協定稅率 每千克0.2元\r\n")))
+        << korea.out.toStdString();
+
     const ToolOutput cf = run(
         {"calc", "8471301000", "--terms", "C&F", "--price", "100", "--quantity", "10", "--origin", "德國"});
     EXPECT_TRUE(cf.out.contains(QStringLiteral("    關稅完稅價格:1003\r\n"))) << cf.out.toStdString();
