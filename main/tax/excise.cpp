@@ -21,13 +21,6 @@ QString SecondUnit(const ExciseRule& rule)
                                 : QStringLiteral("第二數量（%1）").arg(rule.unit2);
 }
 
-// A rate or amount of the table as the decimal it was written as.
-Decimal Exact(double value)
-{
-    if (const std::optional<Decimal> d = Decimal::fromDouble(value)) return *d;
-    throw TaxError(QStringLiteral("溢位"));
-}
-
 }  // namespace
 
 std::optional<ExciseRule> LookupExcise(TariffConnection& db, const QString& code10)

@@ -105,11 +105,13 @@ double ReadAmount(const QString& text, const QString& refusal)
     return v;
 }
 
-// A rate or amount the database holds, as the decimal it was written as.
-Decimal Exact(double value)
+// An overflow leaves no figure that could pass for a result.
+void ClearFigures(TaxOutcome& out)
 {
-    if (const std::optional<Decimal> d = Decimal::fromDouble(value)) return *d;
-    throw TaxError(QStringLiteral("溢位"));
+    out.result = TaxResult();
+    out.amounts = TaxAmounts();
+    out.remedyDuty = 0;
+    out.customsValue = 0;
 }
 
 // A field that must hold an amount, exactly: a negative, non-finite or too large one gets the
@@ -137,6 +139,12 @@ QString DecimalErrorText(const DecimalError& e)
 }
 
 }  // namespace
+
+Decimal Exact(double value)
+{
+    if (const std::optional<Decimal> d = Decimal::fromDouble(value)) return *d;
+    throw TaxError(QStringLiteral("溢位"));
+}
 
 TermsValue ValueFromTerms(bool importing, const QString& terms, Decimal price, Decimal quantity,
                           Decimal freight, std::optional<Decimal> insurance, Decimal exchange)
@@ -351,6 +359,9 @@ QString TaxEngine::LookupCountryMark(TaxWork& w, TaxOutcome& out)
 
 QString TaxOutcome::notesText() const
 {
+    const auto endsSentence = [](const QString& t) {
+        return t.endsWith(QChar(0x3002)) || t.endsWith(QLatin1Char('!')) || t.endsWith(QChar(0xFF01));
+    };
     QString text = remarks.join(QString());
     // Each added note is a sentence of its own, after the remarks and after one another.
     for (QString note : notes) {
@@ -359,14 +370,10 @@ QString TaxOutcome::notesText() const
                note.endsWith(QChar(0xFF0C)) || note.endsWith(QLatin1Char(',')))
             note.chop(1);
         if (note.isEmpty()) continue;
-        if (!text.isEmpty() && !text.endsWith(QChar(0x3002)) && !text.endsWith(QLatin1Char('!')) &&
-            !text.endsWith(QChar(0xFF01)))
-            text += QChar(0x3002);
+        if (!text.isEmpty() && !endsSentence(text)) text += QChar(0x3002);
         text += note;
     }
-    if (!notes.isEmpty() && !text.isEmpty() && !text.endsWith(QChar(0x3002)) &&
-        !text.endsWith(QLatin1Char('!')))
-        text += QChar(0x3002);
+    if (!notes.isEmpty() && !text.isEmpty() && !endsSentence(text)) text += QChar(0x3002);
     return text;
 }
 
@@ -697,19 +704,10 @@ TaxOutcome TaxEngine::ComputeTax(const TaxQuery& query)
         out.computed = true;
     } catch (const DecimalError& e) {
         out.messages << EngineMessage{kAppTitle, DecimalErrorText(e), MessageIcon::None};
-        out.result = TaxResult();
-        out.amounts = TaxAmounts();
-        out.remedyDuty = 0;
-        out.customsValue = 0;
+        ClearFigures(out);
     } catch (const DbError& e) {  // also the arithmetic's TaxError
         out.messages << EngineMessage{kAppTitle, e.description(), MessageIcon::None};
-        // An overflow leaves no figure that could pass for a result.
-        if (dynamic_cast<const TaxError*>(&e)) {
-            out.result = TaxResult();
-            out.amounts = TaxAmounts();
-            out.remedyDuty = 0;
-            out.customsValue = 0;
-        }
+        if (dynamic_cast<const TaxError*>(&e)) ClearFigures(out);
     }
     return out;
 }

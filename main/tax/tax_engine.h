@@ -25,6 +25,9 @@ public:
     using DbError::DbError;
 };
 
+// A rate or amount the database holds, as the decimal it was written as; TaxError when too large.
+Decimal Exact(double value);
+
 // The unit value in yuan from the price terms ("CIF", "FOB", "C&F", "C&I", compared
 // exactly); 0 for any other terms. Throws TaxError on a division by zero or an overflow.
 double UnitValueFromTerms(bool importing, const QString& terms, double price, double quantity, double freight,

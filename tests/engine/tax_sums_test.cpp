@@ -40,15 +40,22 @@ struct Worked {
     bool importing = true;
 };
 
-TEST(TaxSums, WorkedCases)
-{
+// The bundled tariff on a fixed day.
+class TaxSums : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.openFile(zytest::BundledDatabase()));
+        engine.setToday(QDate(2026, 12, 18));
+    }
     TariffConnection db;
-    ASSERT_TRUE(db.openFile(zytest::BundledDatabase()));
     AnswerRecords records;
     RecordingDesktop desktop;
-    TaxAnswers engine(db, records, desktop);
-    engine.setToday(QDate(2026, 12, 18));
+    TaxAnswers engine{db, records, desktop};
+};
 
+TEST_F(TaxSums, WorkedCases)
+{
     const Worked cases[] = {
         // VAT 13 %: 1116.5 → 145.145 and 1138.5 → 148.005, exact halves, go up.
         {"half fen up", "8471301000", "CIF", "1116.5", "", "", "1", "", "1116.5", "0", "0", "145.15"},
@@ -114,14 +121,8 @@ TEST(TaxSums, WorkedCases)
 
 // The source lost the general rate of a few lines: at the general rate the duty is not computed,
 // and says so, rather than passing 0 for it. The MFN rate is there.
-TEST(TaxSums, ALostGeneralRateIsNotComputed)
+TEST_F(TaxSums, ALostGeneralRateIsNotComputed)
 {
-    TariffConnection db;
-    ASSERT_TRUE(db.openFile(zytest::BundledDatabase()));
-    AnswerRecords records;
-    RecordingDesktop desktop;
-    TaxAnswers engine(db, records, desktop);
-    engine.setToday(QDate(2026, 12, 18));
     const TaxOutcome general = engine.ComputeTax(U("0504002100"), 1000, 10, U("火星"), true);
     EXPECT_EQ(general.dutyNote, U("（未計算）"));
     EXPECT_EQ(general.vatNote, U("（基數不完整）"));
@@ -152,7 +153,7 @@ ToolOutput RunZytool(const QStringList& args)
 }
 
 // The three sums a broker checks first, through the command line.
-TEST(TaxSums, ZytoolFilmInsuranceAndFen)
+TEST(TaxSumsTool, ZytoolFilmInsuranceAndFen)
 {
     const auto run = [](const QStringList& args) { return RunZytool(args); };
     const ToolOutput film = run({"calc", "3702410000", "--terms", "CIF", "--price", "50", "--quantity",
